@@ -1,0 +1,50 @@
+#include "platform/clock.h"
+
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace kovisk::platform {
+
+namespace {
+
+LocalTime FromTimeT(std::time_t seconds, int hundredths) {
+  std::tm parts{};
+  localtime_r(&seconds, &parts);
+  LocalTime local;
+  local.year = parts.tm_year + 1900;
+  local.month = parts.tm_mon + 1;
+  local.day = parts.tm_mday;
+  local.hour = parts.tm_hour;
+  local.minute = parts.tm_min;
+  local.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+  local.hundredths = hundredths;
+  return local;
+}
+
+}  // namespace
+
+SystemClock::SystemClock(const Environment& environment) {
+  std::optional<std::string> epoch = environment.Get("SOURCE_DATE_EPOCH");
+  if (!epoch || epoch->empty()) return;
+  char* end = nullptr;
+  long long value = std::strtoll(epoch->c_str(), &end, 10);
+  if (end != nullptr && *end == '\0' && (*epoch)[0] != '-') fixed_epoch_ = value;
+}
+
+LocalTime SystemClock::Now() {
+  if (fixed_epoch_) return FromTimeT(static_cast<std::time_t>(*fixed_epoch_), 0);
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  return FromTimeT(now.tv_sec, static_cast<int>(now.tv_usec / 10000));
+}
+
+double SystemClock::ElapsedSeconds() {
+  auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration<double>(since).count();
+}
+
+}  // namespace kovisk::platform

@@ -1,0 +1,108 @@
+#ifndef KOVISK_PLATFORM_CONSOLE_H_
+#define KOVISK_PLATFORM_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+namespace kovisk::platform {
+
+// Foreground colours of the 16-colour text palette that the program uses.
+enum class Colour : int {
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kBrightWhite = 15,
+};
+
+// Where console output goes, and what it is.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Sends UTF-8 text or control sequences.
+  virtual void Emit(std::string_view bytes) = 0;
+  // Pushes what was sent to the screen.
+  virtual void Flush() {}
+  // True when standard output is a terminal.
+  virtual bool OutputIsTerminal() const = 0;
+  // True when standard input and standard output are both terminals.
+  virtual bool Interactive() const = 0;
+  // Pauses briefly, discards keys typed ahead, waits for one key without echo.
+  virtual void WaitForKey() = 0;
+};
+
+// Standard output and standard input.
+class StandardTerminal : public Terminal {
+ public:
+  StandardTerminal();
+  void Emit(std::string_view bytes) override;
+  void Flush() override;
+  bool OutputIsTerminal() const override { return output_is_terminal_; }
+  bool Interactive() const override { return interactive_; }
+  void WaitForKey() override;
+
+ private:
+  bool output_is_terminal_;
+  bool interactive_;
+};
+
+// Collects everything sent, for tests.
+class CapturingTerminal : public Terminal {
+ public:
+  explicit CapturingTerminal(bool is_terminal = false) : is_terminal_(is_terminal) {}
+  void Emit(std::string_view bytes) override { text_.append(bytes); }
+  bool OutputIsTerminal() const override { return is_terminal_; }
+  bool Interactive() const override { return is_terminal_; }
+  void WaitForKey() override { ++keys_waited_; }
+
+  const std::string& text() const { return text_; }
+  int keys_waited() const { return keys_waited_; }
+
+ private:
+  bool is_terminal_;
+  std::string text_;
+  int keys_waited_ = 0;
+};
+
+// Returns the CP437 text as UTF-8: 0 as a blank, 1 to 31 and 127 as their CP437 glyphs, every
+// other byte as its CP437 character. No byte comes out as a control character.
+std::string Cp437ToUtf8(std::string_view text);
+
+enum class Colours { kOff, kOn };
+
+// The program's 80-column console. Text is host bytes (CP437), shown as UTF-8; colours, the
+// clear-screen and the bell are sent only with Colours::kOn. Columns count from 1, one per
+// byte; a line end is "\n".
+class Console {
+ public:
+  Console(Terminal& terminal, Colours colours) : terminal_(terminal), colours_(colours) {}
+  ~Console();
+
+  // Clears the screen and puts the cursor at the top left.
+  void Clear();
+  void SetColour(Colour colour);
+  // Writes host text without ending the line.
+  void Write(std::string_view text);
+  void EndLine();
+  void WriteLine(std::string_view text);
+  // Writes blanks up to `column`; when the cursor already stands past it, the line is ended
+  // first and the blanks lead to that column on the next line.
+  void AdvanceTo(int column);
+  void Bell();
+  // The column where the next character goes.
+  int column() const { return column_; }
+  // True when standard input and output are both terminals.
+  bool Interactive() const { return terminal_.Interactive(); }
+  void WaitForKey();
+  void Flush() { terminal_.Flush(); }
+
+ private:
+  Terminal& terminal_;
+  Colours colours_;
+  int column_ = 1;
+};
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_CONSOLE_H_

@@ -1,0 +1,42 @@
+#ifndef KOVISK_PLATFORM_ENVIRONMENT_H_
+#define KOVISK_PLATFORM_ENVIRONMENT_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovisk::platform {
+
+// The process environment: variables, looked up by their exact name.
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  // Returns the variable's value, or nothing when it is not set.
+  virtual std::optional<std::string> Get(std::string_view name) const = 0;
+};
+
+class ProcessEnvironment : public Environment {
+ public:
+  std::optional<std::string> Get(std::string_view name) const override;
+};
+
+// A fixed set of variables, for tests.
+class MapEnvironment : public Environment {
+ public:
+  MapEnvironment() = default;
+  explicit MapEnvironment(std::map<std::string, std::string, std::less<>> variables)
+      : variables_(std::move(variables)) {}
+  void Set(std::string name, std::string value) { variables_[std::move(name)] = std::move(value); }
+  std::optional<std::string> Get(std::string_view name) const override;
+
+ private:
+  std::map<std::string, std::string, std::less<>> variables_;
+};
+
+// Returns the process's working directory as a host path, or "/" when it cannot be told.
+std::string WorkingDirectory();
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_ENVIRONMENT_H_

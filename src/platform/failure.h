@@ -1,0 +1,79 @@
+#ifndef KOVISK_PLATFORM_FAILURE_H_
+#define KOVISK_PLATFORM_FAILURE_H_
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace kovisk::platform {
+
+// The failure codes of the host's runtime, and the only ones the program reports. The code is
+// what the error lines of a reply show after "Err: "; the message is what an unhandled failure
+// shows on the console.
+enum class FailureCode : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kOutOfStringSpace = 14,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kFileAlreadyExists = 58,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadRecordNumber = 63,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kAdvancedFeatureUnavailable = 73,
+  kRenameAcrossDisks = 74,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// Returns the message of a failure code, for example "File not found" for 53; a code outside the
+// table gives "Unprintable error".
+std::string_view FailureMessage(int code);
+
+// The one exception type of the program. It carries the failure code and the name of the
+// operation that was running when it was raised (see OperationScope), and is caught only by the
+// driver and by the request handler.
+class Failure : public std::exception {
+ public:
+  explicit Failure(FailureCode code);
+  explicit Failure(int code);
+
+  int code() const { return code_; }
+  // The innermost operation in force when the failure was raised; empty when none was.
+  const std::string& operation() const { return operation_; }
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  int code_;
+  std::string operation_;
+  std::string what_;
+};
+
+// Names the operation that runs while the scope lives, for the unhandled-failure ending
+// ("File not found in LoadEchoTable"). Scopes nest; a Failure records the innermost one.
+class OperationScope {
+ public:
+  explicit OperationScope(const char* name);
+  ~OperationScope();
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+
+ private:
+  const char* previous_;
+};
+
+// Returns the name of the innermost operation in force, or nullptr.
+const char* CurrentOperation();
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_FAILURE_H_

@@ -1,0 +1,41 @@
+#include "platform/file_system.h"
+
+#include "platform/failure.h"
+
+namespace kovisk::platform {
+
+RecordChannel::RecordChannel(std::unique_ptr<RecordFile> file, size_t record_length)
+    : file_(std::move(file)), record_length_(record_length) {}
+
+uint64_t RecordChannel::Length() {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  return file_->Length();
+}
+
+std::string RecordChannel::ReadRecord(int64_t n) {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  if (n < 1) throw Failure(FailureCode::kBadRecordNumber);
+  std::string record(record_length_, '\0');
+  uint64_t offset = static_cast<uint64_t>(n - 1) * record_length_;
+  size_t done = 0;
+  while (done < record_length_) {
+    size_t got = file_->ReadAt(offset + done, record.data() + done, record_length_ - done);
+    if (got == 0) break;
+    done += got;
+  }
+  return record;
+}
+
+void RecordChannel::WriteRecord(int64_t n, std::string_view record) {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  if (n < 1) throw Failure(FailureCode::kBadRecordNumber);
+  file_->WriteAt(static_cast<uint64_t>(n - 1) * record_length_, record.substr(0, record_length_));
+}
+
+void RecordChannel::Close() {
+  if (!file_) return;
+  std::unique_ptr<RecordFile> file = std::move(file_);
+  file->Close();
+}
+
+}  // namespace kovisk::platform

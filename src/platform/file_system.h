@@ -1,0 +1,94 @@
+#ifndef KOVISK_PLATFORM_FILE_SYSTEM_H_
+#define KOVISK_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kovisk::platform {
+
+// Every path handed to a FileSystem is the DOS text the program computes ("C:\GT\MM\MM.CNF",
+// "\MAILOUT\GCONSOL.CTL", "GTMSGS\00300.MSG"); only the file system turns it into a file.
+// Every call fails by throwing Failure with one of the failure codes.
+
+// A file open for reading its bytes from the start to the end.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to `size` bytes into `buffer`; returns how many, 0 only at the end of the file.
+  virtual size_t Read(char* buffer, size_t size) = 0;
+};
+
+// A file open for writing. Bytes are written in order; Close() reports the failures that
+// closing can bring, the destructor closes quietly.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  // Pushes everything written so far to the disk itself.
+  virtual void Sync() = 0;
+  virtual void Close() = 0;
+};
+
+// A file open for access by byte position, the layer under the host's record files.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+  virtual uint64_t Length() = 0;
+  // Reads up to `size` bytes at `offset`; returns how many were there (fewer at the end).
+  virtual size_t ReadAt(uint64_t offset, char* buffer, size_t size) = 0;
+  virtual void WriteAt(uint64_t offset, std::string_view bytes) = 0;
+  virtual void Close() = 0;
+};
+
+enum class IfMissing {
+  kFail,        // a missing file is failure 53 (76 when a directory on the way is missing)
+  kCreate,      // a missing file is created empty
+  kReturnNull,  // a missing file gives nullptr; a missing directory on the way still fails 76
+};
+
+enum class RecordAccess {
+  kRead,
+  // Read and write; when the system refuses that, write only, and then read only.
+  kReadWriteOrLess,
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual std::unique_ptr<InputFile> OpenForReading(std::string_view path,
+                                                    IfMissing if_missing = IfMissing::kFail) = 0;
+  virtual std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
+                                                     IfMissing if_missing) = 0;
+  // Creates the file, or discards the content of an existing one.
+  virtual std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) = 0;
+  virtual void Delete(std::string_view path) = 0;
+  // Gives file `from` the name `to` in one step: `to` always names either its old content or
+  // the whole of `from`. Refused is failure 75.
+  virtual void Replace(std::string_view from, std::string_view to) = 0;
+};
+
+// A record file of fixed-length records numbered from 1, over a RecordFile.
+class RecordChannel {
+ public:
+  RecordChannel(std::unique_ptr<RecordFile> file, size_t record_length);
+
+  uint64_t Length();
+  // Record n; bytes past the end of the file read as zero bytes. n below 1 is failure 63.
+  std::string ReadRecord(int64_t n);
+  // Writes the record (record_length bytes) at record n. n below 1 is failure 63.
+  void WriteRecord(int64_t n, std::string_view record);
+  void Close();
+  bool is_open() const { return file_ != nullptr; }
+
+ private:
+  std::unique_ptr<RecordFile> file_;
+  size_t record_length_;
+};
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_FILE_SYSTEM_H_

@@ -1,0 +1,188 @@
+#include "platform/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/failure.h"
+
+namespace kovisk::platform {
+
+namespace {
+
+std::string ParentKey(const std::string& key) {
+  size_t slash = key.rfind('\\');
+  if (slash == std::string::npos || slash <= 2) return key.substr(0, 3);
+  return key.substr(0, slash);
+}
+
+class MemoryInputFile : public InputFile {
+ public:
+  explicit MemoryInputFile(std::shared_ptr<std::string> content) : content_(std::move(content)) {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = std::min(size, content_->size() - std::min(position_, content_->size()));
+    std::memcpy(buffer, content_->data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::shared_ptr<std::string> content_;
+  size_t position_ = 0;
+};
+
+class MemoryOutputFile : public OutputFile {
+ public:
+  explicit MemoryOutputFile(std::shared_ptr<std::string> content) : content_(std::move(content)) {}
+  void Write(std::string_view bytes) override {
+    if (closed_) throw Failure(FailureCode::kBadFileNameOrNumber);
+    content_->append(bytes);
+  }
+  void Sync() override {}
+  void Close() override { closed_ = true; }
+
+ private:
+  std::shared_ptr<std::string> content_;
+  bool closed_ = false;
+};
+
+class MemoryRecordFile : public RecordFile {
+ public:
+  explicit MemoryRecordFile(std::shared_ptr<std::string> content) : content_(std::move(content)) {}
+  uint64_t Length() override { return content_->size(); }
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
+    if (offset >= content_->size()) return 0;
+    size_t n = std::min<size_t>(size, content_->size() - offset);
+    std::memcpy(buffer, content_->data() + offset, n);
+    return n;
+  }
+  void WriteAt(uint64_t offset, std::string_view bytes) override {
+    if (content_->size() < offset + bytes.size()) content_->resize(offset + bytes.size(), '\0');
+    content_->replace(offset, bytes.size(), bytes);
+  }
+  void Close() override {}
+
+ private:
+  std::shared_ptr<std::string> content_;
+};
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() = default;
+
+std::string MemoryFileSystem::Key(std::string_view path) {
+  std::string key;
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    key += rest[0];
+    rest.remove_prefix(2);
+  } else {
+    key += 'C';
+  }
+  key += ':';
+  size_t start = 0;
+  for (size_t i = 0; i <= rest.size(); ++i) {
+    if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
+      if (i > start) {
+        key += '\\';
+        key.append(rest.substr(start, i - start));
+      }
+      start = i + 1;
+    }
+  }
+  if (key.size() == 2) key += '\\';
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return key;
+}
+
+void MemoryFileSystem::AddDirectory(std::string_view path) {
+  std::string key = Key(path);
+  while (key.size() > 3) {
+    directories_.insert(key);
+    key = ParentKey(key);
+  }
+}
+
+void MemoryFileSystem::AddFile(std::string_view path, std::string content) {
+  std::string key = Key(path);
+  AddDirectory(ParentKey(key));
+  files_[key] = std::make_shared<std::string>(std::move(content));
+}
+
+void MemoryFileSystem::RemoveDirectory(std::string_view path) { directories_.erase(Key(path)); }
+
+std::optional<std::string> MemoryFileSystem::Contents(std::string_view path) const {
+  auto found = files_.find(Key(path));
+  if (found == files_.end()) return std::nullopt;
+  return *found->second;
+}
+
+bool MemoryFileSystem::Exists(std::string_view path) const { return files_.count(Key(path)) > 0; }
+
+std::map<std::string, std::string> MemoryFileSystem::Files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& [key, content] : files_) files[key] = *content;
+  return files;
+}
+
+void MemoryFileSystem::RequireParent(const std::string& key) const {
+  std::string parent = ParentKey(key);
+  if (parent.size() > 3 && directories_.count(parent) == 0) {
+    throw Failure(FailureCode::kPathNotFound);
+  }
+  if (directories_.count(key) > 0) throw Failure(FailureCode::kPathFileAccessError);
+}
+
+std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(std::string_view path,
+                                                            IfMissing if_missing) {
+  std::string key = Key(path);
+  RequireParent(key);
+  auto found = files_.find(key);
+  if (found == files_.end()) {
+    if (if_missing == IfMissing::kReturnNull) return nullptr;
+    throw Failure(FailureCode::kFileNotFound);
+  }
+  return std::make_unique<MemoryInputFile>(found->second);
+}
+
+std::unique_ptr<RecordFile> MemoryFileSystem::OpenRecordFile(std::string_view path, RecordAccess,
+                                                             IfMissing if_missing) {
+  std::string key = Key(path);
+  RequireParent(key);
+  auto found = files_.find(key);
+  if (found == files_.end()) {
+    if (if_missing == IfMissing::kReturnNull) return nullptr;
+    if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
+    found = files_.emplace(key, std::make_shared<std::string>()).first;
+  }
+  return std::make_unique<MemoryRecordFile>(found->second);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(std::string_view path) {
+  std::string key = Key(path);
+  RequireParent(key);
+  auto content = std::make_shared<std::string>();
+  files_[key] = content;
+  return std::make_unique<MemoryOutputFile>(content);
+}
+
+void MemoryFileSystem::Delete(std::string_view path) {
+  std::string key = Key(path);
+  RequireParent(key);
+  if (files_.erase(key) == 0) throw Failure(FailureCode::kFileNotFound);
+}
+
+void MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
+  std::string source = Key(from);
+  std::string target = Key(to);
+  RequireParent(source);
+  RequireParent(target);
+  auto found = files_.find(source);
+  if (found == files_.end()) throw Failure(FailureCode::kFileNotFound);
+  std::shared_ptr<std::string> content = found->second;
+  files_.erase(found);
+  files_[target] = content;
+}
+
+}  // namespace kovisk::platform

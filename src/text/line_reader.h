@@ -1,0 +1,46 @@
+#ifndef KOVISK_TEXT_LINE_READER_H_
+#define KOVISK_TEXT_LINE_READER_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace kovisk::text {
+
+// Reads a host text file line by line, as the host's own line input does:
+// - a carriage return ends the line, unless the text byte just before it in the same line is a
+//   line feed (a "LF CR" pair inside a line stays text); a line feed right after the ending
+//   carriage return is consumed with it;
+// - zero bytes are skipped; every other byte, a lone line feed too, is text;
+// - the byte 26 ends the file's data;
+// - a last line without a line end is read whole.
+class LineReader {
+ public:
+  explicit LineReader(std::unique_ptr<platform::InputFile> file);
+
+  // True when no line is left to read.
+  bool AtEnd();
+  // Returns the next line without its line end; fails with 62 when no line is left and with 52
+  // once the reader is closed.
+  std::string ReadLine();
+  void Close();
+
+ private:
+  // The next byte, or -1 at the end of the data; zero bytes are not skipped here.
+  int Peek();
+  void Advance() { ++position_; }
+
+  std::unique_ptr<platform::InputFile> file_;
+  std::string buffer_;
+  size_t position_ = 0;
+  bool ended_ = false;
+};
+
+// Opens a text file of the file system for reading line by line.
+LineReader OpenTextFile(platform::FileSystem& fs, std::string_view path);
+
+}  // namespace kovisk::text
+
+#endif  // KOVISK_TEXT_LINE_READER_H_

@@ -1,0 +1,32 @@
+#include "text/line_writer.h"
+
+#include "platform/failure.h"
+
+namespace kovisk::text {
+
+LineWriter::LineWriter(std::unique_ptr<platform::OutputFile> file) : file_(std::move(file)) {}
+
+platform::OutputFile& LineWriter::File() {
+  if (!file_) throw platform::Failure(platform::FailureCode::kBadFileNameOrNumber);
+  return *file_;
+}
+
+void LineWriter::Write(std::string_view text) { File().Write(text); }
+
+void LineWriter::EndLine() { File().Write("\r\n"); }
+
+void LineWriter::WriteLine(std::string_view text) {
+  platform::OutputFile& file = File();
+  file.Write(text);
+  file.Write("\r\n");
+}
+
+void LineWriter::Sync() { File().Sync(); }
+
+void LineWriter::Close() {
+  if (!file_) return;
+  std::unique_ptr<platform::OutputFile> file = std::move(file_);
+  file->Close();
+}
+
+}  // namespace kovisk::text
