@@ -1,0 +1,27 @@
+#ifndef KOVISK_ECHO_BAG_CONSOLIDATION_H_
+#define KOVISK_ECHO_BAG_CONSOLIDATION_H_
+
+#include <string_view>
+
+#include "host/host_settings.h"
+#include "platform/file_system.h"
+
+namespace kovisk::echo {
+
+// Whether a requester is set up for bag consolidation.
+struct BagConsolidation {
+  bool not_consolidated = true;  // no node line for the requester after the header
+  bool f_flag = false;           // the node line holds "F" or "f"
+};
+
+// Reads home_directory + routing_file_name from its first line: the first line that begins
+// (after leading blanks) with "BAG CONSOLIDATION", case-exact, then the first later line that
+// begins (after leading blanks) with the requester address followed by a character that is not
+// a digit. A missing routing file fails with 53.
+BagConsolidation CheckBagConsolidation(platform::FileSystem& fs,
+                                       const host::HostSettings& settings,
+                                       std::string_view requester_address);
+
+}  // namespace kovisk::echo
+
+#endif  // KOVISK_ECHO_BAG_CONSOLIDATION_H_

@@ -1,0 +1,24 @@
+#ifndef KOVISK_REPORT_ECHO_RATING_H_
+#define KOVISK_REPORT_ECHO_RATING_H_
+
+#include <cstdint>
+#include <string>
+
+#include "host/day_number.h"
+
+namespace kovisk::report {
+
+// How old a conference's last arrival is, as a report row shows it.
+struct EchoRating {
+  std::string old_text;     // four characters: the age blank-filled, or four blanks above 100
+  int64_t old_total = 0;    // what the row adds to the Old total: the age, 0 for four blanks
+  std::string word;         // seven characters, "PERFECT" ... "UnRec'd", "FUTURE " below 0
+};
+
+// Rates the conference recorded on `recorded_day`. An age whose text does not fit four
+// columns (-1000 or less) fails with 5.
+EchoRating RateEcho(host::DayNumber today, int64_t recorded_day);
+
+}  // namespace kovisk::report
+
+#endif  // KOVISK_REPORT_ECHO_RATING_H_

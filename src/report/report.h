@@ -1,0 +1,43 @@
+#ifndef KOVISK_REPORT_REPORT_H_
+#define KOVISK_REPORT_REPORT_H_
+
+#include <string_view>
+#include <vector>
+
+#include "echo/bag_consolidation.h"
+#include "echo/control_record.h"
+#include "echo/echo_table.h"
+#include "host/day_number.h"
+#include "host/host_settings.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "text/line_writer.h"
+
+namespace kovisk::report {
+
+// What one reply's report is made of.
+struct ReportInput {
+  std::string_view requester_address;  // zero-filled, "123/045"
+  std::string_view sysop_name;         // the requester's Sysop
+  echo::BagConsolidation bag;
+  const std::vector<echo::ControlRecord>& bag_table;
+  const std::vector<echo::EchoEntry>& echo_table;  // sorted
+  host::DayNumber today;
+};
+
+// Writes the whole report to `body`, line by line, each piece as soon as it is formed: the
+// greeting, the conference table, the totals line, the G-Bag list when the bag table is not
+// empty, the consolidation line and the dated footer. Looks up the own address in the nodelist
+// for the headings. A G-Bag number that does not fit its field, or an age that does not fit
+// its column, fails with 5; what was written before stays in `body`.
+void WriteReport(text::LineWriter& body, platform::FileSystem& fs,
+                 const host::HostSettings& settings, const ReportInput& input,
+                 platform::Clock& clock);
+
+// The footer's time of day "hh:mm:ss", seconds rounded up from 50 hundredths with the carry
+// into minutes and hours; from 23:59:59.50 on it stays 23:59:59.
+std::string FooterTime(const platform::LocalTime& now);
+
+}  // namespace kovisk::report
+
+#endif  // KOVISK_REPORT_REPORT_H_

@@ -1,0 +1,46 @@
+#ifndef KOVISK_REPORT_REQUEST_SCAN_H_
+#define KOVISK_REPORT_REQUEST_SCAN_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "echo/control_record.h"
+#include "echo/echo_table.h"
+#include "host/day_number.h"
+#include "host/host_settings.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "report/message_header.h"
+
+namespace kovisk::report {
+
+// Everything the request scan reads; all of it made before the scan starts.
+struct ScanContext {
+  platform::FileSystem& fs;
+  platform::Console& console;
+  platform::Clock& clock;
+  const host::HostSettings& settings;
+  const std::vector<echo::ControlRecord>& control_table;
+  const std::vector<echo::EchoEntry>& echo_table;
+  host::DayNumber today;
+  std::string maintainer_address;
+  // Called after each answered request's record is written back, with the record as written
+  // and the path of the file that holds its text; may be empty.
+  std::function<void(const MessageHeaderRecord&, int64_t message_number)> answered;
+};
+
+enum class ScanEnd {
+  kDone,       // every record visited; the driver writes "  DONE"
+  kErrorTrap,  // a reply failed and its failure was written into it; the run ends
+};
+
+// Visits every record of netmail_directory + "MESSAGE.CTL" in order (created empty when
+// missing) and answers each request: the request line on the console, the report stored as
+// the message's text, and the record written back with the new recipient and subject.
+ScanEnd ScanRequests(const ScanContext& context);
+
+}  // namespace kovisk::report
+
+#endif  // KOVISK_REPORT_REQUEST_SCAN_H_
