@@ -15,8 +15,9 @@ struct EchoRating {
   std::string word;         // seven characters, "PERFECT" ... "UnRec'd", "FUTURE " below 0
 };
 
-// Rates the conference recorded on `recorded_day`. An age whose text does not fit four
-// columns (-1000 or less) fails with 5.
+// Rates the conference recorded on `recorded_day`. The age is today - recorded_day. Above 100
+// it shows four blanks, adds nothing and rates "UnRec'd"; an age whose text does not fit four
+// columns (-1000 or less) also shows four blanks and adds nothing; below 0 it rates "FUTURE ".
 EchoRating RateEcho(host::DayNumber today, int64_t recorded_day);
 
 }  // namespace kovisk::report
