@@ -2,12 +2,20 @@
 
 #include <optional>
 
+#include "app/preview.h"
+#include "echo/bag_consolidation.h"
 #include "echo/control_table.h"
 #include "echo/echo_table.h"
 #include "host/day_number.h"
 #include "host/discovery.h"
 #include "host/nodelist.h"
+#include "platform/memory_file_system.h"
+#include "platform/overlay_file_system.h"
+#include "report/bag_table.h"
 #include "report/error_trap.h"
+#include "report/report.h"
+#include "report/request_scan.h"
+#include "text/line_reader.h"
 #include "text/text.h"
 
 namespace kovisk::app {
@@ -32,7 +40,30 @@ std::string MaintainerAddress(const platform::Environment& environment) {
   return std::string(report::kDefaultMaintainerAddress);
 }
 
-int RunPhases(const std::string& command_line, RunServices& services) {
+// Shows the report the node would get now, written into memory.
+void ShowReport(const Options& options, RunServices& services, const host::HostSettings& settings,
+                const std::vector<echo::ControlRecord>& control_table,
+                const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
+  platform::Console& console = services.console;
+  const std::string address = report::RequesterAddress(options.report_net, options.report_node);
+  const host::NodelistEntry requester =
+      host::LookupNodelist(services.fs, settings.home_directory, address);
+  const echo::BagConsolidation bag = echo::CheckBagConsolidation(services.fs, settings, address);
+  const std::vector<echo::ControlRecord> bag_table =
+      report::BuildBagTable(control_table, options.report_net, options.report_node);
+  platform::MemoryFileSystem scratch;
+  text::LineWriter body(scratch.OpenForWriting("REPORT"));
+  const report::ReportInput input{address, requester.sysop_name, bag, bag_table, echo_table, today};
+  report::WriteReport(body, services.fs, settings, input, services.clock);
+  body.Close();
+  console.SetColour(Colour::kBrightWhite);
+  console.WriteLine("  REPORT FOR " + address + " -> " + requester.sysop_name);
+  console.EndLine();
+  text::LineReader lines(scratch.OpenForReading("REPORT", platform::IfMissing::kFail));
+  while (!lines.AtEnd()) console.WriteLine(lines.ReadLine());
+}
+
+int RunPhases(const Options& options, const std::string& command_line, RunServices& services) {
   platform::Console& console = services.console;
   platform::FileSystem& fs = services.fs;
   host::HostSettings settings;
@@ -93,18 +124,26 @@ int RunPhases(const std::string& command_line, RunServices& services) {
   const std::vector<echo::ControlRecord> control_table = echo::LoadControlTable(fs, console);
   std::vector<echo::EchoEntry> echo_table = echo::LoadEchoTable(fs, console, settings);
   echo::SortEchoTable(echo_table, console, services.clock);
-  console.WriteLine("  SEARCHING:");
-
-  const report::ScanContext scan{fs,
-                                 console,
-                                 services.clock,
-                                 settings,
-                                 control_table,
-                                 echo_table,
-                                 today,
-                                 MaintainerAddress(services.environment),
-                                 services.answered};
-  if (report::ScanRequests(scan) == report::ScanEnd::kErrorTrap) return 0;
+  if (options.action == Action::kReport) {
+    ShowReport(options, services, settings, control_table, echo_table, today);
+  } else {
+    console.WriteLine("  SEARCHING:");
+    report::ScanContext scan{fs,
+                             console,
+                             services.clock,
+                             settings,
+                             control_table,
+                             echo_table,
+                             today,
+                             MaintainerAddress(services.environment),
+                             {}};
+    if (options.action == Action::kDryRun) {
+      scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number) {
+        ShowReply(console, record, message_number, ReadMessageText(fs, settings, message_number));
+      };
+    }
+    if (report::ScanRequests(scan) == report::ScanEnd::kErrorTrap) return 0;
+  }
 
   console.SetColour(Colour::kYellow);
   console.WriteLine("  DONE");
@@ -135,14 +174,45 @@ void EndWithUnhandledFailure(platform::Console& console, const platform::Failure
   }
 }
 
-int Run(const std::vector<std::string>& arguments, RunServices& services) {
-  const std::string command_line = host::CommandLineText(arguments);
+int Run(const Options& options, RunServices& services) {
+  const std::string command_line = host::CommandLineText(options.arguments);
   try {
-    return RunPhases(command_line, services);
+    return RunPhases(options, command_line, services);
   } catch (const platform::Failure& failure) {
     EndWithUnhandledFailure(services.console, failure);
   }
   return 0;
+}
+
+int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
+         const platform::Environment& environment, platform::Clock& clock,
+         platform::FileSystem& host_files) {
+  const Options options = ParseOptions(arguments);
+  switch (options.action) {
+    case Action::kHelp:
+      terminal.Emit(UsageText());
+      terminal.Flush();
+      return 0;
+    case Action::kVersion:
+      terminal.Emit("kovisk " + std::string(kProgramVersion) + "\n");
+      terminal.Flush();
+      return 0;
+    case Action::kBadUsage:
+      terminal.Emit("kovisk: " + options.problem + "\nTry 'kovisk --help'.\n");
+      terminal.Flush();
+      return 0;
+    default:
+      break;
+  }
+  std::optional<std::string> no_colour = environment.Get("NO_COLOR");
+  const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
+  platform::Console console(terminal, colours ? platform::Colours::kOn : platform::Colours::kOff);
+  platform::OverlayFileSystem preview_files(host_files);
+  platform::FileSystem& fs = options.action == Action::kAnswer
+                                 ? host_files
+                                 : static_cast<platform::FileSystem&>(preview_files);
+  RunServices services{fs, console, clock, environment};
+  return Run(options, services);
 }
 
 }  // namespace kovisk::app

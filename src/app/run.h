@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
-#include "report/request_scan.h"
 
 namespace kovisk::app {
 
@@ -21,14 +21,21 @@ struct RunServices {
   platform::Console& console;
   platform::Clock& clock;
   const platform::Environment& environment;
-  // Called after each answered request; may be empty.
-  std::function<void(const report::MessageHeaderRecord&, int64_t message_number)> answered;
 };
 
-// One whole run: banner, host discovery, day number, control table, echo table, request scan,
-// "  DONE". `arguments` are the command-line arguments after the program name. Every end of
-// the run gives exit status 0, which this returns.
-int Run(const std::vector<std::string>& arguments, RunServices& services);
+// One whole run: banner, host discovery, day number, control table, echo table, then the
+// request scan (or, for Action::kReport, the one report) and "  DONE". For Action::kDryRun
+// each stored reply is shown after its request line; the caller hands in a file system that
+// keeps changes in memory for both. Every end of the run gives exit status 0, which this
+// returns.
+int Run(const Options& options, RunServices& services);
+
+// The program: reads the options, answers --help and --version, and otherwise makes the
+// console and runs. `host_files` is the real file system; dry runs and reports see it
+// through an overlay that keeps every change in memory. Returns the exit status, always 0.
+int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
+         const platform::Environment& environment, platform::Clock& clock,
+         platform::FileSystem& host_files);
 
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);
