@@ -1,0 +1,110 @@
+#include "report/message_header.h"
+
+#include <cstdio>
+
+#include "text/text.h"
+
+namespace kovisk::report {
+
+namespace {
+
+constexpr std::string_view kRequestWords = "ECHOMAIL REPORT";
+// The words are also taken when they follow the subject's first ten bytes.
+constexpr size_t kLateWordsOffset = 10;
+constexpr std::string_view kReplySubjectTail = " - KOV ECHOMAIL REPORT";
+
+uint8_t ByteAt(const std::string& bytes, size_t offset) {
+  return static_cast<uint8_t>(bytes[offset]);
+}
+
+uint16_t LowByteFirst(const std::string& bytes, size_t offset) {
+  return static_cast<uint16_t>(ByteAt(bytes, offset) | (ByteAt(bytes, offset + 1) << 8));
+}
+
+uint16_t HighByteFirst(const std::string& bytes, size_t offset) {
+  return static_cast<uint16_t>((ByteAt(bytes, offset) << 8) | ByteAt(bytes, offset + 1));
+}
+
+void PutLowByteFirst(std::string& bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<char>(value & 0xFF);
+  bytes[offset + 1] = static_cast<char>(value >> 8);
+}
+
+void PutHighByteFirst(std::string& bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<char>(value >> 8);
+  bytes[offset + 1] = static_cast<char>(value & 0xFF);
+}
+
+}  // namespace
+
+MessageHeaderRecord::MessageHeaderRecord(std::string bytes) : bytes_(std::move(bytes)) {
+  bytes_.resize(kSize, '\0');
+}
+
+bool MessageHeaderRecord::IsRequest() const {
+  if (bytes_[kLeadByteOffset] != '\0') return false;
+  if (bytes_[kRequesterNetOffset] == '\0' && bytes_[kRequesterNetOffset + 1] == '\0' &&
+      bytes_[kRequesterTestOffset] == '\0') {
+    return false;
+  }
+  std::string_view subject = Subject();
+  return subject.substr(0, kRequestWords.size()) == kRequestWords ||
+         subject.substr(kLateWordsOffset, kRequestWords.size()) == kRequestWords;
+}
+
+int16_t MessageHeaderRecord::MessageNumber() const {
+  return static_cast<int16_t>(LowByteFirst(bytes_, kMessageNumberOffset));
+}
+
+uint16_t MessageHeaderRecord::RequesterNet() const {
+  return HighByteFirst(bytes_, kRequesterNetOffset);
+}
+
+uint16_t MessageHeaderRecord::RequesterNode() const {
+  return LowByteFirst(bytes_, kRequesterNodeOffset);
+}
+
+std::string_view MessageHeaderRecord::ToName() const {
+  return std::string_view(bytes_).substr(kToNameOffset, kTextFieldLength);
+}
+
+std::string_view MessageHeaderRecord::Subject() const {
+  return std::string_view(bytes_).substr(kSubjectOffset, kTextFieldLength);
+}
+
+void MessageHeaderRecord::SetToName(std::string_view sysop_name) {
+  std::string field(sysop_name.substr(0, kTextFieldLength));
+  field.resize(kTextFieldLength, '\0');
+  bytes_.replace(kToNameOffset, kTextFieldLength, field);
+}
+
+void MessageHeaderRecord::SetReplySubject(std::string_view own_address) {
+  // The two zero bytes end the text for the host's readers; with a long own address they fall
+  // past the field and are cut, with a short one blanks follow them.
+  std::string subject(own_address);
+  subject += kReplySubjectTail;
+  subject.append(2, '\0');
+  bytes_.replace(kSubjectOffset, kTextFieldLength,
+                 text::FitRight(subject, static_cast<int>(kTextFieldLength)));
+}
+
+void MessageHeaderRecord::SetMessageNumber(int16_t number) {
+  PutLowByteFirst(bytes_, kMessageNumberOffset, static_cast<uint16_t>(number));
+}
+
+void MessageHeaderRecord::SetRequesterNet(uint16_t net) {
+  PutHighByteFirst(bytes_, kRequesterNetOffset, net);
+}
+
+void MessageHeaderRecord::SetRequesterNode(uint16_t node) {
+  PutLowByteFirst(bytes_, kRequesterNodeOffset, node);
+}
+
+std::string RequesterAddress(uint16_t net, uint16_t node) {
+  char address[16];
+  std::snprintf(address, sizeof address, "%03u/%03u", static_cast<unsigned>(net),
+                static_cast<unsigned>(node));
+  return address;
+}
+
+}  // namespace kovisk::report

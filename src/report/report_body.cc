@@ -1,0 +1,120 @@
+#include "report/report_body.h"
+
+#include "platform/failure.h"
+#include "text/text.h"
+
+namespace kovisk::report {
+
+namespace {
+
+constexpr std::string_view kBodyDirectory = "GTMSGS\\";
+constexpr std::string_view kWorkFileName = "TEMP.BAK";
+constexpr char kMarkerLead = 24;
+constexpr std::string_view kMarkerWord = "SOM";
+constexpr size_t kMarkerLength = 5;
+constexpr int kSlotsPerBundle = 10;
+constexpr int kLastSlot = kSlotsPerBundle - 1;
+
+// The slot digit of a marker line, or -1 for any other line. Only the first five bytes
+// count; the host may put more text after them.
+int MarkerSlot(std::string_view line) {
+  if (line.size() < kMarkerLength || line[0] != kMarkerLead ||
+      line.substr(1, kMarkerWord.size()) != kMarkerWord) {
+    return -1;
+  }
+  char digit = line[kMarkerLength - 1];
+  if (digit < '0' || digit > '9') return -1;
+  return digit - '0';
+}
+
+}  // namespace
+
+BundleSlot BundleSlotOf(int64_t message_number) {
+  // Floor division keeps the slot within 0 to 9 for every number, as the bundle rule reads.
+  int64_t index = message_number - 1;
+  int64_t bundle = index / kSlotsPerBundle;
+  int64_t slot = index % kSlotsPerBundle;
+  if (slot < 0) {
+    slot += kSlotsPerBundle;
+    --bundle;
+  }
+  return BundleSlot{bundle + 1, static_cast<int>(slot)};
+}
+
+std::string FiveDigitName(int64_t number) { return text::ZeroFill(text::NumberText(number), 5); }
+
+ReportBody::ReportBody(platform::FileSystem& fs, const host::HostSettings& settings)
+    : fs_(fs), settings_(settings) {}
+
+ReportBody::~ReportBody() { CloseAll(); }
+
+void ReportBody::Open(int64_t message_number) {
+  platform::OperationScope scope("OpenReportBody");
+  CloseAll();
+  bundle_path_.clear();
+  std::string directory = settings_.netmail_directory + std::string(kBodyDirectory);
+
+  if (settings_.host_version == host::HostVersion::k15) {
+    channel_path_ = directory + FiveDigitName(message_number) + ".MSG";
+    channel_ = text::LineWriter(fs_.OpenForWriting(channel_path_));
+    return;
+  }
+
+  BundleSlot place = BundleSlotOf(message_number);
+  slot_ = place.slot;
+  bundle_path_ = directory + FiveDigitName(place.bundle) + ".MES";
+  channel_path_ = directory + std::string(kWorkFileName);
+  // The bundle is opened first so that a missing bundle leaves no work file behind.
+  bundle_.emplace(text::OpenTextFile(fs_, bundle_path_));
+  channel_ = text::LineWriter(fs_.OpenForWriting(channel_path_));
+
+  // A bundle without this slot's marker ends in failure 62 from ReadLine, with every line
+  // of it already in the work file.
+  for (;;) {
+    std::string line = bundle_->ReadLine();
+    channel_.WriteLine(line);
+    if (MarkerSlot(line) == slot_) return;
+  }
+}
+
+void ReportBody::Finish() {
+  platform::OperationScope scope("FinishReportBody");
+  if (bundle_) {
+    if (slot_ < kLastSlot) {
+      // The old text ends at the next marker. Should the next slot's marker be missing,
+      // the first marker of any later slot ends it, so no other message's text is lost.
+      bool later_text = false;
+      while (!bundle_->AtEnd()) {
+        std::string line = bundle_->ReadLine();
+        if (MarkerSlot(line) > slot_) {
+          channel_.WriteLine(line);
+          later_text = true;
+          break;
+        }
+      }
+      if (later_text) {
+        while (!bundle_->AtEnd()) channel_.WriteLine(bundle_->ReadLine());
+      }
+    }
+    bundle_->Close();
+    bundle_.reset();
+    // The work file is about to replace the bundle: it must be complete on the disk first.
+    channel_.Sync();
+  }
+  channel_.Close();
+}
+
+void ReportBody::Install() {
+  platform::OperationScope scope("FinishReportBody");
+  if (settings_.host_version == host::HostVersion::k15) return;
+  fs_.Replace(channel_path_, bundle_path_);
+}
+
+void ReportBody::CloseAll() {
+  // The platform files close quietly when dropped; nothing here may throw, since the error
+  // trap and the destructor call it.
+  channel_ = text::LineWriter();
+  bundle_.reset();
+}
+
+}  // namespace kovisk::report
