@@ -44,8 +44,7 @@ std::optional<std::string> FindNetmailDirectory(platform::FileSystem& fs,
 // ("NET=" or "NODE="), lines compared in capitals; the rest is in capitals and not trimmed.
 // Nothing when there is no such line. Every call reads the file from its first line.
 std::optional<std::string> FindScheduleValue(platform::FileSystem& fs,
-                                             std::string_view home_directory,
-                                             std::string_view key);
+                                             std::string_view home_directory, std::string_view key);
 
 // The BBS name for the console: leading and trailing blanks removed, then every trailing ".".
 std::string ConsoleBbsName(std::string_view bbs_name);

@@ -1,0 +1,49 @@
+#ifndef KOVISK_APP_RUN_H_
+#define KOVISK_APP_RUN_H_
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/failure.h"
+#include "platform/file_system.h"
+
+namespace kovisk::app {
+
+inline constexpr std::string_view kProgramVersion = "1.52";
+
+// What a run reaches the outside world through.
+struct RunServices {
+  platform::FileSystem& fs;
+  platform::Console& console;
+  platform::Clock& clock;
+  const platform::Environment& environment;
+};
+
+// One whole run: banner, host discovery, day number, control table, echo table, then the
+// request scan (or, for Action::kReport, the one report) and "  DONE". For Action::kDryRun
+// each stored reply is shown after its request line; the caller hands in a file system that
+// keeps changes in memory for both. Every end of the run gives exit status 0, which this
+// returns.
+int Run(const Options& options, RunServices& services);
+
+// The program: reads the options, answers --help and --version, and otherwise makes the
+// console and runs. `host_files` is the real file system; dry runs and reports see it
+// through an overlay that keeps every change in memory. Returns the exit status, always 0.
+int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
+         const platform::Environment& environment, platform::Clock& clock,
+         platform::FileSystem& host_files);
+
+// Writes the banner: the title line of 80 characters, the rule and an empty line.
+void WriteBanner(platform::Console& console);
+
+// The ending of an unhandled failure: a line end, the message and " in " and the operation,
+// and the key wait when the console is interactive.
+void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure);
+
+}  // namespace kovisk::app
+
+#endif  // KOVISK_APP_RUN_H_

@@ -1,0 +1,85 @@
+#include "host/discovery.h"
+
+#include "platform/failure.h"
+#include "text/line_reader.h"
+#include "text/text.h"
+
+namespace kovisk::host {
+
+std::string CommandLineText(const std::vector<std::string>& arguments) {
+  std::string joined;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += arguments[i];
+  }
+  return text::ToUpperAscii(text::TrimLeft(joined));
+}
+
+std::string RoutingFileName(std::string_view command_line_text) {
+  return command_line_text.empty() ? std::string("ROUTING.BBS") : std::string(command_line_text);
+}
+
+std::optional<std::string> FindHomeDirectory(const platform::Environment& environment) {
+  std::optional<std::string> home = environment.Get("GTPATH");
+  if (!home || home->empty()) return std::nullopt;
+  if (home->back() != '\\') *home += '\\';
+  return home;
+}
+
+std::optional<std::string> ReadVersionText(platform::FileSystem& fs,
+                                           std::string_view home_directory) {
+  text::LineReader reader = text::OpenTextFile(fs, std::string(home_directory) + "\\MM\\MM.CNF");
+  while (!reader.AtEnd()) {
+    std::string line = reader.ReadLine();
+    if (text::ToLowerAscii(text::Left(line, 3)) == "gc=") {
+      reader.Close();
+      return std::string(text::Mid(line, 4, 2));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<HostVersion> ParseHostVersion(std::string_view version_text) {
+  if (version_text == "15") return HostVersion::k15;
+  if (version_text == "16") return HostVersion::k16;
+  return std::nullopt;
+}
+
+std::optional<std::string> FindNetmailDirectory(platform::FileSystem& fs,
+                                                std::string_view home_directory) {
+  text::LineReader reader = text::OpenTextFile(fs, std::string(home_directory) + "GTMDIR.BBS");
+  while (!reader.AtEnd()) {
+    std::string line = reader.ReadLine();
+    std::string_view entry = line;
+    size_t blank = entry.find(' ');
+    if (blank != std::string_view::npos) entry = text::TrimLeft(entry.substr(blank + 1));
+    if (entry.empty() || entry[0] != '~') continue;
+    reader.Close();
+    std::string_view directory = entry.substr(1);
+    // An entry without a blank after the directory takes it to the end of the line.
+    directory = directory.substr(0, directory.find(' '));
+    std::string netmail(directory);
+    if (netmail.empty() || netmail.back() != '\\') netmail += '\\';
+    return netmail;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FindScheduleValue(platform::FileSystem& fs,
+                                             std::string_view home_directory,
+                                             std::string_view key) {
+  text::LineReader reader = text::OpenTextFile(fs, std::string(home_directory) + "SCHEDULE.BBS");
+  while (!reader.AtEnd()) {
+    std::string line = text::ToUpperAscii(reader.ReadLine());
+    if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
+  }
+  return std::nullopt;
+}
+
+std::string ConsoleBbsName(std::string_view bbs_name) {
+  std::string_view name = text::Trim(bbs_name);
+  while (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  return std::string(name);
+}
+
+}  // namespace kovisk::host

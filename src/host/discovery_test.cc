@@ -1,0 +1,110 @@
+#include "host/discovery.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "platform/memory_file_system.h"
+
+namespace kovisk::host {
+namespace {
+
+constexpr std::string_view kHome = "C:\\GT\\";
+
+TEST(CommandLineTest, JoinsSkipsLeadingBlanksAndCapitalizes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* text;
+    const char* routing;
+  } cases[] = {
+      {{}, "", "ROUTING.BBS"},          {{"myroute.bbs"}, "MYROUTE.BBS", "MYROUTE.BBS"},
+      {{"15 "}, "15 ", "15 "},          {{"  16"}, "16", "16"},
+      {{"a", "b c"}, "A B C", "A B C"}, {{"\x84x"}, "\x84X", "\x84X"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandLineText(c.arguments), c.text);
+    EXPECT_EQ(RoutingFileName(CommandLineText(c.arguments)), c.routing);
+  }
+}
+
+TEST(HomeDirectoryTest, AppendsBackslash) {
+  platform::MapEnvironment environment;
+  EXPECT_FALSE(FindHomeDirectory(environment));
+  environment.Set("GTPATH", "");
+  EXPECT_FALSE(FindHomeDirectory(environment));
+  environment.Set("GTPATH", "C:\\GT");
+  EXPECT_EQ(FindHomeDirectory(environment), "C:\\GT\\");
+  environment.Set("GTPATH", "c:\\gt\\");
+  EXPECT_EQ(FindHomeDirectory(environment), "c:\\gt\\");
+  environment.Set("gtpath", "x");
+  environment.Set("GTPATH", "/srv/gt");
+  EXPECT_EQ(FindHomeDirectory(environment), "/srv/gt\\");
+}
+
+std::optional<std::string> VersionOf(const std::string& contents) {
+  platform::MemoryFileSystem fs;
+  fs.AddFile("C:\\GT\\MM\\MM.CNF", contents);
+  return ReadVersionText(fs, kHome);
+}
+
+TEST(VersionTest, FindsTheFirstGcLine) {
+  EXPECT_EQ(VersionOf("x=1\r\ngc=16\r\ngc=15\r\n"), "16");
+  EXPECT_EQ(VersionOf("GC=15 more words\r\n"), "15");
+  EXPECT_EQ(VersionOf("a\r\ngc=16"), "16");
+  EXPECT_EQ(VersionOf("gc=1\r\n"), "1");
+  EXPECT_EQ(VersionOf("gc=\r\n"), "");
+  EXPECT_EQ(VersionOf("  gc=16\r\n"), std::nullopt);
+  EXPECT_EQ(VersionOf(""), std::nullopt);
+  EXPECT_EQ(ParseHostVersion("15"), HostVersion::k15);
+  EXPECT_EQ(ParseHostVersion("16"), HostVersion::k16);
+  EXPECT_EQ(ParseHostVersion("1"), std::nullopt);
+  EXPECT_EQ(ParseHostVersion("15 "), std::nullopt);
+}
+
+TEST(VersionTest, MissingFileFails) {
+  platform::MemoryFileSystem fs;
+  fs.AddDirectory("C:\\GT\\MM");
+  EXPECT_THROW(ReadVersionText(fs, kHome), platform::Failure);
+}
+
+std::optional<std::string> NetmailOf(const std::string& contents) {
+  platform::MemoryFileSystem fs;
+  fs.AddFile("C:\\GT\\GTMDIR.BBS", contents);
+  return FindNetmailDirectory(fs, kHome);
+}
+
+TEST(NetmailDirectoryTest, TakesTheFirstTildeEntry) {
+  struct Case {
+    const char* contents;
+    std::optional<std::string> netmail;
+  } cases[] = {
+      {"1 ~D:\\NET\\ Netmail\r\n", "D:\\NET\\"},
+      {"1   ~D:\\NET Netmail\r\n", "D:\\NET\\"},
+      {"1 ~ Netmail\r\n", "\\"},
+      {"~D:\\NET\\ x\r\n", std::nullopt},
+      {"~D:\\NET\\\r\n", "D:\\NET\\"},
+      {"1 D:\\ECHO\\ Echo\r\n2 ~e:\\Mail\\ Net\r\n3 ~F:\\ Other\r\n", "e:\\Mail\\"},
+      {"1 x\r\n2 ~C:\\NM", "C:\\NM\\"},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NetmailOf(c.contents), c.netmail) << c.contents;
+}
+
+TEST(ScheduleTest, FindsNetAndNodeInEitherOrderAndCase) {
+  platform::MemoryFileSystem fs;
+  fs.AddFile("C:\\GT\\SCHEDULE.BBS", "x=1\r\nnode=12\r\n net=9\r\nnet=370 \r\n");
+  EXPECT_EQ(FindScheduleValue(fs, kHome, "NET="), "370 ");
+  EXPECT_EQ(FindScheduleValue(fs, kHome, "NODE="), "12");
+  fs.AddFile("C:\\GT\\SCHEDULE.BBS", "NODE=5");
+  EXPECT_EQ(FindScheduleValue(fs, kHome, "NET="), std::nullopt);
+  EXPECT_EQ(FindScheduleValue(fs, kHome, "NODE="), "5");
+}
+
+TEST(ConsoleBbsNameTest, DropsBlanksAndTrailingDots) {
+  EXPECT_EQ(ConsoleBbsName("  Demo BBS...  "), "Demo BBS");
+  EXPECT_EQ(ConsoleBbsName("..."), "");
+  EXPECT_EQ(ConsoleBbsName("A.B"), "A.B");
+  EXPECT_EQ(ConsoleBbsName("A. ."), "A. ");
+}
+
+}  // namespace
+}  // namespace kovisk::host

@@ -1,0 +1,42 @@
+#ifndef KOVISK_PLATFORM_OVERLAY_FILE_SYSTEM_H_
+#define KOVISK_PLATFORM_OVERLAY_FILE_SYSTEM_H_
+
+#include <set>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/memory_file_system.h"
+
+namespace kovisk::platform {
+
+// Reads the files of another file system and keeps every change in memory: files written,
+// created, replaced or deleted through it look changed to later calls, while the other file
+// system is only read. A file is copied into memory the first time it is opened for record
+// access. Missing directories fail as they do in the other file system.
+class OverlayFileSystem : public FileSystem {
+ public:
+  explicit OverlayFileSystem(FileSystem& base) : base_(base) {}
+
+  std::unique_ptr<InputFile> OpenForReading(std::string_view path, IfMissing if_missing) override;
+  std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
+                                             IfMissing if_missing) override;
+  std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
+  void Delete(std::string_view path) override;
+  void Replace(std::string_view from, std::string_view to) override;
+
+  // What a file holds as seen through the overlay; nothing when it is missing.
+  std::optional<std::string> Contents(std::string_view path);
+
+ private:
+  bool Deleted(std::string_view path) const;
+  // Reads a whole file of the other file system; nothing when it is missing.
+  std::optional<std::string> BaseContents(std::string_view path);
+
+  FileSystem& base_;
+  MemoryFileSystem changed_;
+  std::set<std::string> deleted_;
+};
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_OVERLAY_FILE_SYSTEM_H_

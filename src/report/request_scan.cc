@@ -1,0 +1,90 @@
+#include "report/request_scan.h"
+
+#include "echo/bag_consolidation.h"
+#include "host/nodelist.h"
+#include "platform/failure.h"
+#include "report/bag_table.h"
+#include "report/error_trap.h"
+#include "report/report.h"
+#include "report/report_body.h"
+#include "text/text.h"
+
+namespace kovisk::report {
+
+using platform::Colour;
+
+ScanEnd ScanRequests(const ScanContext& context) {
+  platform::OperationScope scope("ScanRequests");
+  platform::Console& console = context.console;
+  const host::HostSettings& settings = context.settings;
+
+  platform::RecordChannel message_control(
+      context.fs.OpenRecordFile(settings.netmail_directory + "MESSAGE.CTL",
+                                platform::RecordAccess::kReadWriteOrLess,
+                                platform::IfMissing::kCreate),
+      MessageHeaderRecord::kSize);
+  const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
+
+  for (uint64_t r = 1; r <= record_count; ++r) {
+    MessageHeaderRecord record(message_control.ReadRecord(static_cast<int64_t>(r)));
+    if (!record.IsRequest()) continue;
+
+    const uint16_t net = record.RequesterNet();
+    const uint16_t node = record.RequesterNode();
+    const std::string address = RequesterAddress(net, node);
+    console.SetColour(Colour::kLightCyan);
+    console.Write("      Net/Node");
+    console.SetColour(Colour::kBrightWhite);
+    console.Write(": ");
+    console.SetColour(Colour::kLightRed);
+    console.Write(address);
+    console.SetColour(Colour::kBrightWhite);
+    console.Write(" -> ");
+    console.SetColour(Colour::kLightGreen);
+
+    const host::NodelistEntry requester =
+        host::LookupNodelist(context.fs, settings.home_directory, address);
+    const echo::BagConsolidation bag = echo::CheckBagConsolidation(context.fs, settings, address);
+    console.Write(requester.sysop_name);
+    const std::vector<echo::ControlRecord> bag_table =
+        BuildBagTable(context.control_table, net, node);
+
+    record.SetToName(requester.sysop_name);
+    record.SetReplySubject(settings.own_address);
+    const int16_t message_number = record.MessageNumber();
+
+    console.SetColour(Colour::kBrightWhite);
+    console.AdvanceTo(55);
+    console.Write("  (Msg # ");
+    console.SetColour(Colour::kLightMagenta);
+    console.Write(text::NumberText(message_number));
+    console.SetColour(Colour::kBrightWhite);
+    console.Write(")");
+    if (message_number < 1) {
+      // No body file can be named for it; leave the request as it stands.
+      console.Write(" -- not answered: bad message number");
+      console.EndLine();
+      continue;
+    }
+    console.EndLine();
+
+    ReportBody body(context.fs, settings);
+    try {
+      body.Open(message_number);
+      const ReportInput input{address,   requester.sysop_name, bag,
+                              bag_table, context.echo_table,   context.today};
+      WriteReport(body.channel(), context.fs, settings, input, context.clock);
+      body.Finish();
+    } catch (const platform::Failure& failure) {
+      ReportErrorTrap(console, message_control, body, failure.code(), context.maintainer_address);
+      return ScanEnd::kErrorTrap;
+    }
+    body.Install();
+    message_control.WriteRecord(static_cast<int64_t>(r), record.bytes());
+    if (context.answered) context.answered(record, message_number);
+  }
+  message_control.Close();
+  return ScanEnd::kDone;
+}
+
+}  // namespace kovisk::report
