@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/day_number.h"
 #include "host/nodelist.h"
 #include "platform/failure.h"
 #include "report/echo_rating.h"
@@ -105,12 +106,6 @@ std::string GBagField(int64_t value, size_t width) {
 }
 
 std::string TwoDigits(int64_t value) { return text::ZeroFill(text::NumberText(value), 2); }
-
-// The footer's date, "mm-dd-yyyy".
-std::string FooterDate(const platform::LocalTime& now) {
-  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" +
-         text::ZeroFill(text::NumberText(now.year), 4);
-}
 
 void WriteHeadingBlock(text::LineWriter& body, platform::FileSystem& fs,
                        const host::HostSettings& settings, const ReportInput& input) {
@@ -233,7 +228,7 @@ void WriteFinalBlock(text::LineWriter& body, const ReportInput& input, platform:
   body.EndLine();
   const platform::LocalTime now = clock.Now();
   body.Write("[Report created on ");
-  body.Write(FooterDate(now));
+  body.Write(host::DateText(now));
   body.Write(" at ");
   body.Write(FooterTime(now));
   body.Write(" by KOVISK V");
