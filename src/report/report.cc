@@ -1,0 +1,264 @@
+#include "report/report.h"
+
+#include <cstdint>
+#include <string>
+
+#include "host/day_number.h"
+#include "host/nodelist.h"
+#include "platform/failure.h"
+#include "report/echo_rating.h"
+#include "text/text.h"
+
+namespace kovisk::report {
+
+namespace {
+
+using echo::ControlRecord;
+
+constexpr std::string_view kProgramVersion = "1.52";
+
+// The report's running sums. Each request starts them at zero.
+struct Counters {
+  int64_t listed = 0;
+  int64_t g_bag = 0;
+  int64_t old_total = 0;
+};
+
+// A conference row's view of its echo entry.
+struct Conference {
+  std::string tag;          // the entry's first seven characters
+  double group = 0;         // numeric value of tag characters 2 and 3
+  double number = 0;        // numeric value of tag characters 5 to 7
+  std::string description;  // as found in the entry, before the row's rewriting
+};
+
+Conference ReadConference(std::string_view raw_entry) {
+  const std::string entry = text::FitRight(raw_entry, static_cast<int>(echo::kEchoEntryLength));
+  Conference conference;
+  conference.tag = std::string(text::Left(entry, 7));
+  conference.group = text::NumericValue(text::Mid(conference.tag, 2, 2));
+  conference.number = text::NumericValue(text::Mid(conference.tag, 5, 3));
+  // The description follows the first comma at or after the ">" of the first "->"; the
+  // routing text between the arrow and the comma is not part of it.
+  const int64_t arrow = text::Find(entry, "->");
+  const int64_t comma = text::Find(entry, ",", arrow == 0 ? 1 : arrow + 1);
+  if (comma == 0) {
+    conference.description = " ";
+  } else {
+    conference.description = std::string(text::TrimLeft(text::Mid(entry, comma + 1)));
+    for (char& c : conference.description) {
+      if (c == '_') c = ' ';
+    }
+  }
+  return conference;
+}
+
+bool IsCandidate(const Conference& conference) {
+  if (text::Mid(conference.tag, 2, 2) == "00") return true;
+  return conference.group > 0 && conference.group <= 99;
+}
+
+// The row's description: private conferences (";") and conferences with a remark in
+// parentheses are marked, and the text is cut to the column's 39 characters.
+std::string FinishDescription(std::string_view description) {
+  std::string finished(text::Trim(description));
+  if (!finished.empty() && finished.front() == ';') {
+    finished = "{Pvt} " + std::string(text::Mid(finished, 2));
+  }
+  if (!finished.empty() && finished.back() == ')') {
+    // A ")" without any "(" is no remark; the text stays as it is.
+    const int64_t open = text::Find(finished, "(");
+    if (open != 0) finished = "{Scr} " + std::string(text::Left(finished, open - 1));
+  }
+  if (text::Left(finished, 11) == "{Scr} {Pvt}") {
+    finished = "{Pvt/Scr} " + std::string(text::Mid(finished, 13));
+  }
+  if (finished.size() > 39) finished.resize(39);
+  return finished;
+}
+
+std::string DayText(int64_t day) {
+  std::string day_text = text::NumberText(day);
+  return day_text == "0" ? "   0" : day_text;
+}
+
+// Old total / G-Bag count to the nearest whole number, halves to the even one. Worked on
+// integers so that no halfway case is lost to a binary fraction.
+int64_t RoundedAverage(int64_t total, int64_t count) {
+  int64_t quotient = total / count;
+  int64_t remainder = total % count;
+  if (remainder < 0) {
+    remainder += count;
+    --quotient;
+  }
+  if (2 * remainder > count || (2 * remainder == count && quotient % 2 != 0)) ++quotient;
+  return quotient;
+}
+
+// A G-Bag list field: the number zero-filled to its width. A number whose text is longer than
+// the field does not fit the list's columns and fails with 5.
+std::string GBagField(int64_t value, size_t width) {
+  std::string field = text::NumberText(value);
+  if (field.size() > width) {
+    throw platform::Failure(platform::FailureCode::kIllegalFunctionCall);
+  }
+  return text::ZeroFill(field, static_cast<int>(width));
+}
+
+std::string TwoDigits(int64_t value) { return text::ZeroFill(text::NumberText(value), 2); }
+
+void WriteHeadingBlock(text::LineWriter& body, platform::FileSystem& fs,
+                       const host::HostSettings& settings, const ReportInput& input) {
+  body.Write("An Echomail status report for ");
+  body.Write(input.sysop_name);
+  body.Write(", the Sysop of ");
+  body.Write(input.requester_address);
+  body.Write(":");
+  body.EndLine();
+  body.EndLine();
+  const host::NodelistEntry own =
+      host::LookupNodelist(fs, settings.home_directory, settings.own_address);
+  body.Write("Conferences available on ");
+  body.Write(settings.own_address);
+  body.Write(" - ");
+  body.Write(own.bbs_name);
+  body.Write(":");
+  body.EndLine();
+  // Sized for a seven-character address, whatever the own address's length.
+  body.WriteLine(std::string(own.bbs_name.size() + 36, '='));
+  body.EndLine();
+  body.WriteLine("Echo     G-Bag  Day   Old   Rating   Description");
+  body.WriteLine("-------  -----  ----  ----  -------  " + std::string(40, '-'));
+}
+
+void WriteConferenceRows(text::LineWriter& body, const ReportInput& input, Counters& counters) {
+  for (const echo::EchoEntry& entry : input.echo_table) {
+    const Conference conference = ReadConference(entry);
+    if (!IsCandidate(conference)) continue;
+
+    // Every matching entry counts, and the last one is the one shown.
+    const ControlRecord* in_bag = nullptr;
+    for (const ControlRecord& record : input.bag_table) {
+      if (record.echo_group == conference.group && record.echo_number == conference.number &&
+          record.day < ControlRecord::kNoDay) {
+        in_bag = &record;
+        ++counters.g_bag;
+      }
+    }
+    if (in_bag == nullptr) {
+      if (conference.group == 99) continue;
+      if (!conference.description.empty() && conference.description.front() == ';' &&
+          !input.bag.f_flag) {
+        continue;
+      }
+    }
+
+    body.Write(conference.tag);
+    if (in_bag != nullptr) {
+      body.Write("   Yes ");
+      body.Write("  ");
+      body.Write(DayText(in_bag->day));
+      body.Write("  ");
+      const EchoRating rating = RateEcho(input.today, in_bag->day);
+      counters.old_total += rating.old_total;
+      body.Write(rating.old_text);
+      body.Write("  ");
+      body.Write(rating.word);
+      body.Write("  ");
+    } else {
+      body.Write(std::string(30, ' '));
+    }
+    body.Write(FinishDescription(conference.description));
+    body.EndLine();
+    ++counters.listed;
+  }
+}
+
+void WriteClosingBlock(text::LineWriter& body, const ReportInput& input, const Counters& counters) {
+  body.WriteLine("-------  -----  ----  " + std::string(55, '-'));
+  body.Write("  ");
+  body.Write(text::PadRight(text::NumberText(counters.listed), 9));
+  body.Write(text::PadRight(text::NumberText(counters.g_bag), 5));
+  body.Write(text::PadRight(text::NumberText(input.today), 8));
+  body.Write(text::NumberText(counters.old_total));
+  if (counters.g_bag > 0) {
+    body.Write("   (Average is ");
+    body.Write(text::NumberText(RoundedAverage(counters.old_total, counters.g_bag)));
+    body.Write(" days.)");
+  }
+  body.EndLine();
+  body.EndLine();
+}
+
+void WriteGBagSection(text::LineWriter& body, platform::FileSystem& fs,
+                      const host::HostSettings& settings, const ReportInput& input) {
+  body.EndLine();
+  const host::NodelistEntry own =
+      host::LookupNodelist(fs, settings.home_directory, settings.own_address);
+  body.Write("Conferences coming to you in a G-Bag from ");
+  body.Write(settings.own_address);
+  body.Write(" - ");
+  body.Write(own.bbs_name);
+  body.Write(":");
+  body.EndLine();
+  body.WriteLine(std::string(own.bbs_name.size() + 53, '='));
+  body.EndLine();
+  // The counter starts at the table's size, records without a day included, so the first
+  // line holds fewer than five entries unless that size is a multiple of five.
+  int64_t line_counter = static_cast<int64_t>(input.bag_table.size());
+  for (const ControlRecord& record : input.bag_table) {
+    if (record.day == ControlRecord::kNoDay) continue;
+    body.Write("E");
+    body.Write(GBagField(record.echo_group, 2));
+    body.Write("/");
+    body.Write(GBagField(record.echo_number, 3));
+    body.Write(", ");
+    body.Write(GBagField(record.day, 4));
+    body.Write("  ");
+    ++line_counter;
+    if (line_counter % 5 == 0) body.EndLine();
+  }
+  if (line_counter % 5 != 0) body.EndLine();
+  body.EndLine();
+}
+
+void WriteFinalBlock(text::LineWriter& body, const ReportInput& input, platform::Clock& clock) {
+  body.WriteLine(input.bag.not_consolidated ? "    -You are *NOT* set up for Bag Consolidation."
+                                            : "    -You *ARE* set up for Bag Consolidation.");
+  body.EndLine();
+  const platform::LocalTime now = clock.Now();
+  body.Write("[Report created on ");
+  body.Write(host::DateText(now));
+  body.Write(" at ");
+  body.Write(FooterTime(now));
+  body.Write(" by KOVISK V");
+  body.Write(kProgramVersion);
+  body.Write(".]");
+  body.EndLine();
+}
+
+}  // namespace
+
+void WriteReport(text::LineWriter& body, platform::FileSystem& fs,
+                 const host::HostSettings& settings, const ReportInput& input,
+                 platform::Clock& clock) {
+  platform::OperationScope scope("WriteReport");
+  Counters counters;
+  WriteHeadingBlock(body, fs, settings, input);
+  WriteConferenceRows(body, input, counters);
+  WriteClosingBlock(body, input, counters);
+  if (!input.bag_table.empty()) WriteGBagSection(body, fs, settings, input);
+  WriteFinalBlock(body, input, clock);
+}
+
+std::string FooterTime(const platform::LocalTime& now) {
+  int64_t seconds = now.hour * 3600 + now.minute * 60 + now.second;
+  if (now.hundredths >= 50) ++seconds;
+  // Rounding up must not run into the next day: the last half second stays 23:59:59.
+  constexpr int64_t kLastSecond = 24 * 3600 - 1;
+  if (seconds > kLastSecond) seconds = kLastSecond;
+  return TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" +
+         TwoDigits(seconds % 60);
+}
+
+}  // namespace kovisk::report
