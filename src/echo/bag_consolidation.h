@@ -17,9 +17,9 @@ struct BagConsolidation {
 // Reads home_directory + routing_file_name from its first line: the first line that begins
 // (after leading blanks) with "BAG CONSOLIDATION", case-exact, then the first later line that
 // begins (after leading blanks) with the requester address followed by a character that is not
-// a digit. A missing routing file fails with 53.
-BagConsolidation CheckBagConsolidation(platform::FileSystem& fs,
-                                       const host::HostSettings& settings,
+// a digit, or by nothing. Without either line the requester is not consolidated and has no F.
+// A missing routing file fails with 53.
+BagConsolidation CheckBagConsolidation(platform::FileSystem& fs, const host::HostSettings& settings,
                                        std::string_view requester_address);
 
 }  // namespace kovisk::echo

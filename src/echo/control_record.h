@@ -32,8 +32,10 @@ struct ControlRecord {
   int16_t echo_number = 0;
   int16_t day = 0;
 
-  // Reads a record from its first kSize bytes.
+  // Reads a record from the first kSize bytes of `bytes`; a byte the view does not hold reads
+  // as zero.
   static ControlRecord Decode(std::string_view bytes);
+  // Returns the record's kSize bytes.
   std::string Encode() const;
 
   bool operator==(const ControlRecord&) const = default;

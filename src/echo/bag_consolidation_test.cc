@@ -1,0 +1,92 @@
+#include "echo/bag_consolidation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/memory_file_system.h"
+
+namespace kovisk::echo {
+namespace {
+
+class BagConsolidationTest : public ::testing::Test {
+ protected:
+  BagConsolidationTest() {
+    settings_.home_directory = "C:\\GT\\";
+    settings_.routing_file_name = "ROUTING.BBS";
+  }
+
+  BagConsolidation Check(std::string_view address) {
+    return CheckBagConsolidation(fs_, settings_, address);
+  }
+
+  platform::MemoryFileSystem fs_;
+  host::HostSettings settings_;
+};
+
+const char kDistribution[] =
+    "MESSAGE DISTRIBUTION\r\n"
+    "E01/001 ->370/5, Fidonet chat\r\n"
+    "END\r\n";
+
+TEST_F(BagConsolidationTest, FindsTheRequesterLineBelowTheHeader) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool not_consolidated;
+    bool f_flag;
+  } cases[] = {
+      {"no header", std::string(kDistribution) + "370/005 F\r\n", true, false},
+      {"empty file", "", true, false},
+      {"header as last line", std::string(kDistribution) + "BAG CONSOLIDATION", true, false},
+      {"header in lower case", "Bag Consolidation\r\n370/005 F\r\n", true, false},
+      {"node line before the header", "370/005 F\r\nBAG CONSOLIDATION\r\n", true, false},
+      {"no node line", "BAG CONSOLIDATION\r\n370/004 F\r\n370/006\r\n", true, false},
+      {"indented header and node line", "  BAG CONSOLIDATION\r\n   370/005 Hub\r\n", false, false},
+      {"text after the header", "BAG CONSOLIDATION: nodes\r\n370/005\r\n", false, false},
+      {"node line in a later section",
+       "BAG CONSOLIDATION\r\n370/001\r\nEND\r\n" + std::string(kDistribution) + "370/005 F\r\n",
+       false, true},
+      {"node line as the last line", "BAG CONSOLIDATION\r\n370/001 F\r\n370/005 f", false, true},
+      {"f inside a word", "BAG CONSOLIDATION\r\n370/005 via the offsite hub\r\n", false, true},
+      {"longer address first", "BAG CONSOLIDATION\r\n370/0051 F\r\n370/005,Hub\r\n", false, false},
+      {"only the first node line counts", "BAG CONSOLIDATION\r\n370/005\r\n370/005 F\r\n", false,
+       false},
+  };
+  for (const Case& c : cases) {
+    fs_.AddFile("C:\\GT\\ROUTING.BBS", c.file);
+    BagConsolidation result = Check("370/005");
+    EXPECT_EQ(result.not_consolidated, c.not_consolidated) << c.name;
+    EXPECT_EQ(result.f_flag, c.f_flag) << c.name;
+  }
+}
+
+TEST_F(BagConsolidationTest, EveryCheckReadsTheFileAnewAndSetsBothFlags) {
+  fs_.AddFile("C:\\GT\\ROUTING.BBS", "BAG CONSOLIDATION\r\n370/005 F\r\n370/006 Hub\r\n");
+  EXPECT_TRUE(Check("370/005").f_flag);
+
+  BagConsolidation second = Check("370/006");
+  EXPECT_FALSE(second.not_consolidated);
+  EXPECT_FALSE(second.f_flag);
+
+  BagConsolidation third = Check("370/007");
+  EXPECT_TRUE(third.not_consolidated);
+  EXPECT_FALSE(third.f_flag);
+
+  EXPECT_TRUE(Check("370/005").f_flag);
+}
+
+TEST_F(BagConsolidationTest, AMissingRoutingFileFailsWithFileNotFound) {
+  fs_.AddDirectory("C:\\GT");
+  try {
+    Check("370/005");
+    FAIL() << "no failure";
+  } catch (const platform::Failure& failure) {
+    EXPECT_EQ(failure.code(), 53);
+    EXPECT_EQ(failure.operation(), "CheckBagConsolidation");
+  }
+}
+
+}  // namespace
+}  // namespace kovisk::echo

@@ -1,0 +1,44 @@
+#include "echo/control_record.h"
+
+namespace kovisk::echo {
+
+namespace {
+
+// The fields are 16-bit two's complement, low byte first, whatever the byte order of the
+// machine we run on. A byte the view does not hold reads as zero.
+int16_t ReadInt16(std::string_view bytes, size_t offset) {
+  auto byte = [&](size_t i) -> unsigned {
+    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+  };
+  return static_cast<int16_t>(static_cast<uint16_t>(byte(offset) | (byte(offset + 1) << 8)));
+}
+
+void WriteInt16(std::string& bytes, size_t offset, int16_t value) {
+  uint16_t bits = static_cast<uint16_t>(value);
+  bytes[offset] = static_cast<char>(bits & 0xFF);
+  bytes[offset + 1] = static_cast<char>(bits >> 8);
+}
+
+}  // namespace
+
+ControlRecord ControlRecord::Decode(std::string_view bytes) {
+  ControlRecord record;
+  record.dest_net = ReadInt16(bytes, kDestNetOffset);
+  record.dest_node = ReadInt16(bytes, kDestNodeOffset);
+  record.echo_group = ReadInt16(bytes, kEchoGroupOffset);
+  record.echo_number = ReadInt16(bytes, kEchoNumberOffset);
+  record.day = ReadInt16(bytes, kDayOffset);
+  return record;
+}
+
+std::string ControlRecord::Encode() const {
+  std::string bytes(kSize, '\0');
+  WriteInt16(bytes, kDestNetOffset, dest_net);
+  WriteInt16(bytes, kDestNodeOffset, dest_node);
+  WriteInt16(bytes, kEchoGroupOffset, echo_group);
+  WriteInt16(bytes, kEchoNumberOffset, echo_number);
+  WriteInt16(bytes, kDayOffset, day);
+  return bytes;
+}
+
+}  // namespace kovisk::echo
