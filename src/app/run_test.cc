@@ -1,0 +1,287 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/faulty_file_system.h"
+#include "platform/memory_file_system.h"
+
+namespace kovisk::app {
+namespace {
+
+const std::string kRule = [] {
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "\u2500";
+  return rule;
+}();
+const std::string kBanner =
+    "Kovisk Echo Report.  Version 1.52                  March 5, 1991   J. Marek Tull\n" + kRule +
+    "\n\n";
+
+std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
+  std::string line(address);
+  line += ' ';
+  line.resize(39, ' ');
+  line += bbs;
+  line.resize(61, ' ');
+  line += sysop;
+  return line + "\r\n";
+}
+
+std::string Record(uint8_t lead, int16_t number, std::string_view subject, uint16_t net,
+                   uint16_t node) {
+  std::string record(128, '\0');
+  record[0] = static_cast<char>(lead);
+  record[1] = static_cast<char>(number & 0xFF);
+  record[2] = static_cast<char>((number >> 8) & 0xFF);
+  record.replace(3, 9, "From Name");
+  record.replace(34, 8, "Old Name");
+  record.replace(65, subject.size(), subject);
+  record[104] = static_cast<char>(net >> 8);
+  record[105] = static_cast<char>(net & 0xFF);
+  record[106] = 1;
+  record[116] = static_cast<char>(node & 0xFF);
+  record[117] = static_cast<char>(node >> 8);
+  return record;
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() { SetUpHost(); }
+
+  void SetUpHost() {
+    environment_.Set("GTPATH", "C:\\GT");
+    platform::LocalTime now;
+    now.year = 2026;
+    now.month = 12;
+    now.day = 23;
+    now.hour = 13;
+    now.minute = 5;
+    now.second = 7;
+    clock_.Set(now);
+    fs_.AddFile("C:\\GT\\MM\\MM.CNF", "name=x\r\ngc=16\r\n");
+    fs_.AddFile("C:\\GT\\GTMDIR.BBS",
+                "1 C:\\GT\\FILES\\ Files\r\n3 ~C:\\GT\\NETMAIL\\ Netmail\r\n");
+    fs_.AddFile("C:\\GT\\SCHEDULE.BBS", "EVENT=1\r\nNODE=500\r\nNET=370\r\n");
+    fs_.AddFile("C:\\GT\\NODELIST.BBS", NodelistLine("370/500", "Demo BBS...", "Own Sysop") +
+                                            NodelistLine("370/005", "Alpha", "Ann Smith"));
+    fs_.AddFile("C:\\GT\\ROUTING.BBS",
+                "MESSAGE DISTRIBUTION\r\nE02/001 -> 370/5, Second\r\nE01/001 -> 370/5, First\r\n"
+                "END\r\nBAG CONSOLIDATION\r\n370/005 F\r\n");
+    fs_.AddDirectory("C:\\MAILOUT");
+    fs_.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
+  }
+
+  std::string RunKovisk(std::vector<std::string> arguments = {}) {
+    platform::CapturingTerminal terminal(interactive_);
+    Main(arguments, terminal, environment_, clock_, files());
+    return terminal.text();
+  }
+
+  virtual platform::FileSystem& files() { return fs_; }
+
+  std::string Startup(std::string_view version = "16") {
+    return kBanner + "  GTPATH  = C:\\GT\\\n  GTVER   = " + std::string(version) +
+           ".*\n  NETMAIL = C:\\GT\\NETMAIL\\\n  NODE    = 370/500 - Demo BBS\n"
+           "  DAY     = 356 (12-23-2026 == Wednesday)\n"
+           "  CONTROL = 0 entries\n  ECHOES  = 2 --SORTED-- (0 secs.)\n";
+  }
+
+  platform::MemoryFileSystem fs_;
+  platform::MapEnvironment environment_;
+  platform::FixedClock clock_;
+  bool interactive_ = false;
+};
+
+TEST_F(RunTest, RunsEveryPhaseToDone) {
+  EXPECT_EQ(RunKovisk(), Startup() + "  SEARCHING:\n  DONE\n");
+  // The missing control file and message control file are created empty.
+  EXPECT_EQ(fs_.Contents("C:\\MAILOUT\\GCONSOL.CTL"), "");
+  EXPECT_EQ(fs_.Contents("C:\\GT\\NETMAIL\\MESSAGE.CTL"), "");
+}
+
+TEST_F(RunTest, BannerLineIsEightyCharacters) {
+  std::string transcript = RunKovisk();
+  EXPECT_EQ(transcript.find('\n'), 80u);
+}
+
+TEST_F(RunTest, StartupMessagesEndTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void(platform::MemoryFileSystem&, platform::MapEnvironment&)> change;
+    std::vector<std::string> arguments;
+    std::string tail;
+  } cases[] = {
+      {"no GTPATH",
+       [](platform::MemoryFileSystem&, platform::MapEnvironment& e) { e.Set("GTPATH", ""); },
+       {},
+       "GTPATH not set!\n"},
+      {"no version file",
+       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+         fs.Delete("C:\\GT\\MM\\MM.CNF");
+       },
+       {},
+       "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
+      {"no MM directory",
+       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+         fs.RemoveDirectory("C:\\GT\\MM");
+       },
+       {},
+       "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
+      {"no gc= line",
+       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+         fs.AddFile("C:\\GT\\MM\\MM.CNF", "x=1\r\n");
+       },
+       {},
+       "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
+      {"routing name as version",
+       [](platform::MemoryFileSystem&, platform::MapEnvironment&) {},
+       {"myroute.bbs"},
+       "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
+      {"no netmail entry",
+       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+         fs.AddFile("C:\\GT\\GTMDIR.BBS", "1 x\r\n");
+       },
+       {},
+       "  GTPATH  = C:\\GT\\\n  GTVER   = 16.*\nNo Netmail directory found!\n"},
+      {"no NET=",
+       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+         fs.AddFile("C:\\GT\\SCHEDULE.BBS", "NODE=1\r\n");
+       },
+       {},
+       "  GTPATH  = C:\\GT\\\n  GTVER   = 16.*\n  NETMAIL = C:\\GT\\NETMAIL\\\n"
+       "Local NET ID not found!\n"},
+      {"no NODE=",
+       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+         fs.AddFile("C:\\GT\\SCHEDULE.BBS", "NET=1\r\n");
+       },
+       {},
+       "  GTPATH  = C:\\GT\\\n  GTVER   = 16.*\n  NETMAIL = C:\\GT\\NETMAIL\\\n"
+       "Local NODE ID not found!\n"},
+  };
+  for (const Case& c : cases) {
+    fs_ = platform::MemoryFileSystem();
+    environment_ = platform::MapEnvironment();
+    SetUpHost();
+    c.change(fs_, environment_);
+    EXPECT_EQ(RunKovisk(c.arguments), kBanner + c.tail) << c.name;
+  }
+}
+
+TEST_F(RunTest, GtpathIsShownInCapitalsButUsedAsFound) {
+  environment_.Set("GTPATH", "c:\\gt\\");
+  std::string transcript = RunKovisk();
+  EXPECT_NE(transcript.find("  GTPATH  = C:\\GT\\\n"), std::string::npos);
+  EXPECT_NE(transcript.find("  DONE\n"), std::string::npos);
+}
+
+TEST_F(RunTest, ArgumentSetsVersionAndRoutingName) {
+  fs_.AddFile("C:\\GT\\15", "MESSAGE DISTRIBUTION\r\nEND\r\n");
+  std::string transcript = RunKovisk({"15"});
+  EXPECT_NE(transcript.find("  GTVER   = 15.*\n"), std::string::npos);
+  EXPECT_NE(transcript.find("  ECHOES  = 0 --SORTED--"), std::string::npos);
+}
+
+TEST_F(RunTest, MissingGtmdirIsAnUnhandledFailure) {
+  fs_.Delete("C:\\GT\\GTMDIR.BBS");
+  EXPECT_EQ(RunKovisk(), kBanner +
+                             "  GTPATH  = C:\\GT\\\n  GTVER   = 16.*\n\n"
+                             "File not found in FindNetmailDirectory\n");
+}
+
+TEST_F(RunTest, UnhandledFailureWaitsForAKeyOnlyOnATerminal) {
+  fs_.Delete("C:\\GT\\ROUTING.BBS");
+  std::string piped = RunKovisk();
+  EXPECT_NE(piped.find("\n\nFile not found in LoadEchoTable\n"), std::string::npos);
+  EXPECT_EQ(piped.find("Hit any key"), std::string::npos);
+
+  interactive_ = true;
+  std::string shown = RunKovisk();
+  EXPECT_NE(shown.find("File not found in LoadEchoTable\nHit any key to return to system\n"),
+            std::string::npos);
+  EXPECT_NE(shown.find("\x1b[93m"), std::string::npos);
+}
+
+TEST_F(RunTest, MissingMailoutIsPathNotFound) {
+  fs_.RemoveDirectory("C:\\MAILOUT");
+  std::string transcript = RunKovisk();
+  EXPECT_NE(transcript.find("  DAY     = 356 (12-23-2026 == Wednesday)\n\n"
+                            "Path not found in LoadControlTable\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs_.Exists("C:\\MAILOUT\\GCONSOL.CTL"));
+}
+
+TEST_F(RunTest, AnswersARequest) {
+  fs_.AddFile("C:\\GT\\MM\\MM.CNF", "gc=15\r\n");
+  std::string other = Record(0, 2, "Hello", 370, 5);
+  std::string request = Record(0, 3, "ECHOMAIL REPORT", 370, 5);
+  fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL", other + request);
+
+  std::string transcript = RunKovisk();
+  std::string line = "      Net/Node: 370/005 -> Ann Smith";
+  line.resize(54, ' ');
+  line += "  (Msg # 3)\n";
+  EXPECT_EQ(transcript, Startup("15") + "  SEARCHING:\n" + line + "  DONE\n");
+
+  std::string answered = request;
+  std::string to = "Ann Smith";
+  to.resize(31, '\0');
+  answered.replace(34, 31, to);
+  answered.replace(65, 31, std::string("370/500 - KOV ECHOMAIL REPORT\0\0", 31));
+  EXPECT_EQ(fs_.Contents("C:\\GT\\NETMAIL\\MESSAGE.CTL"), other + answered);
+  std::optional<std::string> body = fs_.Contents("C:\\GT\\NETMAIL\\GTMSGS\\00003.MSG");
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->rfind("An Echomail status report for Ann Smith, the Sysop of 370/005:\r\n", 0),
+            0u);
+  EXPECT_NE(body->find("[Report created on 12-23-2026 at 13:05:07 by KOVISK V1.52.]\r\n"),
+            std::string::npos);
+}
+
+TEST_F(RunTest, BadMessageNumberIsShownAndLeftAlone) {
+  std::string request = Record(0, 0, "ECHOMAIL REPORT", 370, 5);
+  fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL", request);
+  std::string transcript = RunKovisk();
+  EXPECT_NE(transcript.find("  (Msg # 0) -- not answered: bad message number\n  DONE\n"),
+            std::string::npos);
+  EXPECT_EQ(fs_.Contents("C:\\GT\\NETMAIL\\MESSAGE.CTL"), request);
+}
+
+TEST_F(RunTest, DryRunShowsTheReplyAndChangesNothing) {
+  fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL", Record(0, 3, "ECHOMAIL REPORT", 370, 5));
+  fs_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES",
+              "\x18SOM0\r\nfirst\r\n\x18SOM1\r\nsecond\r\n\x18SOM2\r\nold text\r\n\x18SOM3\r\n");
+  const auto before = fs_.Files();
+  std::string transcript = RunKovisk({"--dry-run"});
+  EXPECT_EQ(fs_.Files(), before);
+  EXPECT_NE(transcript.find("---- Msg # 3 ----"), std::string::npos);
+  EXPECT_NE(transcript.find("To:      Ann Smith\nSubject: 370/500 - KOV ECHOMAIL REPORT\n\n"
+                            "An Echomail status report for Ann Smith, the Sysop of 370/005:\n"),
+            std::string::npos);
+  EXPECT_EQ(transcript.find("old text"), std::string::npos);
+  EXPECT_NE(transcript.find("  DONE\n"), std::string::npos);
+
+  // The real run then stores what the preview showed.
+  RunKovisk();
+  EXPECT_NE(fs_.Contents("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES")
+                ->find("\x18SOM2\r\nAn Echomail status report for Ann Smith"),
+            std::string::npos);
+}
+
+TEST_F(RunTest, ReportShowsOneNodeAndChangesNothing) {
+  const auto before = fs_.Files();
+  std::string transcript = RunKovisk({"--report", "370/5"});
+  EXPECT_EQ(fs_.Files(), before);
+  EXPECT_NE(transcript.find("  REPORT FOR 370/005 -> Ann Smith\n\n"
+                            "An Echomail status report for Ann Smith, the Sysop of 370/005:\n"),
+            std::string::npos);
+  EXPECT_NE(transcript.find("    -You *ARE* set up for Bag Consolidation.\n"), std::string::npos);
+  EXPECT_EQ(transcript.find("SEARCHING"), std::string::npos);
+}
+
+TEST_F(RunTest, HelpAndVersion) {
+  EXPECT_EQ(RunKovisk({"--version"}), "kovisk 1.52\n");
+  EXPECT_EQ(RunKovisk({"-h"}), UsageText());
+  EXPECT_EQ(RunKovisk({"--report", "x"}).rfind("kovisk: --report needs", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kovisk::app
