@@ -1,0 +1,338 @@
+// Runs the built kovisk binary on host trees laid out in a temporary directory and compares
+// the whole console transcript and the files it leaves.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2026-12-23 13:05:07 UTC.
+constexpr const char* kEpoch = "1798031107";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
+  std::string line(address);
+  line += ' ';
+  line.resize(39, ' ');
+  line += bbs;
+  line.resize(61, ' ');
+  line += sysop;
+  return line + "\r\n";
+}
+
+std::string Record(int16_t number, std::string_view subject, uint16_t net, uint16_t node) {
+  std::string record(128, '\0');
+  record[1] = static_cast<char>(number & 0xFF);
+  record[2] = static_cast<char>((number >> 8) & 0xFF);
+  record.replace(3, 9, "From Name");
+  record.replace(65, subject.size(), subject);
+  record[104] = static_cast<char>(net >> 8);
+  record[105] = static_cast<char>(net & 0xFF);
+  record[106] = 1;
+  record[116] = static_cast<char>(node & 0xFF);
+  record[117] = static_cast<char>(node >> 8);
+  return record;
+}
+
+struct Result {
+  std::string output;
+  int status = -1;
+};
+
+class HostTree : public ::testing::Test {
+ public:
+  HostTree() {
+    char pattern[] = "/tmp/kovisk-e2e-XXXXXX";
+    root_ = mkdtemp(pattern);
+    drive_ = root_ / "c";
+    LayOut();
+  }
+  ~HostTree() override { fs::remove_all(root_); }
+
+  // A small version-15 host with one request, as drive C:.
+  void LayOut() {
+    // Lower-case names on disk: the program's capital DOS names find them.
+    WriteFile(drive_ / "gt/mm/mm.cnf", "name=demo\r\ngc=15\r\n");
+    WriteFile(drive_ / "gt/gtmdir.bbs", "1 C:\\GT\\FILES\\ Files\r\n3 ~C:\\GT\\NETMAIL\\ Mail\r\n");
+    WriteFile(drive_ / "gt/schedule.bbs", "NET=370\r\nNODE=500\r\n");
+    WriteFile(drive_ / "gt/nodelist.bbs", NodelistLine("370/500", "Demo BBS", "Own Sysop") +
+                                              NodelistLine("370/5", "Alpha", "Ann \x1b[31mSmith"));
+    WriteFile(drive_ / "gt/routing.bbs",
+              "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n"
+              "BAG CONSOLIDATION\r\n370/005 F\r\n");
+    WriteFile(drive_ / "MAILOUT/GCONSOL.CTL", std::string("\x72\x01\x05\x00\x01\x00\x01\x00"
+                                                          "\x64\x01",
+                                                          10));
+    WriteFile(drive_ / "gt/netmail/message.ctl",
+              Record(2, "Hello", 370, 5) + Record(3, "ECHOMAIL REPORT", 370, 5));
+    fs::create_directories(drive_ / "gt/netmail/gtmsgs");
+    WriteFile(drive_ / "gt/netmail/gtmsgs/00003.msg", "old text\r\n");
+    environment_ = {{"GTPATH", "C:\\GT"},
+                    {"KOVISK_DRIVE_C", drive_.string()},
+                    {"SOURCE_DATE_EPOCH", kEpoch},
+                    {"TZ", "UTC"}};
+  }
+
+  std::vector<std::string> EnvironmentStrings() const {
+    std::vector<std::string> strings;
+    for (const auto& [name, value] : environment_) strings.push_back(name + "=" + value);
+    return strings;
+  }
+
+  // Runs kovisk in the drive's root with stdout and stderr on a pipe (or a terminal).
+  Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false) {
+    std::vector<std::string> environment = EnvironmentStrings();
+    std::vector<char*> argv{const_cast<char*>(KOVISK_BINARY)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int out = -1;
+    pid_t pid;
+    if (on_terminal) {
+      pid = forkpty(&out, nullptr, nullptr, nullptr);
+    } else {
+      int fds[2];
+      if (pipe(fds) != 0) return {};
+      pid = fork();
+      if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        close(fds[0]);
+      }
+      close(fds[1]);
+      out = fds[0];
+    }
+    if (pid == 0) {
+      if (chdir(drive_.c_str()) != 0) _exit(127);
+      execve(KOVISK_BINARY, argv.data(), envp.data());
+      _exit(127);
+    }
+    Result result;
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = read(out, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.output.append(buffer, static_cast<size_t>(got));
+    }
+    close(out);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  // Every file of the tree with its bytes.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path());
+    }
+    return files;
+  }
+
+  fs::path root_;
+  fs::path drive_;
+  std::map<std::string, std::string> environment_;
+};
+
+const std::string kRule = [] {
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "\u2500";
+  return rule;
+}();
+const std::string kBanner =
+    "Kovisk Echo Report.  Version 1.52                  March 5, 1991   J. Marek Tull\n" + kRule +
+    "\n\n";
+
+TEST_F(HostTree, AnswersTheRequestAndKeepsEveryOtherByte) {
+  auto before = Snapshot();
+  Result result = Run();
+  EXPECT_EQ(result.status, 0);
+  std::string request_line = "      Net/Node: 370/005 -> Ann \u2190[31mSmith";
+  std::string padded = "      Net/Node: 370/005 -> Ann ?[31mSmith";
+  padded.resize(54, ' ');
+  request_line += padded.substr(41) + "  (Msg # 3)\n";
+  EXPECT_EQ(result.output, kBanner +
+                               "  GTPATH  = C:\\GT\\\n"
+                               "  GTVER   = 15.*\n"
+                               "  NETMAIL = C:\\GT\\NETMAIL\\\n"
+                               "  NODE    = 370/500 - Demo BBS\n"
+                               "  DAY     = 356 (12-23-2026 == Wednesday)\n"
+                               "  CONTROL = 1 entries\n"
+                               "  ECHOES  = 1 --SORTED-- (0 secs.)\n"
+                               "  SEARCHING:\n" +
+                               request_line + "  DONE\n");
+
+  auto after = Snapshot();
+  const std::string control = (drive_ / "gt/netmail/message.ctl").string();
+  const std::string body = (drive_ / "gt/netmail/gtmsgs/00003.msg").string();
+  for (const auto& [path, content] : before) {
+    if (path != control && path != body) {
+      EXPECT_EQ(after[path], content) << path;
+    }
+  }
+  EXPECT_EQ(after.size(), before.size());
+  std::string answered = Record(3, "ECHOMAIL REPORT", 370, 5);
+  std::string to = "Ann \x1b[31mSmith";
+  to.resize(31, '\0');
+  answered.replace(34, 31, to);
+  answered.replace(65, 31, std::string("370/500 - KOV ECHOMAIL REPORT\0\0", 31));
+  EXPECT_EQ(after[control], Record(2, "Hello", 370, 5) + answered);
+  EXPECT_EQ(after[body],
+            "An Echomail status report for Ann \x1b[31mSmith, the Sysop of 370/005:\r\n"
+            "\r\n"
+            "Conferences available on 370/500 - Demo BBS:\r\n" +
+                std::string(44, '=') +
+                "\r\n"
+                "\r\n"
+                "Echo     G-Bag  Day   Old   Rating   Description\r\n"
+                "-------  -----  ----  ----  -------  ----------------------------------------\r\n"
+                "E01/001   Yes   356     0  PERFECT  First\r\n"
+                "-------  -----  ----  -------------------------------------------------------\r\n"
+                "  1        1    356     0   (Average is 0 days.)\r\n"
+                "\r\n"
+                "\r\n"
+                "Conferences coming to you in a G-Bag from 370/500 - Demo BBS:\r\n" +
+                std::string(61, '=') +
+                "\r\n"
+                "\r\n"
+                "E01/001, 0356  \r\n"
+                "\r\n"
+                "    -You *ARE* set up for Bag Consolidation.\r\n"
+                "\r\n"
+                "[Report created on 12-23-2026 at 13:05:07 by KOVISK V1.52.]\r\n");
+
+  // The reply no longer passes the request test: a second run answers nothing.
+  Result again = Run();
+  EXPECT_NE(again.output.find("  SEARCHING:\n  DONE\n"), std::string::npos);
+}
+
+TEST_F(HostTree, StartupFailuresEndWithTheirMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(HostTree&)> change;
+    std::string tail;
+  } cases[] = {
+      {"GTPATH unset", [](HostTree& t) { t.environment_.erase("GTPATH"); }, "GTPATH not set!\n"},
+      {"version file missing", [](HostTree& t) { fs::remove(t.drive_ / "gt/mm/mm.cnf"); },
+       "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
+      {"GTMDIR.BBS missing", [](HostTree& t) { fs::remove(t.drive_ / "gt/gtmdir.bbs"); },
+       "  GTPATH  = C:\\GT\\\n  GTVER   = 15.*\n\nFile not found in FindNetmailDirectory\n"},
+      {"drive not mapped", [](HostTree& t) { t.environment_.erase("KOVISK_DRIVE_C"); },
+       "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
+  };
+  for (const Case& c : cases) {
+    LayOut();
+    c.change(*this);
+    auto before = Snapshot();
+    Result result = Run();
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_EQ(result.output, kBanner + c.tail) << c.name;
+    EXPECT_EQ(Snapshot(), before) << c.name;
+  }
+}
+
+TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
+  // Without the files the normal run would create.
+  fs::remove(drive_ / "MAILOUT/GCONSOL.CTL");
+  fs::remove(drive_ / "gt/netmail/message.ctl");
+  auto empty_before = Snapshot();
+  Result empty = Run({"--dry-run"});
+  EXPECT_EQ(Snapshot(), empty_before);
+  EXPECT_NE(empty.output.find("  CONTROL = 0 entries\n"), std::string::npos);
+  EXPECT_NE(empty.output.find("  SEARCHING:\n  DONE\n"), std::string::npos);
+
+  WriteFile(drive_ / "MAILOUT/GCONSOL.CTL", std::string("\x72\x01\x05\x00\x01\x00\x01\x00"
+                                                        "\x64\x01",
+                                                        10));
+  WriteFile(drive_ / "gt/netmail/message.ctl", Record(3, "ECHOMAIL REPORT", 370, 5));
+  auto before = Snapshot();
+  Result preview = Run({"--dry-run"});
+  EXPECT_EQ(preview.status, 0);
+  EXPECT_EQ(Snapshot(), before);
+
+  Run();
+  std::string stored = ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg");
+  std::string shown;
+  for (size_t start = 0; start < stored.size();) {
+    size_t end = stored.find("\r\n", start);
+    shown += stored.substr(start, end - start) + "\n";
+    start = end + 2;
+  }
+  // The preview shows the stored text on the console, where ESC is a glyph.
+  std::string glyph_shown = shown;
+  glyph_shown.replace(glyph_shown.find('\x1b'), 1, "\u2190");
+  EXPECT_NE(preview.output.find("\n\n" + glyph_shown), std::string::npos) << preview.output;
+}
+
+TEST_F(HostTree, ReportForFAndNonFNodes) {
+  WriteFile(drive_ / "gt/routing.bbs",
+            "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nE01/002 -> 370/5, ;Private\r\n"
+            "END\r\nBAG CONSOLIDATION\r\n370/005 F\r\n370/006\r\n");
+  auto before = Snapshot();
+  Result f_node = Run({"--report", "370/5"});
+  Result other = Run({"--report", "370/6"});
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_NE(f_node.output.find("E01/002" + std::string(30, ' ') + "{Pvt} Private\n"),
+            std::string::npos)
+      << f_node.output;
+  EXPECT_EQ(other.output.find("{Pvt} Private"), std::string::npos);
+  EXPECT_NE(other.output.find("An Echomail status report for Sysop, the Sysop of 370/006:"),
+            std::string::npos);
+  EXPECT_NE(other.output.find("    -You *ARE* set up for Bag Consolidation."), std::string::npos);
+}
+
+TEST_F(HostTree, ColoursOnlyOnATerminal) {
+  Result piped = Run();
+  EXPECT_EQ(piped.output.find('\x1b'), std::string::npos);
+  LayOut();
+  Result shown = Run({}, /*on_terminal=*/true);
+  EXPECT_NE(shown.output.find("\x1b[97mKovisk Echo Report."), std::string::npos);
+  EXPECT_NE(shown.output.find("\x1b[96m      Net/Node"), std::string::npos);
+  // Host bytes never reach the terminal as control characters: the nodelist's ESC is a glyph.
+  EXPECT_NE(shown.output.find("Ann \u2190[31mSmith"), std::string::npos);
+  LayOut();
+  environment_["NO_COLOR"] = "1";
+  Result plain = Run({}, /*on_terminal=*/true);
+  EXPECT_EQ(plain.output.find("\x1b[9"), std::string::npos);
+}
+
+TEST_F(HostTree, HelpListsEveryVariable) {
+  Result help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* name :
+       {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR", "SOURCE_DATE_EPOCH"}) {
+    EXPECT_NE(help.output.find(name), std::string::npos) << name;
+  }
+  EXPECT_EQ(Run({"--version"}).output, "kovisk 1.52\n");
+}
+
+}  // namespace

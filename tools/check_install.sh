@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, runs the installed binary and renders its man
+# page; fails on any warning of the man page.
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+test "$("$prefix/bin/kovisk" --version)" = "kovisk 1.52"
+"$prefix/bin/kovisk" --help | grep -q KOVISK_DRIVE_X
+page="$prefix/share/man/man1/kovisk.1"
+test -f "$page"
+if command -v man >/dev/null 2>&1; then
+  warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+  if [ -n "$warnings" ]; then
+    echo "man page warnings:" >&2
+    echo "$warnings" >&2
+    exit 1
+  fi
+  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'SOURCE_DATE_EPOCH'
+fi
+echo "installed kovisk runs and its man page renders cleanly"
