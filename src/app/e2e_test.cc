@@ -336,3 +336,165 @@ TEST_F(HostTree, HelpListsEveryVariable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled sample host, laid out by the project's own builder for a fixed date.
+class SampleHost : public ::testing::Test {
+ public:
+  SampleHost() {
+    char pattern[] = "/tmp/kovisk-sample-XXXXXX";
+    root_ = mkdtemp(pattern);
+  }
+  ~SampleHost() override { fs::remove_all(root_); }
+
+  fs::path Build(const std::string& version) {
+    fs::path drive = root_ / ("v" + version);
+    std::string command = std::string(KOVISK_SAMPLE_HOST_BINARY) + " build '" + drive.string() +
+                          "' --version " + version + " --date 12-23-2026 >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return drive;
+  }
+
+  std::string RunIn(const fs::path& drive, const std::string& arguments = "") {
+    std::string command = "cd '" + drive.string() + "' && env -i GTPATH='C:\\GT' KOVISK_DRIVE_C='" +
+                          drive.string() + "' SOURCE_DATE_EPOCH=" + kEpoch + " TZ=UTC " +
+                          KOVISK_BINARY + " " + arguments + " </dev/null 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+      EXPECT_EQ(pclose(pipe), 0);
+    }
+    return output;
+  }
+
+  static std::map<std::string, std::string> Files(const fs::path& drive) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+      if (entry.is_regular_file()) {
+        files[fs::relative(entry.path(), drive).string()] = ReadFile(entry.path());
+      }
+    }
+    return files;
+  }
+
+  fs::path root_;
+};
+
+// The version-15 body file of a message, relative to the drive.
+std::string MessageFile(int message) {
+  std::string number = std::to_string(message);
+  return "GT/NETMAIL/GTMSGS/" + std::string(5 - number.size(), '0') + number + ".MSG";
+}
+
+std::string Golden(const std::string& name) {
+  return ReadFile(fs::path(KOVISK_SOURCE_DIR) / "src/app/testdata" / name);
+}
+
+// The bundle's texts by slot marker: the lines before the first marker, then each marker line
+// with the text after it.
+std::vector<std::pair<std::string, std::string>> Slots(const std::string& bundle) {
+  std::vector<std::pair<std::string, std::string>> slots{{"", ""}};
+  for (size_t start = 0; start < bundle.size();) {
+    size_t end = bundle.find("\r\n", start);
+    std::string line = bundle.substr(start, end - start + 2);
+    if (line.rfind("\x18SOM", 0) == 0) {
+      slots.push_back({line, ""});
+    } else {
+      slots.back().second += line;
+    }
+    start = end + 2;
+  }
+  return slots;
+}
+
+TEST_F(SampleHost, BothVersionsAnswerTheSameRequestsAndKeepEverythingElse) {
+  fs::path v15 = Build("15");
+  fs::path v16 = Build("16");
+  auto before15 = Files(v15);
+  auto before16 = Files(v16);
+
+  std::string golden = Golden("sample_run.txt");
+  EXPECT_EQ(RunIn(v16), golden);
+  std::string golden15 = golden;
+  golden15.replace(golden15.find("GTVER   = 16.*"), 14, "GTVER   = 15.*");
+  EXPECT_EQ(RunIn(v15), golden15);
+
+  auto after15 = Files(v15);
+  auto after16 = Files(v16);
+  const std::vector<int> answered = {3, 7, 10, 12};
+
+  // The header records change only in the recipient and subject of the answered requests.
+  for (auto* files : {&before15, &before16}) {
+    bool is15 = files == &before15;
+    std::string old_control = (*files)["GT/NETMAIL/MESSAGE.CTL"];
+    std::string new_control = (is15 ? after15 : after16)["GT/NETMAIL/MESSAGE.CTL"];
+    ASSERT_EQ(old_control.size(), new_control.size());
+    for (size_t i = 0; i < old_control.size(); ++i) {
+      int message = static_cast<int>(i / 128) + 1;
+      bool rewritten = std::find(answered.begin(), answered.end(), message) != answered.end() &&
+                       i % 128 >= 34 && i % 128 < 96;
+      if (!rewritten) {
+        EXPECT_EQ(old_control[i], new_control[i]) << "byte " << i;
+      }
+    }
+  }
+
+  // Version 15: each answered message's file is its report; no other file changes.
+  for (const auto& [name, content] : before15) {
+    if (name == "GT/NETMAIL/MESSAGE.CTL") continue;
+    bool is_answered = false;
+    for (int n : answered) is_answered |= name == MessageFile(n);
+    if (!is_answered) {
+      EXPECT_EQ(after15[name], content) << name;
+    }
+  }
+  EXPECT_EQ(after15.size(), before15.size());
+
+  // Version 16: each bundle is the old one with the answered slots' texts exchanged for the
+  // same reports, every other line kept byte for byte.
+  for (const char* bundle : {"GT/NETMAIL/GTMSGS/00001.MES", "GT/NETMAIL/GTMSGS/00002.MES"}) {
+    auto old_slots = Slots(before16[bundle]);
+    auto new_slots = Slots(after16[bundle]);
+    ASSERT_EQ(old_slots.size(), new_slots.size()) << bundle;
+    int first = std::string(bundle).find("00001") != std::string::npos ? 1 : 11;
+    for (size_t i = 0; i < old_slots.size(); ++i) {
+      EXPECT_EQ(new_slots[i].first, old_slots[i].first);
+      int message = first + static_cast<int>(i) - 1;
+      bool is_answered =
+          i > 0 && std::find(answered.begin(), answered.end(), message) != answered.end();
+      std::string expected = old_slots[i].second;
+      if (is_answered) expected = after15[MessageFile(message)];
+      EXPECT_EQ(new_slots[i].second, expected) << bundle << " slot " << i;
+    }
+  }
+  for (const auto& [name, content] : before16) {
+    if (name.find(".MES") == std::string::npos && name != "GT/NETMAIL/MESSAGE.CTL") {
+      EXPECT_EQ(after16[name], content) << name;
+    }
+  }
+  EXPECT_EQ(after16.size(), before16.size());
+
+  // The replies as the sysop reads them.
+  std::string show = std::string(KOVISK_SAMPLE_HOST_BINARY) + " show '" + v16.string() + "'";
+  std::string replies;
+  if (FILE* pipe = popen(show.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) replies.append(buffer, got);
+    pclose(pipe);
+  }
+  EXPECT_EQ(replies, Golden("sample_replies.txt"));
+}
+
+TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
+  fs::path v16 = Build("16");
+  auto before = Files(v16);
+  std::string preview = RunIn(v16, "--dry-run");
+  EXPECT_EQ(Files(v16), before);
+  EXPECT_NE(preview.find("---- Msg # 12 "), std::string::npos);
+  EXPECT_NE(preview.find("To:      Sysop\nSubject: 370/500 - KOV ECHOMAIL REPORT\n"),
+            std::string::npos);
+}
+
+}  // namespace
