@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -30,9 +31,18 @@ LocalTime FromTimeT(std::time_t seconds, int hundredths) {
 SystemClock::SystemClock(const Environment& environment) {
   std::optional<std::string> epoch = environment.Get("SOURCE_DATE_EPOCH");
   if (!epoch || epoch->empty()) return;
-  char* end = nullptr;
-  long long value = std::strtoll(epoch->c_str(), &end, 10);
-  if (end != nullptr && *end == '\0' && (*epoch)[0] != '-') fixed_epoch_ = value;
+  // Only plain digits name a moment; anything else (a sign, blanks, a number too large for
+  // the calendar) leaves the real clock in force.
+  for (char c : *epoch) {
+    if (c < '0' || c > '9') return;
+  }
+  errno = 0;
+  long long value = std::strtoll(epoch->c_str(), nullptr, 10);
+  if (errno == ERANGE) return;
+  std::time_t seconds = static_cast<std::time_t>(value);
+  std::tm parts{};
+  if (static_cast<long long>(seconds) != value || localtime_r(&seconds, &parts) == nullptr) return;
+  fixed_epoch_ = value;
 }
 
 LocalTime SystemClock::Now() {

@@ -89,15 +89,18 @@ int FaultyFileSystem::Count(FileCall call) const {
   return found == counts_.end() ? 0 : found->second;
 }
 
-void FaultyFileSystem::Check(FileCall call, std::string_view path) {
+void FaultyFileSystem::Check(FileCall call, std::string_view path, std::string_view other_path) {
   int n = ++counts_[call];
   for (const NthFault& fault : nth_faults_) {
     if (fault.call == call && fault.n == n) throw Failure(fault.code);
   }
   if (path_faults_.empty()) return;
   std::string capitals = Capitals(path);
+  std::string other_capitals = Capitals(other_path);
   for (const PathFault& fault : path_faults_) {
-    if (fault.call == call && capitals.find(fault.fragment) != std::string::npos) {
+    if (fault.call != call) continue;
+    if (capitals.find(fault.fragment) != std::string::npos ||
+        (!other_path.empty() && other_capitals.find(fault.fragment) != std::string::npos)) {
       throw Failure(fault.code);
     }
   }
@@ -131,7 +134,7 @@ void FaultyFileSystem::Delete(std::string_view path) {
 }
 
 void FaultyFileSystem::Replace(std::string_view from, std::string_view to) {
-  Check(FileCall::kReplace, from);
+  Check(FileCall::kReplace, from, to);
   base_.Replace(from, to);
 }
 

@@ -34,7 +34,8 @@ class FaultyFileSystem : public FileSystem {
   // The nth call (counting from 1) of that kind fails, once.
   void FailNth(FileCall call, int n, FailureCode code);
   // Every call of that kind on a path that contains `fragment` (ignoring ASCII case) fails;
-  // calls on open files count as calls on the path they were opened with.
+  // calls on open files count as calls on the path they were opened with, and a Replace is a
+  // call on both of its paths.
   void FailPath(FileCall call, std::string fragment, FailureCode code);
   // How many calls of that kind have been made so far, failed ones included.
   int Count(FileCall call) const;
@@ -46,8 +47,9 @@ class FaultyFileSystem : public FileSystem {
   void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
 
-  // Counts the call and throws when it is one to fail. Used by the wrapped files too.
-  void Check(FileCall call, std::string_view path);
+  // Counts the call and throws when it is one to fail. Used by the wrapped files too;
+  // `other_path` is the second path of a call that has two.
+  void Check(FileCall call, std::string_view path, std::string_view other_path = {});
 
  private:
   struct PathFault {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -169,6 +170,7 @@ class PosixOutputFile : public OutputFile {
   }
 
   void Sync() override {
+    if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
     Flush();
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
   }
@@ -256,6 +258,18 @@ std::string ParentDirectory(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The directory with symbolic links, "." and ".." resolved, without a trailing "/"; the text
+// itself (less trailing "/") when the system cannot resolve it.
+std::string CanonicalDirectory(const std::string& dir) {
+  std::string canonical = dir;
+  if (char* resolved = ::realpath(dir.c_str(), nullptr)) {
+    canonical = resolved;
+    std::free(resolved);
+  }
+  while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
+  return canonical;
+}
+
 // Pushes a rename to the disk. A directory that cannot be synced changes nothing for the
 // rename itself, so its failure is not reported.
 void SyncDirectory(const std::string& dir) {
@@ -270,8 +284,7 @@ void SyncDirectory(const std::string& dir) {
 RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory)
     : drives_(std::move(drives)), working_directory_(std::move(working_directory)) {}
 
-std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(
-    const Environment& environment) {
+std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environment& environment) {
   std::map<char, std::string> drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::optional<std::string> dir = environment.Get(std::string("KOVISK_DRIVE_") + letter);
@@ -294,17 +307,18 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
     root = "/";
+    // Directories are compared as the system names them, so that a drive reached through a
+    // symbolic link still holds the working directory that lies in it.
+    std::string working = CanonicalDirectory(working_directory_);
     size_t best = 0;
     for (const auto& [letter, dir] : drives_) {
-      std::string prefix = dir;
-      while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
-      bool contains = working_directory_ == prefix ||
-                      (working_directory_.size() > prefix.size() &&
-                       working_directory_.compare(0, prefix.size(), prefix) == 0 &&
-                       (prefix == "/" || working_directory_[prefix.size()] == '/'));
+      std::string prefix = CanonicalDirectory(dir);
+      bool contains = working == prefix || (working.size() > prefix.size() &&
+                                            working.compare(0, prefix.size(), prefix) == 0 &&
+                                            (prefix == "/" || working[prefix.size()] == '/'));
       if (contains && prefix.size() >= best) {
         best = prefix.size();
-        root = prefix;
+        root = dir;
       }
     }
   } else {

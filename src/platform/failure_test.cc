@@ -1,0 +1,57 @@
+#include "platform/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kovisk::platform {
+namespace {
+
+TEST(FailureMessageTest, GivesTheMessageOfEachCode) {
+  struct Case {
+    int code;
+    const char* message;
+  } cases[] = {
+      {5, "Illegal function call"},   {52, "Bad file name or number"}, {53, "File not found"},
+      {57, "Device I/O error"},       {62, "Input past end of file"},  {72, "Disk-media error"},
+      {75, "Path/File access error"}, {76, "Path not found"},          {0, "Unprintable error"},
+      {1, "Unprintable error"},       {56, "Unprintable error"},       {77, "Unprintable error"},
+      {-53, "Unprintable error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FailureMessage(c.code), c.message) << c.code;
+}
+
+TEST(FailureTest, RecordsTheInnermostOperation) {
+  EXPECT_EQ(CurrentOperation(), nullptr);
+  Failure outside(FailureCode::kFileNotFound);
+  EXPECT_EQ(outside.code(), 53);
+  EXPECT_EQ(outside.operation(), "");
+  EXPECT_STREQ(outside.what(), "File not found");
+  {
+    OperationScope run("Run");
+    {
+      OperationScope load("LoadEchoTable");
+      Failure inner(FailureCode::kFileNotFound);
+      EXPECT_EQ(inner.operation(), "LoadEchoTable");
+      EXPECT_STREQ(inner.what(), "File not found in LoadEchoTable");
+    }
+    EXPECT_STREQ(CurrentOperation(), "Run");
+    Failure unknown(99);
+    EXPECT_EQ(unknown.code(), 99);
+    EXPECT_STREQ(unknown.what(), "Unprintable error in Run");
+  }
+  EXPECT_EQ(CurrentOperation(), nullptr);
+}
+
+TEST(FailureTest, KeepsItsOperationAfterTheScopeEnds) {
+  try {
+    OperationScope scope("SortEchoTable");
+    throw Failure(FailureCode::kOutOfMemory);
+  } catch (const Failure& failure) {
+    EXPECT_EQ(CurrentOperation(), nullptr);
+    EXPECT_STREQ(failure.what(), "Out of memory in SortEchoTable");
+  }
+}
+
+}  // namespace
+}  // namespace kovisk::platform

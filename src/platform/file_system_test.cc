@@ -1,0 +1,82 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/failure.h"
+#include "platform/memory_file_system.h"
+
+namespace kovisk::platform {
+namespace {
+
+int CodeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
+
+// Hands out at most two bytes a read, as a file may.
+class TrickleRecordFile : public RecordFile {
+ public:
+  explicit TrickleRecordFile(std::string content) : content_(std::move(content)) {}
+  uint64_t Length() override { return content_.size(); }
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
+    if (offset >= content_.size()) return 0;
+    size_t n = std::min<size_t>({size, 2, content_.size() - offset});
+    content_.copy(buffer, n, offset);
+    return n;
+  }
+  void WriteAt(uint64_t, std::string_view) override {}
+  void Close() override {}
+
+ private:
+  std::string content_;
+};
+
+TEST(RecordChannelTest, RecordsCountFromOneAndReadZerosPastTheEnd) {
+  MemoryFileSystem files;
+  files.AddFile("C:\\REC", "AAAABBBBC");
+  RecordChannel channel(
+      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfMissing::kFail), 4);
+  EXPECT_EQ(channel.Length(), 9u);
+  EXPECT_EQ(channel.ReadRecord(1), "AAAA");
+  EXPECT_EQ(channel.ReadRecord(2), "BBBB");
+  EXPECT_EQ(channel.ReadRecord(3), std::string("C\0\0\0", 4));
+  EXPECT_EQ(channel.ReadRecord(9), std::string(4, '\0'));
+
+  channel.WriteRecord(2, "xxxx");
+  channel.WriteRecord(5, "yyyy");
+  EXPECT_EQ(files.Contents("C:\\REC"), std::string("AAAAxxxxC\0\0\0\0\0\0\0yyyy", 20));
+}
+
+TEST(RecordChannelTest, ReadsARecordThatArrivesInPieces) {
+  RecordChannel channel(std::make_unique<TrickleRecordFile>("0123456789"), 4);
+  EXPECT_EQ(channel.ReadRecord(2), "4567");
+  EXPECT_EQ(channel.ReadRecord(3), std::string("89\0\0", 4));
+}
+
+TEST(RecordChannelTest, BadRecordNumbersAndClosedChannelsFail) {
+  MemoryFileSystem files;
+  files.AddFile("C:\\REC", "AAAA");
+  RecordChannel channel(
+      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfMissing::kFail), 4);
+  for (int64_t n : {0, -1}) {
+    EXPECT_EQ(CodeOf([&] { channel.ReadRecord(n); }), 63) << n;
+    EXPECT_EQ(CodeOf([&] { channel.WriteRecord(n, "zzzz"); }), 63) << n;
+  }
+  EXPECT_TRUE(channel.is_open());
+  channel.Close();
+  EXPECT_FALSE(channel.is_open());
+  EXPECT_EQ(CodeOf([&] { channel.ReadRecord(1); }), 52);
+  EXPECT_EQ(CodeOf([&] { channel.WriteRecord(1, "zzzz"); }), 52);
+  EXPECT_EQ(CodeOf([&] { channel.Length(); }), 52);
+  EXPECT_EQ(CodeOf([&] { channel.Close(); }), 0);
+  EXPECT_EQ(files.Contents("C:\\REC"), "AAAA");
+}
+
+}  // namespace
+}  // namespace kovisk::platform

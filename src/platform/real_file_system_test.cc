@@ -1,0 +1,352 @@
+#include "platform/real_file_system.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+
+namespace kovisk::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+int CodeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
+
+// A fresh host directory tree, removed again when the test ends:
+//   c/GT/MM/MM.CNF  c/dup/{ABC,Abc,abc}  c/dir.bbs/  d/work/x.txt  d/work/sub/Local.dat
+class RealFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kovisk-rfs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    Put("c/GT/MM/MM.CNF", "cnf");
+    Put("c/dup/ABC", "upper");
+    Put("c/dup/Abc", "mixed");
+    Put("c/dup/abc", "lower");
+    fs::create_directories(Host("c/dir.bbs"));
+    Put("d/work/x.txt", "x");
+    Put("d/work/sub/Local.dat", "local");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
+
+  void Put(const std::string& relative, const std::string& content) const {
+    fs::create_directories(fs::path(Host(relative)).parent_path());
+    std::ofstream(Host(relative), std::ios::binary) << content;
+  }
+
+  std::string Get(const std::string& relative) const {
+    std::ifstream in(Host(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::set<std::string> Names(const std::string& relative) const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Host(relative))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // Drives C and D, and E inside D; the working directory lies inside E, so E is current.
+  RealFileSystem Standard() const {
+    return RealFileSystem({{'C', Host("c")}, {'D', Host("d")}, {'E', Host("d/work")}},
+                          Host("d/work/sub"));
+  }
+
+  std::string root_;
+};
+
+std::string ReadAll(InputFile& file) {
+  std::string all;
+  char buffer[7];
+  while (size_t got = file.Read(buffer, sizeof buffer)) all.append(buffer, got);
+  return all;
+}
+
+TEST_F(RealFileSystemTest, ResolvesDosTextsToHostFiles) {
+  struct Case {
+    std::string dos;
+    std::string host;  // relative to the test's root
+    bool exists;
+  } cases[] = {
+      {"C:\\GT\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"c:\\gt\\mm\\mm.cnf", "c/GT/MM/MM.CNF", true},
+      {"C:/GT//MM\\/MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"C:\\\\GT\\MM\\\\MM.CNF\\", "c/GT/MM/MM.CNF", true},
+      // New names keep the case they are written in.
+      {"C:\\gt\\mm\\New.Txt", "c/GT/MM/New.Txt", false},
+      // The exact name wins; otherwise the first match in byte order.
+      {"C:\\DUP\\abc", "c/dup/abc", true},
+      {"C:\\DUP\\Abc", "c/dup/Abc", true},
+      {"C:\\DUP\\aBC", "c/dup/ABC", true},
+      // Rooted texts lie under the current drive, the longest drive holding the working
+      // directory (E, not D).
+      {"\\X.TXT", "d/work/x.txt", true},
+      {"\\SUB\\local.DAT", "d/work/sub/Local.dat", true},
+      {"LOCAL.DAT", "d/work/sub/Local.dat", true},
+      {"..\\X.TXT", "d/work/sub/../x.txt", true},
+  };
+  RealFileSystem files = Standard();
+  for (const Case& c : cases) {
+    RealFileSystem::HostPath resolved = files.Resolve(c.dos);
+    EXPECT_EQ(resolved.path, Host(c.host)) << c.dos;
+    EXPECT_EQ(resolved.exists, c.exists) << c.dos;
+  }
+}
+
+TEST_F(RealFileSystemTest, HostAbsolutePathsIgnoreTheDrives) {
+  RealFileSystem files = Standard();
+  RealFileSystem::HostPath resolved = files.Resolve(root_ + "/c/gt/MM/mm.cnf");
+  EXPECT_EQ(resolved.path, Host("c/GT/MM/MM.CNF"));
+  EXPECT_TRUE(resolved.exists);
+}
+
+TEST_F(RealFileSystemTest, RootedTextsWithoutACurrentDriveLieUnderTheHostRoot) {
+  RealFileSystem files({{'C', Host("c")}}, Host("d/work"));
+  std::string rooted = root_;
+  for (char& c : rooted) {
+    if (c == '/') c = '\\';
+  }
+  RealFileSystem::HostPath resolved = files.Resolve(rooted + "\\C\\GT\\MM\\MM.CNF");
+  EXPECT_EQ(resolved.path, Host("c/GT/MM/MM.CNF"));
+  EXPECT_TRUE(resolved.exists);
+}
+
+TEST_F(RealFileSystemTest, CurrentDriveMatchesWholeDirectoriesOnly) {
+  // "d/wor" is a prefix of the working directory's text but not one of its directories; the
+  // trailing slash of D's directory does not matter.
+  RealFileSystem files({{'D', Host("d/")}, {'F', Host("d/wor")}}, Host("d/work"));
+  RealFileSystem::HostPath resolved = files.Resolve("\\WORK\\X.TXT");
+  EXPECT_EQ(resolved.path, Host("d/work/x.txt"));
+  EXPECT_TRUE(resolved.exists);
+}
+
+TEST_F(RealFileSystemTest, CurrentDriveIsFoundThroughSymbolicLinks) {
+  // The working directory names the real directories, the drive a link to them, or the
+  // other way round.
+  fs::create_directory_symlink(Host("d"), Host("link"));
+  RealFileSystem linked_drive({{'C', Host("c")}, {'D', Host("link")}}, Host("d/work"));
+  RealFileSystem::HostPath resolved = linked_drive.Resolve("\\WORK\\X.TXT");
+  EXPECT_EQ(resolved.path, Host("link/work/x.txt"));
+  EXPECT_TRUE(resolved.exists);
+
+  RealFileSystem linked_directory({{'C', Host("c")}, {'D', Host("d")}}, Host("link/work"));
+  resolved = linked_directory.Resolve("\\WORK\\X.TXT");
+  EXPECT_EQ(resolved.path, Host("d/work/x.txt"));
+  EXPECT_TRUE(resolved.exists);
+}
+
+TEST_F(RealFileSystemTest, ResolveFailures) {
+  struct Case {
+    const char* dos;
+    int code;
+  } cases[] = {
+      {"Q:\\X.TXT", 76},              // drive not mapped
+      {"C:\\NOPE\\X.TXT", 76},        // directory missing on the way
+      {"C:\\GT\\MM\\MM.CNF\\X", 76},  // a file where a directory is wanted
+      {"NEW\\..\\LOCAL.DAT", 76},     // missing directory, even when ".." would leave it
+      {"", 64},
+      {"C:\\", 64},
+  };
+  RealFileSystem files = Standard();
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { files.Resolve(c.dos); }), c.code) << c.dos;
+  }
+}
+
+TEST(RealFileSystemDrivesTest, DrivesFromEnvironmentTakesTheSetLetters) {
+  MapEnvironment environment({{"KOVISK_DRIVE_C", "/srv/c"},
+                              {"KOVISK_DRIVE_Z", "/z"},
+                              {"KOVISK_DRIVE_D", ""},
+                              {"KOVISK_DRIVE_e", "/lower"}});
+  std::map<char, std::string> expected = {{'C', "/srv/c"}, {'Z', "/z"}};
+  EXPECT_EQ(RealFileSystem::DrivesFromEnvironment(environment), expected);
+}
+
+TEST_F(RealFileSystemTest, OpenForReading) {
+  RealFileSystem files = Standard();
+  std::unique_ptr<InputFile> file = files.OpenForReading("c:\\gt\\mm\\mm.cnf", IfMissing::kFail);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ReadAll(*file), "cnf");
+
+  EXPECT_EQ(files.OpenForReading("C:\\GT\\MISSING", IfMissing::kReturnNull), nullptr);
+  struct Case {
+    const char* dos;
+    IfMissing if_missing;
+    int code;
+  } cases[] = {
+      {"C:\\GT\\MISSING", IfMissing::kFail, 53},
+      {"C:\\NOPE\\MISSING", IfMissing::kFail, 76},
+      {"C:\\NOPE\\MISSING", IfMissing::kReturnNull, 76},
+      {"C:\\DIR.BBS", IfMissing::kFail, 75},
+      {"C:\\GT", IfMissing::kReturnNull, 75},
+      {"Q:\\X", IfMissing::kFail, 76},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { files.OpenForReading(c.dos, c.if_missing); }), c.code) << c.dos;
+  }
+}
+
+TEST_F(RealFileSystemTest, OpenForWritingCreatesWithTheNameAsWrittenAndTruncates) {
+  RealFileSystem files = Standard();
+  std::unique_ptr<OutputFile> created = files.OpenForWriting("c:\\gt\\mm\\New.Txt");
+  created->Write("one ");
+  created->Write("two");
+  created->Close();
+  EXPECT_EQ(Get("c/GT/MM/New.Txt"), "one two");
+
+  // An existing file, found ignoring case, loses its content; no second file appears.
+  std::unique_ptr<OutputFile> existing = files.OpenForWriting("C:\\GT\\MM\\mm.cnf");
+  existing->Write("new");
+  existing.reset();  // the destructor closes quietly, keeping what was written
+  EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "new");
+  EXPECT_EQ(Names("c/GT/MM"), (std::set<std::string>{"MM.CNF", "New.Txt"}));
+
+  std::unique_ptr<OutputFile> emptied = files.OpenForWriting("C:\\GT\\MM\\MM.CNF");
+  emptied->Close();
+  EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "");
+  EXPECT_EQ(CodeOf([&] { emptied->Write("late"); }), 52);
+  EXPECT_EQ(CodeOf([&] { emptied->Sync(); }), 52);
+  EXPECT_EQ(CodeOf([&] { emptied->Close(); }), 0);
+
+  EXPECT_EQ(CodeOf([&] { files.OpenForWriting("C:\\DIR.BBS"); }), 75);
+  EXPECT_EQ(CodeOf([&] { files.OpenForWriting("C:\\NOPE\\X"); }), 76);
+}
+
+TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
+  RealFileSystem files = Standard();
+  std::string big;
+  for (int i = 0; i < 30000; ++i) big += static_cast<char>('a' + i % 26);
+  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\BIG");
+  for (int i = 0; i < 5; ++i) file->Write(big);
+  file->Sync();
+  file->Write("end");
+  file->Close();
+  std::string expected;
+  for (int i = 0; i < 5; ++i) expected += big;
+  EXPECT_EQ(Get("c/BIG"), expected + "end");
+}
+
+TEST_F(RealFileSystemTest, AFullDiskIsReportedBySyncAndClose) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  RealFileSystem files = Standard();
+  std::unique_ptr<OutputFile> synced = files.OpenForWriting("/dev/full");
+  synced->Write("x");
+  EXPECT_EQ(CodeOf([&] { synced->Sync(); }), 61);
+  std::unique_ptr<OutputFile> closed = files.OpenForWriting("/dev/full");
+  closed->Write("x");
+  EXPECT_EQ(CodeOf([&] { closed->Close(); }), 61);
+  EXPECT_EQ(CodeOf([&] { closed->Write("x"); }), 52);
+  std::unique_ptr<RecordFile> record =
+      files.OpenRecordFile("/dev/full", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
+  EXPECT_EQ(CodeOf([&] { record->WriteAt(0, "x"); }), 61);
+}
+
+TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
+  RealFileSystem files = Standard();
+  EXPECT_EQ(CodeOf([&] {
+              files.OpenRecordFile("C:\\GT\\REC.DAT", RecordAccess::kReadWriteOrLess,
+                                   IfMissing::kFail);
+            }),
+            53);
+  EXPECT_EQ(files.OpenRecordFile("C:\\GT\\REC.DAT", RecordAccess::kReadWriteOrLess,
+                                 IfMissing::kReturnNull),
+            nullptr);
+  EXPECT_FALSE(fs::exists(Host("c/GT/REC.DAT")));
+
+  std::unique_ptr<RecordFile> file =
+      files.OpenRecordFile("c:\\gt\\Rec.Dat", RecordAccess::kReadWriteOrLess, IfMissing::kCreate);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Length(), 0u);
+  file->WriteAt(4, "abc");
+  EXPECT_EQ(file->Length(), 7u);
+  file->WriteAt(0, "XY");
+  char buffer[16];
+  size_t got = file->ReadAt(1, buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, got), std::string("Y\0\0abc", 6));
+  EXPECT_EQ(file->ReadAt(7, buffer, sizeof buffer), 0u);
+  file->Close();
+  EXPECT_EQ(Get("c/GT/Rec.Dat"), std::string("XY\0\0abc", 7));
+
+  std::unique_ptr<RecordFile> reading =
+      files.OpenRecordFile("C:\\GT\\REC.DAT", RecordAccess::kRead, IfMissing::kFail);
+  EXPECT_EQ(reading->Length(), 7u);
+  EXPECT_EQ(reading->ReadAt(5, buffer, 1), 1u);
+  EXPECT_EQ(buffer[0], 'b');
+
+  for (IfMissing if_missing : {IfMissing::kFail, IfMissing::kCreate}) {
+    EXPECT_EQ(CodeOf([&] {
+                files.OpenRecordFile("C:\\DIR.BBS", RecordAccess::kReadWriteOrLess, if_missing);
+              }),
+              75);
+    EXPECT_EQ(CodeOf([&] {
+                files.OpenRecordFile("C:\\NOPE\\R", RecordAccess::kReadWriteOrLess, if_missing);
+              }),
+              76);
+  }
+}
+
+TEST_F(RealFileSystemTest, Delete) {
+  RealFileSystem files = Standard();
+  files.Delete("c:\\dup\\abc");
+  EXPECT_EQ(Names("c/dup"), (std::set<std::string>{"ABC", "Abc"}));
+  EXPECT_EQ(CodeOf([&] { files.Delete("C:\\GT\\MISSING"); }), 53);
+  EXPECT_EQ(CodeOf([&] { files.Delete("C:\\NOPE\\X"); }), 76);
+  EXPECT_EQ(CodeOf([&] { files.Delete("C:\\DIR.BBS"); }), 75);
+  EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
+}
+
+TEST_F(RealFileSystemTest, ReplaceRenamesOverAnExistingFile) {
+  RealFileSystem files = Standard();
+  Put("c/GT/MM/00001.NEW", "fresh");
+  files.Replace("C:\\GT\\MM\\00001.new", "C:\\gt\\mm\\MM.cnf");
+  EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "fresh");
+  EXPECT_EQ(Names("c/GT/MM"), (std::set<std::string>{"MM.CNF"}));
+
+  // A target that does not exist yet takes the name as written.
+  files.Replace("C:\\GT\\MM\\MM.CNF", "C:\\GT\\MM\\Other.Cnf");
+  EXPECT_EQ(Names("c/GT/MM"), (std::set<std::string>{"Other.Cnf"}));
+
+  EXPECT_EQ(CodeOf([&] { files.Replace("C:\\GT\\MM\\MISSING", "C:\\GT\\MM\\X"); }), 53);
+  EXPECT_EQ(CodeOf([&] { files.Replace("C:\\GT\\MM\\OTHER.CNF", "C:\\NOPE\\X"); }), 76);
+  EXPECT_EQ(CodeOf([&] { files.Replace("C:\\GT\\MM\\OTHER.CNF", "C:\\DIR.BBS"); }), 75);
+  EXPECT_EQ(Get("c/GT/MM/Other.Cnf"), "fresh");
+}
+
+TEST(FailureCodeFromErrnoTest, MapsErrnoToTheReportedCodes) {
+  struct Case {
+    int error;
+    int open_code;
+    int delete_code;
+  } cases[] = {
+      {ENOENT, 53, 53}, {ENOTDIR, 76, 76}, {EISDIR, 75, 75}, {ENOSPC, 61, 61},
+      {EMFILE, 67, 67}, {ENFILE, 67, 67},  {EIO, 57, 57},    {ENAMETOOLONG, 64, 64},
+      {EACCES, 70, 75}, {EPERM, 70, 75},   {EROFS, 70, 75},  {EXDEV, 74, 74},
+      {EDQUOT, 61, 61},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kOpen)), c.open_code)
+        << c.error;
+    EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kDeleteOrRename)),
+              c.delete_code)
+        << c.error;
+  }
+}
+
+}  // namespace
+}  // namespace kovisk::platform

@@ -1,0 +1,69 @@
+#include "text/line_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/failure.h"
+#include "platform/faulty_file_system.h"
+#include "platform/memory_file_system.h"
+
+namespace kovisk::text {
+namespace {
+
+using platform::FailureCode;
+using platform::FileCall;
+
+int CodeOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const platform::Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
+
+TEST(LineWriterTest, WritesEachPieceAtOnceAndEndsLinesWithCrLf) {
+  platform::MemoryFileSystem files;
+  LineWriter writer(files.OpenForWriting("C:\\OUT.TXT"));
+  EXPECT_TRUE(writer.is_open());
+  writer.Write("E04/004, ");
+  EXPECT_EQ(files.Contents("C:\\OUT.TXT"), "E04/004, ");
+  writer.Write("12");
+  writer.EndLine();
+  writer.WriteLine("");
+  writer.WriteLine(std::string("\xc4\0\n", 3));
+  writer.Sync();
+  writer.Close();
+  EXPECT_FALSE(writer.is_open());
+  EXPECT_EQ(files.Contents("C:\\OUT.TXT"), std::string("E04/004, 12\r\n\r\n\xc4\0\n\r\n", 20));
+}
+
+TEST(LineWriterTest, AFailedPieceLeavesTheOnesBeforeIt) {
+  platform::MemoryFileSystem files;
+  platform::FaultyFileSystem faulty(files);
+  faulty.FailNth(FileCall::kWrite, 2, FailureCode::kDiskFull);
+  LineWriter writer(faulty.OpenForWriting("C:\\OUT.TXT"));
+  writer.Write("E04/004, ");
+  EXPECT_EQ(CodeOf([&] { writer.Write("day"); }), 61);
+  EXPECT_EQ(files.Contents("C:\\OUT.TXT"), "E04/004, ");
+}
+
+TEST(LineWriterTest, AWriterThatIsNotOpenFails52) {
+  platform::MemoryFileSystem files;
+  LineWriter closed(files.OpenForWriting("C:\\OUT.TXT"));
+  closed.Close();
+  LineWriter never;
+  for (LineWriter* writer : {&never, &closed}) {
+    EXPECT_FALSE(writer->is_open());
+    EXPECT_EQ(CodeOf([&] { writer->Write("x"); }), 52);
+    EXPECT_EQ(CodeOf([&] { writer->EndLine(); }), 52);
+    EXPECT_EQ(CodeOf([&] { writer->WriteLine("x"); }), 52);
+    EXPECT_EQ(CodeOf([&] { writer->Sync(); }), 52);
+    EXPECT_EQ(CodeOf([&] { writer->Close(); }), 0);
+  }
+  EXPECT_EQ(files.Contents("C:\\OUT.TXT"), "");
+}
+
+}  // namespace
+}  // namespace kovisk::text
