@@ -97,7 +97,10 @@ TEST(NodelistTest, TriesTheOtherAddressForm) {
 
 TEST(NodelistTest, FindsKeysAtEveryPositionAroundChunkBoundaries) {
   // Keys that straddle the reader's internal chunks and the old 10,000-byte blocks alike.
-  for (size_t start : {9920, 9924, 9925, 9995, 10000, 10005, 65530, 65533, 65536}) {
+  std::vector<size_t> starts;
+  for (size_t start = 9920; start <= 10005; ++start) starts.push_back(start);
+  for (size_t start : {65530, 65533, 65536, 65537}) starts.push_back(start);
+  for (size_t start : starts) {
     std::string nodelist(start, 'x');
     nodelist[start - 2] = '\r';
     nodelist[start - 1] = '\n';

@@ -27,7 +27,7 @@ struct ScanContext {
   host::DayNumber today;
   std::string maintainer_address;
   // Called after each answered request's record is written back, with the record as written
-  // and the path of the file that holds its text; may be empty.
+  // and the message number; may be empty.
   std::function<void(const MessageHeaderRecord&, int64_t message_number)> answered;
 };
 
