@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using kovisk::test_support::MessageRecord;
 
 // 2026-12-23 13:05:07 UTC.
 constexpr const char* kEpoch = "1798031107";
@@ -34,27 +37,7 @@ void WriteFile(const fs::path& path, const std::string& content) {
 }
 
 std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
-  std::string line(address);
-  line += ' ';
-  line.resize(39, ' ');
-  line += bbs;
-  line.resize(61, ' ');
-  line += sysop;
-  return line + "\r\n";
-}
-
-std::string Record(int16_t number, std::string_view subject, uint16_t net, uint16_t node) {
-  std::string record(128, '\0');
-  record[1] = static_cast<char>(number & 0xFF);
-  record[2] = static_cast<char>((number >> 8) & 0xFF);
-  record.replace(3, 9, "From Name");
-  record.replace(65, subject.size(), subject);
-  record[104] = static_cast<char>(net >> 8);
-  record[105] = static_cast<char>(net & 0xFF);
-  record[106] = 1;
-  record[116] = static_cast<char>(node & 0xFF);
-  record[117] = static_cast<char>(node >> 8);
-  return record;
+  return kovisk::test_support::NodelistLine(address, bbs, sysop) + "\r\n";
 }
 
 struct Result {
@@ -87,7 +70,7 @@ class HostTree : public ::testing::Test {
                                                           "\x64\x01",
                                                           10));
     WriteFile(drive_ / "gt/netmail/message.ctl",
-              Record(2, "Hello", 370, 5) + Record(3, "ECHOMAIL REPORT", 370, 5));
+              MessageRecord(2, "Hello", 370, 5) + MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
     fs::create_directories(drive_ / "gt/netmail/gtmsgs");
     WriteFile(drive_ / "gt/netmail/gtmsgs/00003.msg", "old text\r\n");
     environment_ = {{"GTPATH", "C:\\GT"},
@@ -200,12 +183,12 @@ TEST_F(HostTree, AnswersTheRequestAndKeepsEveryOtherByte) {
     }
   }
   EXPECT_EQ(after.size(), before.size());
-  std::string answered = Record(3, "ECHOMAIL REPORT", 370, 5);
+  std::string answered = MessageRecord(3, "ECHOMAIL REPORT", 370, 5);
   std::string to = "Ann \x1b[31mSmith";
   to.resize(31, '\0');
   answered.replace(34, 31, to);
   answered.replace(65, 31, std::string("370/500 - KOV ECHOMAIL REPORT\0\0", 31));
-  EXPECT_EQ(after[control], Record(2, "Hello", 370, 5) + answered);
+  EXPECT_EQ(after[control], MessageRecord(2, "Hello", 370, 5) + answered);
   EXPECT_EQ(after[body],
             "An Echomail status report for Ann \x1b[31mSmith, the Sysop of 370/005:\r\n"
             "\r\n"
@@ -273,7 +256,7 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   WriteFile(drive_ / "MAILOUT/GCONSOL.CTL", std::string("\x72\x01\x05\x00\x01\x00\x01\x00"
                                                         "\x64\x01",
                                                         10));
-  WriteFile(drive_ / "gt/netmail/message.ctl", Record(3, "ECHOMAIL REPORT", 370, 5));
+  WriteFile(drive_ / "gt/netmail/message.ctl", MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
   auto before = Snapshot();
   Result preview = Run({"--dry-run"});
   EXPECT_EQ(preview.status, 0);

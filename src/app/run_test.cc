@@ -4,6 +4,7 @@
 
 #include "platform/faulty_file_system.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::app {
 namespace {
@@ -18,30 +19,7 @@ const std::string kBanner =
     "\n\n";
 
 std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
-  std::string line(address);
-  line += ' ';
-  line.resize(39, ' ');
-  line += bbs;
-  line.resize(61, ' ');
-  line += sysop;
-  return line + "\r\n";
-}
-
-std::string Record(uint8_t lead, int16_t number, std::string_view subject, uint16_t net,
-                   uint16_t node) {
-  std::string record(128, '\0');
-  record[0] = static_cast<char>(lead);
-  record[1] = static_cast<char>(number & 0xFF);
-  record[2] = static_cast<char>((number >> 8) & 0xFF);
-  record.replace(3, 9, "From Name");
-  record.replace(34, 8, "Old Name");
-  record.replace(65, subject.size(), subject);
-  record[104] = static_cast<char>(net >> 8);
-  record[105] = static_cast<char>(net & 0xFF);
-  record[106] = 1;
-  record[116] = static_cast<char>(node & 0xFF);
-  record[117] = static_cast<char>(node >> 8);
-  return record;
+  return test_support::NodelistLine(address, bbs, sysop) + "\r\n";
 }
 
 class RunTest : public ::testing::Test {
@@ -212,8 +190,8 @@ TEST_F(RunTest, MissingMailoutIsPathNotFound) {
 
 TEST_F(RunTest, AnswersARequest) {
   fs_.AddFile("C:\\GT\\MM\\MM.CNF", "gc=15\r\n");
-  std::string other = Record(0, 2, "Hello", 370, 5);
-  std::string request = Record(0, 3, "ECHOMAIL REPORT", 370, 5);
+  std::string other = test_support::MessageRecord(2, "Hello", 370, 5);
+  std::string request = test_support::MessageRecord(3, "ECHOMAIL REPORT", 370, 5);
   fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL", other + request);
 
   std::string transcript = RunKovisk();
@@ -237,7 +215,7 @@ TEST_F(RunTest, AnswersARequest) {
 }
 
 TEST_F(RunTest, BadMessageNumberIsShownAndLeftAlone) {
-  std::string request = Record(0, 0, "ECHOMAIL REPORT", 370, 5);
+  std::string request = test_support::MessageRecord(0, "ECHOMAIL REPORT", 370, 5);
   fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL", request);
   std::string transcript = RunKovisk();
   EXPECT_NE(transcript.find("  (Msg # 0) -- not answered: bad message number\n  DONE\n"),
@@ -246,7 +224,8 @@ TEST_F(RunTest, BadMessageNumberIsShownAndLeftAlone) {
 }
 
 TEST_F(RunTest, DryRunShowsTheReplyAndChangesNothing) {
-  fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL", Record(0, 3, "ECHOMAIL REPORT", 370, 5));
+  fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL",
+              test_support::MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
   fs_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES",
               "\x18SOM0\r\nfirst\r\n\x18SOM1\r\nsecond\r\n\x18SOM2\r\nold text\r\n\x18SOM3\r\n");
   const auto before = fs_.Files();

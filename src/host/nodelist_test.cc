@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::host {
 namespace {
@@ -10,17 +11,7 @@ namespace {
 constexpr std::string_view kHome = "C:\\GT\\";
 constexpr std::string_view kPath = "C:\\GT\\NODELIST.BBS";
 
-// A nodelist line: the address and a blank, the BBS name in columns 40 to 60, the Sysop from
-// column 62.
-std::string Line(std::string_view address, std::string_view bbs, std::string_view sysop) {
-  std::string line(address);
-  line += ' ';
-  line.resize(39, ' ');
-  line += bbs;
-  line.resize(61, ' ');
-  line += sysop;
-  return line;
-}
+using test_support::NodelistLine;
 
 NodelistEntry Lookup(const std::string& nodelist, std::string_view address) {
   platform::MemoryFileSystem fs;
@@ -29,10 +20,10 @@ NodelistEntry Lookup(const std::string& nodelist, std::string_view address) {
 }
 
 TEST(NodelistTest, TakesBbsAndSysopFields) {
-  std::string nodelist = Line("370/5", "Alpha BBS", "Ann Smith") + "\r\n" +
-                         Line("370/6", "Beta Board", "Bob Jones (1:2400)") + "\r\n" +
-                         Line("370/7", "Gamma", "Carl (x)") + "\r\n" +
-                         Line("370/8", "Delta", "Dee (1:2400)  ") + "\r\n";
+  std::string nodelist = NodelistLine("370/5", "Alpha BBS", "Ann Smith") + "\r\n" +
+                         NodelistLine("370/6", "Beta Board", "Bob Jones (1:2400)") + "\r\n" +
+                         NodelistLine("370/7", "Gamma", "Carl (x)") + "\r\n" +
+                         NodelistLine("370/8", "Delta", "Dee (1:2400)  ") + "\r\n";
   struct Case {
     const char* address;
     const char* bbs;
@@ -51,7 +42,7 @@ TEST(NodelistTest, TakesBbsAndSysopFields) {
 }
 
 TEST(NodelistTest, ShortLinesGiveEmptyFields) {
-  std::string nodelist = "370/5 short\r\n" + Line("370/6", "Only BBS", "") + "\r\n";
+  std::string nodelist = "370/5 short\r\n" + NodelistLine("370/6", "Only BBS", "") + "\r\n";
   EXPECT_EQ(Lookup(nodelist, "370/5").bbs_name, "");
   EXPECT_EQ(Lookup(nodelist, "370/5").sysop_name, "");
   EXPECT_EQ(Lookup(nodelist, "370/6").bbs_name, "Only BBS");
@@ -59,21 +50,21 @@ TEST(NodelistTest, ShortLinesGiveEmptyFields) {
 }
 
 TEST(NodelistTest, NoMatchAfterADigit) {
-  std::string nodelist = Line("1370/12", "Wrong", "Wrong One") + "\r\n" +
-                         Line("370/12", "Right", "Right One") + "\r\n";
+  std::string nodelist = NodelistLine("1370/12", "Wrong", "Wrong One") + "\r\n" +
+                         NodelistLine("370/12", "Right", "Right One") + "\r\n";
   EXPECT_EQ(Lookup(nodelist, "370/12").sysop_name, "Right One");
 }
 
 TEST(NodelistTest, MatchesAnywhereAfterANonDigit) {
   // The first occurrence in file order wins, also inside another line; the fields count from
   // the key.
-  std::string nodelist = "x" + Line("370/12", "First", "Found Early") + "\r\n" +
-                         Line("370/12", "Second", "Found Late") + "\r\n";
+  std::string nodelist = "x" + NodelistLine("370/12", "First", "Found Early") + "\r\n" +
+                         NodelistLine("370/12", "Second", "Found Late") + "\r\n";
   EXPECT_EQ(Lookup(nodelist, "370/12").bbs_name, "First");
 }
 
 TEST(NodelistTest, MissingNodeOrNodelistGivesSysop) {
-  NodelistEntry missing = Lookup(Line("370/5", "Alpha", "Ann") + "\r\n", "370/9");
+  NodelistEntry missing = Lookup(NodelistLine("370/5", "Alpha", "Ann") + "\r\n", "370/9");
   EXPECT_EQ(missing.bbs_name, "");
   EXPECT_EQ(missing.sysop_name, "Sysop");
   EXPECT_EQ(Lookup("", "370/9").sysop_name, "Sysop");
@@ -85,9 +76,9 @@ TEST(NodelistTest, MissingNodeOrNodelistGivesSysop) {
 }
 
 TEST(NodelistTest, TriesTheOtherAddressForm) {
-  std::string nodelist = Line("12/5", "Plain", "Plain Sysop") + "\r\n" +
-                         Line("013/006", "Filled", "Filled Sysop") + "\r\n" +
-                         Line("370/500", "Own", "Own Sysop") + "\r\n";
+  std::string nodelist = NodelistLine("12/5", "Plain", "Plain Sysop") + "\r\n" +
+                         NodelistLine("013/006", "Filled", "Filled Sysop") + "\r\n" +
+                         NodelistLine("370/500", "Own", "Own Sysop") + "\r\n";
   EXPECT_EQ(Lookup(nodelist, "012/005").sysop_name, "Plain Sysop");
   EXPECT_EQ(Lookup(nodelist, "13/6").sysop_name, "Filled Sysop");
   EXPECT_EQ(Lookup(nodelist, "370/500").sysop_name, "Own Sysop");
@@ -104,7 +95,8 @@ TEST(NodelistTest, FindsKeysAtEveryPositionAroundChunkBoundaries) {
     std::string nodelist(start, 'x');
     nodelist[start - 2] = '\r';
     nodelist[start - 1] = '\n';
-    nodelist += Line("370/12", "Boundary BBS", "Bea Boundary") + "\r\n" + std::string(500, 'y');
+    nodelist +=
+        NodelistLine("370/12", "Boundary BBS", "Bea Boundary") + "\r\n" + std::string(500, 'y');
     NodelistEntry entry = Lookup(nodelist, "370/12");
     EXPECT_EQ(entry.bbs_name, "Boundary BBS") << start;
     EXPECT_EQ(entry.sysop_name, "Bea Boundary") << start;
@@ -113,10 +105,10 @@ TEST(NodelistTest, FindsKeysAtEveryPositionAroundChunkBoundaries) {
 
 TEST(NodelistTest, LineEndsAtCarriageReturnOrEndOfFile) {
   // Lone LFs are text; zero bytes and ESC stay in the fields as bytes.
-  std::string nodelist = Line("370/5",
-                              "Esc\x1b"
-                              "Name",
-                              std::string("Zero\0Name", 9)) +
+  std::string nodelist = NodelistLine("370/5",
+                                      "Esc\x1b"
+                                      "Name",
+                                      std::string("Zero\0Name", 9)) +
                          "\nnext";
   NodelistEntry entry = Lookup(nodelist, "370/5");
   EXPECT_EQ(entry.bbs_name, "Esc\x1bName");

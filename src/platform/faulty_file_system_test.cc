@@ -5,18 +5,12 @@
 #include <functional>
 
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::platform {
 namespace {
 
-int CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using test_support::CodeOf;
 
 class FaultyFileSystemTest : public ::testing::Test {
  protected:

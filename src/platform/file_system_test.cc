@@ -6,18 +6,12 @@
 
 #include "platform/failure.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::platform {
 namespace {
 
-int CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using test_support::CodeOf;
 
 // Hands out at most two bytes a read, as a file may.
 class TrickleRecordFile : public RecordFile {

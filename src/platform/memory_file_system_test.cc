@@ -5,18 +5,12 @@
 #include <functional>
 
 #include "platform/failure.h"
+#include "testing/test_support.h"
 
 namespace kovisk::platform {
 namespace {
 
-int CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using test_support::CodeOf;
 
 std::string ReadAll(InputFile& file) {
   std::string all;

@@ -10,19 +10,14 @@
 #include <iterator>
 #include <set>
 
+#include "testing/test_support.h"
+
 namespace kovisk::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-int CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using test_support::CodeOf;
 
 // A fresh host directory tree, removed again when the test ends:
 //   c/GT/MM/MM.CNF  c/dup/{ABC,Abc,abc}  c/dir.bbs/  d/work/x.txt  d/work/sub/Local.dat

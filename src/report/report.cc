@@ -107,6 +107,22 @@ std::string GBagField(int64_t value, size_t width) {
 
 std::string TwoDigits(int64_t value) { return text::ZeroFill(text::NumberText(value), 2); }
 
+// "<title><own address> - <BBS name>:" and its underline of "=", the BBS name looked up anew
+// since the requester's lookup came in between.
+void WriteOwnHeading(text::LineWriter& body, platform::FileSystem& fs,
+                     const host::HostSettings& settings, std::string_view title,
+                     size_t underline_extra) {
+  const host::NodelistEntry own =
+      host::LookupNodelist(fs, settings.home_directory, settings.own_address);
+  body.Write(title);
+  body.Write(settings.own_address);
+  body.Write(" - ");
+  body.Write(own.bbs_name);
+  body.Write(":");
+  body.EndLine();
+  body.WriteLine(std::string(own.bbs_name.size() + underline_extra, '='));
+}
+
 void WriteHeadingBlock(text::LineWriter& body, platform::FileSystem& fs,
                        const host::HostSettings& settings, const ReportInput& input) {
   body.Write("An Echomail status report for ");
@@ -116,16 +132,8 @@ void WriteHeadingBlock(text::LineWriter& body, platform::FileSystem& fs,
   body.Write(":");
   body.EndLine();
   body.EndLine();
-  const host::NodelistEntry own =
-      host::LookupNodelist(fs, settings.home_directory, settings.own_address);
-  body.Write("Conferences available on ");
-  body.Write(settings.own_address);
-  body.Write(" - ");
-  body.Write(own.bbs_name);
-  body.Write(":");
-  body.EndLine();
   // Sized for a seven-character address, whatever the own address's length.
-  body.WriteLine(std::string(own.bbs_name.size() + 36, '='));
+  WriteOwnHeading(body, fs, settings, "Conferences available on ", 36);
   body.EndLine();
   body.WriteLine("Echo     G-Bag  Day   Old   Rating   Description");
   body.WriteLine("-------  -----  ----  ----  -------  " + std::string(40, '-'));
@@ -193,15 +201,7 @@ void WriteClosingBlock(text::LineWriter& body, const ReportInput& input, const C
 void WriteGBagSection(text::LineWriter& body, platform::FileSystem& fs,
                       const host::HostSettings& settings, const ReportInput& input) {
   body.EndLine();
-  const host::NodelistEntry own =
-      host::LookupNodelist(fs, settings.home_directory, settings.own_address);
-  body.Write("Conferences coming to you in a G-Bag from ");
-  body.Write(settings.own_address);
-  body.Write(" - ");
-  body.Write(own.bbs_name);
-  body.Write(":");
-  body.EndLine();
-  body.WriteLine(std::string(own.bbs_name.size() + 53, '='));
+  WriteOwnHeading(body, fs, settings, "Conferences coming to you in a G-Bag from ", 53);
   body.EndLine();
   // The counter starts at the table's size, records without a day included, so the first
   // line holds fewer than five entries unless that size is a multiple of five.

@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/faulty_file_system.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::report {
 namespace {
@@ -36,14 +37,7 @@ std::string Answered(const std::string& request, std::string_view sysop) {
   return record.bytes();
 }
 
-int CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using test_support::CodeOf;
 
 class RequestScanTest : public ::testing::Test {
  protected:

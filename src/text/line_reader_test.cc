@@ -7,20 +7,14 @@
 
 #include "platform/failure.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::text {
 namespace {
 
 using platform::Failure;
 
-int CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using test_support::CodeOf;
 
 // Hands out the content at most `piece` bytes a read, so that every byte can fall at the
 // edge of what the reader holds.

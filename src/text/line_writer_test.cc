@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 #include "platform/faulty_file_system.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::text {
 namespace {
@@ -14,14 +15,7 @@ namespace {
 using platform::FailureCode;
 using platform::FileCall;
 
-int CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using test_support::CodeOf;
 
 TEST(LineWriterTest, WritesEachPieceAtOnceAndEndsLinesWithCrLf) {
   platform::MemoryFileSystem files;

@@ -5,20 +5,14 @@
 #include <functional>
 
 #include "platform/failure.h"
+#include "testing/test_support.h"
 
 namespace kovisk::text {
 namespace {
 
 using platform::Failure;
 
-int CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
+using test_support::CodeOf;
 
 TEST(NumericValueTest, TakesTheNumberTheTextBeginsWith) {
   struct Case {

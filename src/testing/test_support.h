@@ -1,0 +1,26 @@
+#ifndef KOVISK_TESTING_TEST_SUPPORT_H_
+#define KOVISK_TESTING_TEST_SUPPORT_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Helpers shared by the tests; built into the test binary only.
+namespace kovisk::test_support {
+
+// Runs `call` and returns the failure code it threw, or 0 when it threw none.
+int CodeOf(const std::function<void()>& call);
+
+// A nodelist line without its line end: the address and a blank, the BBS name in columns 40
+// to 60, the Sysop field from column 62.
+std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop);
+
+// A 128-byte MESSAGE.CTL record from "From Name" with the given subject, requester and
+// message number; the requester test byte is set, the recipient is "Old Name".
+std::string MessageRecord(int16_t number, std::string_view subject, uint16_t net, uint16_t node,
+                          uint8_t lead_byte = 0);
+
+}  // namespace kovisk::test_support
+
+#endif  // KOVISK_TESTING_TEST_SUPPORT_H_
