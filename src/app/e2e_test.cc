@@ -146,14 +146,7 @@ class HostTree : public ::testing::Test {
   std::map<std::string, std::string> environment_;
 };
 
-const std::string kRule = [] {
-  std::string rule;
-  for (int i = 0; i < 80; ++i) rule += "\u2500";
-  return rule;
-}();
-const std::string kBanner =
-    "Kovisk Echo Report.  Version 1.52                  March 5, 1991   J. Marek Tull\n" + kRule +
-    "\n\n";
+const std::string kBanner = kovisk::test_support::PlainBanner();
 
 TEST_F(HostTree, AnswersTheRequestAndKeepsEveryOtherByte) {
   auto before = Snapshot();

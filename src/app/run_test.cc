@@ -9,14 +9,7 @@
 namespace kovisk::app {
 namespace {
 
-const std::string kRule = [] {
-  std::string rule;
-  for (int i = 0; i < 80; ++i) rule += "\u2500";
-  return rule;
-}();
-const std::string kBanner =
-    "Kovisk Echo Report.  Version 1.52                  March 5, 1991   J. Marek Tull\n" + kRule +
-    "\n\n";
+const std::string kBanner = test_support::PlainBanner();
 
 std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
   return test_support::NodelistLine(address, bbs, sysop) + "\r\n";

@@ -10,9 +10,9 @@ namespace kovisk::report {
 
 // How old a conference's last arrival is, as a report row shows it.
 struct EchoRating {
-  std::string old_text;     // four characters: the age blank-filled, or four blanks above 100
-  int64_t old_total = 0;    // what the row adds to the Old total: the age, 0 for four blanks
-  std::string word;         // seven characters, "PERFECT" ... "UnRec'd", "FUTURE " below 0
+  std::string old_text;   // four characters: the age blank-filled, or four blanks above 100
+  int64_t old_total = 0;  // what the row adds to the Old total: the age, 0 for four blanks
+  std::string word;       // seven characters, "PERFECT" ... "UnRec'd", "FUTURE " below 0
 };
 
 // Rates the conference recorded on `recorded_day`. The age is today - recorded_day. Above 100

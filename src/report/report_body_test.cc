@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "platform/faulty_file_system.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::report {
 namespace {
@@ -22,13 +23,9 @@ constexpr const char* kGtMsgs = "C:\\GT\\NETMAIL\\GTMSGS\\";
 
 std::string Key(const std::string& name) { return kGtMsgs + name; }
 
-std::string Marker(int slot) { return "\x18SOM"s + static_cast<char>('0' + slot); }
+using test_support::Lines;
 
-std::string Lines(std::initializer_list<std::string> lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+std::string Marker(int slot) { return test_support::SlotMarker(slot); }
 
 // The marker and a one-line text ("text 3") of each slot from `first` to `last`.
 std::string Slots(int first, int last) {

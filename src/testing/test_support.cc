@@ -40,4 +40,19 @@ std::string MessageRecord(int16_t number, std::string_view subject, uint16_t net
   return record;
 }
 
+std::string PlainBanner() {
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "\u2500";
+  return "Kovisk Echo Report.  Version 1.52                  March 5, 1991   J. Marek Tull\n" +
+         rule + "\n\n";
+}
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string SlotMarker(int slot) { return std::string("\x18SOM") + static_cast<char>('0' + slot); }
+
 }  // namespace kovisk::test_support

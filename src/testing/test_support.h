@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
 // message number; the requester test byte is set, the recipient is "Old Name".
 std::string MessageRecord(int16_t number, std::string_view subject, uint16_t net, uint16_t node,
                           uint8_t lead_byte = 0);
+
+// The banner as a piped console shows it: the title line, the rule and an empty line.
+std::string PlainBanner();
+
+// The lines, each followed by CR LF.
+std::string Lines(std::initializer_list<std::string> lines);
+
+// A bundle's slot marker line text: byte 24, "SOM" and the slot digit.
+std::string SlotMarker(int slot);
 
 }  // namespace kovisk::test_support
 
