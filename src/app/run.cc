@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <new>
 #include <optional>
 
 #include "app/preview.h"
@@ -180,6 +181,9 @@ int Run(const Options& options, RunServices& services) {
     return RunPhases(options, command_line, services);
   } catch (const platform::Failure& failure) {
     EndWithUnhandledFailure(services.console, failure);
+  } catch (const std::bad_alloc&) {
+    EndWithUnhandledFailure(services.console,
+                            platform::Failure(platform::FailureCode::kOutOfMemory));
   }
   return 0;
 }

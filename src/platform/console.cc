@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace kovisk::platform {
@@ -78,7 +79,11 @@ std::string Cp437ToUtf8(std::string_view text) {
 
 StandardTerminal::StandardTerminal()
     : output_is_terminal_(::isatty(STDOUT_FILENO) == 1),
-      interactive_(output_is_terminal_ && ::isatty(STDIN_FILENO) == 1) {}
+      interactive_(output_is_terminal_ && ::isatty(STDIN_FILENO) == 1) {
+  // A reader of the console that goes away must not stop a run between storing a reply and
+  // writing its header back; the run goes on and its console lines are lost.
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 void StandardTerminal::Emit(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
