@@ -10,10 +10,6 @@ namespace kovisk::app {
 
 namespace {
 
-bool IsSlotMarker(std::string_view line) {
-  return line.size() >= 5 && line.compare(0, 4, "\x18SOM") == 0 && line[4] >= '0' && line[4] <= '9';
-}
-
 // A header text field as a reader sees it: up to its first zero byte, trailing blanks removed.
 std::string_view FieldText(std::string_view field) {
   return text::TrimRight(field.substr(0, field.find('\0')));
@@ -43,9 +39,9 @@ std::vector<std::string> ReadMessageText(platform::FileSystem& fs,
   bool inside = false;
   while (!reader.AtEnd()) {
     std::string line = reader.ReadLine();
-    if (IsSlotMarker(line)) {
+    if (const int slot = report::MarkerSlot(line); slot >= 0) {
       if (inside) break;
-      inside = line[4] == static_cast<char>('0' + where.slot);
+      inside = slot == where.slot;
       continue;
     }
     if (inside) lines.push_back(std::move(line));

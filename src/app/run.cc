@@ -156,7 +156,7 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
 void WriteBanner(platform::Console& console) {
   console.Clear();
   console.SetColour(Colour::kBrightWhite);
-  console.Write(std::string(kTitle) + std::string(kProgramVersion));
+  console.Write(std::string(kTitle) + std::string(report::kProgramVersion));
   console.Write(std::string(47 - kDateLine.size(), ' '));
   console.WriteLine(kDateLine);
   console.WriteLine(std::string(80, '\xC4'));
@@ -198,7 +198,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
       terminal.Flush();
       return 0;
     case Action::kVersion:
-      terminal.Emit("kovisk " + std::string(kProgramVersion) + "\n");
+      terminal.Emit("kovisk " + std::string(report::kProgramVersion) + "\n");
       terminal.Flush();
       return 0;
     case Action::kBadUsage:

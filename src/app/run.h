@@ -13,8 +13,6 @@
 
 namespace kovisk::app {
 
-inline constexpr std::string_view kProgramVersion = "1.52";
-
 // What a run reaches the outside world through.
 struct RunServices {
   platform::FileSystem& fs;

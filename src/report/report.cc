@@ -15,8 +15,6 @@ namespace {
 
 using echo::ControlRecord;
 
-constexpr std::string_view kProgramVersion = "1.52";
-
 // The report's running sums. Each request starts them at zero.
 struct Counters {
   int64_t listed = 0;

@@ -15,6 +15,9 @@
 
 namespace kovisk::report {
 
+// The program's version text, on the banner and in every report's footer.
+inline constexpr std::string_view kProgramVersion = "1.52";
+
 // What one reply's report is made of.
 struct ReportInput {
   std::string_view requester_address;  // zero-filled, "123/045"

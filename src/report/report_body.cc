@@ -15,8 +15,9 @@ constexpr size_t kMarkerLength = 5;
 constexpr int kSlotsPerBundle = 10;
 constexpr int kLastSlot = kSlotsPerBundle - 1;
 
-// The slot digit of a marker line, or -1 for any other line. Only the first five bytes
-// count; the host may put more text after them.
+}  // namespace
+
+// The host may put more text after the five bytes.
 int MarkerSlot(std::string_view line) {
   if (line.size() < kMarkerLength || line[0] != kMarkerLead ||
       line.substr(1, kMarkerWord.size()) != kMarkerWord) {
@@ -26,8 +27,6 @@ int MarkerSlot(std::string_view line) {
   if (digit < '0' || digit > '9') return -1;
   return digit - '0';
 }
-
-}  // namespace
 
 BundleSlot BundleSlotOf(int64_t message_number) {
   // Floor division keeps the slot within 0 to 9 for every number, as the bundle rule reads.

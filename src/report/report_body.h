@@ -22,6 +22,10 @@ struct BundleSlot {
 };
 BundleSlot BundleSlotOf(int64_t message_number);
 
+// The slot digit of a bundle's slot marker line (byte 24, "SOM", the digit; only these five
+// bytes count), or -1 for any other line.
+int MarkerSlot(std::string_view line);
+
 // The number as five digits ("00300"); larger numbers in full.
 std::string FiveDigitName(int64_t number);
 
