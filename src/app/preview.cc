@@ -21,27 +21,19 @@ std::vector<std::string> ReadMessageText(platform::FileSystem& fs,
                                          const host::HostSettings& settings,
                                          int64_t message_number) {
   std::vector<std::string> lines;
-  const std::string directory = settings.netmail_directory + "GTMSGS\\";
-  if (settings.host_version == host::HostVersion::k15) {
-    std::unique_ptr<platform::InputFile> file =
-        fs.OpenForReading(directory + report::FiveDigitName(message_number) + ".MSG",
-                          platform::IfMissing::kReturnNull);
-    if (!file) return lines;
-    text::LineReader reader(std::move(file));
-    while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
-    return lines;
-  }
-  const report::BundleSlot where = report::BundleSlotOf(message_number);
   std::unique_ptr<platform::InputFile> file = fs.OpenForReading(
-      directory + report::FiveDigitName(where.bundle) + ".MES", platform::IfMissing::kReturnNull);
+      report::MessageTextPath(settings, message_number), platform::IfMissing::kReturnNull);
   if (!file) return lines;
   text::LineReader reader(std::move(file));
-  bool inside = false;
+  // A version-15 file is the text; in a bundle the text is its slot's.
+  const bool whole_file = settings.host_version == host::HostVersion::k15;
+  const int wanted_slot = report::BundleSlotOf(message_number).slot;
+  bool inside = whole_file;
   while (!reader.AtEnd()) {
     std::string line = reader.ReadLine();
-    if (const int slot = report::MarkerSlot(line); slot >= 0) {
+    if (const int slot = whole_file ? -1 : report::MarkerSlot(line); slot >= 0) {
       if (inside) break;
-      inside = slot == where.slot;
+      inside = slot == wanted_slot;
       continue;
     }
     if (inside) lines.push_back(std::move(line));

@@ -42,6 +42,14 @@ BundleSlot BundleSlotOf(int64_t message_number) {
 
 std::string FiveDigitName(int64_t number) { return text::ZeroFill(text::NumberText(number), 5); }
 
+std::string MessageTextPath(const host::HostSettings& settings, int64_t message_number) {
+  std::string directory = settings.netmail_directory + std::string(kBodyDirectory);
+  if (settings.host_version == host::HostVersion::k15) {
+    return directory + FiveDigitName(message_number) + ".MSG";
+  }
+  return directory + FiveDigitName(BundleSlotOf(message_number).bundle) + ".MES";
+}
+
 ReportBody::ReportBody(platform::FileSystem& fs, const host::HostSettings& settings)
     : fs_(fs), settings_(settings) {}
 
@@ -51,18 +59,16 @@ void ReportBody::Open(int64_t message_number) {
   platform::OperationScope scope("OpenReportBody");
   CloseAll();
   bundle_path_.clear();
-  std::string directory = settings_.netmail_directory + std::string(kBodyDirectory);
-
   if (settings_.host_version == host::HostVersion::k15) {
-    channel_path_ = directory + FiveDigitName(message_number) + ".MSG";
+    channel_path_ = MessageTextPath(settings_, message_number);
     channel_ = text::LineWriter(fs_.OpenForWriting(channel_path_));
     return;
   }
 
-  BundleSlot place = BundleSlotOf(message_number);
-  slot_ = place.slot;
-  bundle_path_ = directory + FiveDigitName(place.bundle) + ".MES";
-  channel_path_ = directory + std::string(kWorkFileName);
+  slot_ = BundleSlotOf(message_number).slot;
+  bundle_path_ = MessageTextPath(settings_, message_number);
+  channel_path_ =
+      settings_.netmail_directory + std::string(kBodyDirectory) + std::string(kWorkFileName);
   // The bundle is opened first so that a missing bundle leaves no work file behind.
   bundle_.emplace(text::OpenTextFile(fs_, bundle_path_));
   channel_ = text::LineWriter(fs_.OpenForWriting(channel_path_));

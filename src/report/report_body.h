@@ -29,6 +29,10 @@ int MarkerSlot(std::string_view line);
 // The number as five digits ("00300"); larger numbers in full.
 std::string FiveDigitName(int64_t number);
 
+// The file that holds a message's text: GTMSGS\nnnnn.MSG for version 15, the bundle
+// GTMSGS\bbbbb.MES for version 16; both in the netmail directory.
+std::string MessageTextPath(const host::HostSettings& settings, int64_t message_number);
+
 // The reply's text in the netmail base. For version 15 the body channel is the message's own
 // file GTMSGS\nnnnn.MSG. For version 16 it is the work file GTMSGS\TEMP.BAK, which receives the
 // bundle's lines up to and including the message's slot marker, then the report, then the
