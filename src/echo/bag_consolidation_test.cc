@@ -6,6 +6,7 @@
 
 #include "platform/failure.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::echo {
 namespace {
@@ -79,13 +80,9 @@ TEST_F(BagConsolidationTest, EveryCheckReadsTheFileAnewAndSetsBothFlags) {
 
 TEST_F(BagConsolidationTest, AMissingRoutingFileFailsWithFileNotFound) {
   fs_.AddDirectory("C:\\GT");
-  try {
-    Check("370/005");
-    FAIL() << "no failure";
-  } catch (const platform::Failure& failure) {
-    EXPECT_EQ(failure.code(), 53);
-    EXPECT_EQ(failure.operation(), "CheckBagConsolidation");
-  }
+  const test_support::CaughtFailure failure = test_support::FailureOf([&] { Check("370/005"); });
+  EXPECT_EQ(failure.code, 53);
+  EXPECT_EQ(failure.operation, "CheckBagConsolidation");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::echo {
 namespace {
@@ -83,13 +84,9 @@ TEST_F(ControlTableTest, AMissingFileIsCreatedEmpty) {
 
 TEST_F(ControlTableTest, AMissingMailoutDirectoryFailsWithPathNotFound) {
   fs_.AddFile("C:\\GT\\MAILOUT\\GCONSOL.CTL", FileOf(SampleRecords(3)));  // not at the root
-  try {
-    Load();
-    FAIL() << "no failure";
-  } catch (const platform::Failure& failure) {
-    EXPECT_EQ(failure.code(), 76);
-    EXPECT_EQ(failure.operation(), "LoadControlTable");
-  }
+  const test_support::CaughtFailure failure = test_support::FailureOf([&] { Load(); });
+  EXPECT_EQ(failure.code, 76);
+  EXPECT_EQ(failure.operation, "LoadControlTable");
   EXPECT_EQ(fs_.Files().size(), 1u);
   EXPECT_FALSE(fs_.Exists(kControlFilePath));
   EXPECT_EQ(terminal_.text(), "");

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::echo {
 namespace {
@@ -71,13 +72,12 @@ class EchoTableTest : public ::testing::Test {
 
   // The code of the failure that loading `routing_file` ends with, 0 when none.
   int LoadFailure(std::string routing_file) {
-    try {
-      Load(std::move(routing_file));
-    } catch (const platform::Failure& failure) {
-      EXPECT_EQ(failure.operation(), "LoadEchoTable");
-      return failure.code();
+    const test_support::CaughtFailure failure =
+        test_support::FailureOf([&] { Load(std::move(routing_file)); });
+    if (failure.code != 0) {
+      EXPECT_EQ(failure.operation, "LoadEchoTable");
     }
-    return 0;
+    return failure.code;
   }
 
   platform::MemoryFileSystem fs_;
@@ -143,13 +143,10 @@ TEST_F(EchoTableTest, FailsWithoutTheFileTheHeaderOrTheClosingLine) {
   EXPECT_EQ(terminal_.text(), "");
 
   fs_.Delete("C:\\GT\\ROUTING.BBS");
-  try {
-    LoadEchoTable(fs_, console_, settings_);
-    FAIL() << "no failure";
-  } catch (const platform::Failure& failure) {
-    EXPECT_EQ(failure.code(), 53);
-    EXPECT_EQ(failure.operation(), "LoadEchoTable");
-  }
+  const test_support::CaughtFailure failure =
+      test_support::FailureOf([&] { LoadEchoTable(fs_, console_, settings_); });
+  EXPECT_EQ(failure.code, 53);
+  EXPECT_EQ(failure.operation, "LoadEchoTable");
 }
 
 class SortEchoTableTest : public ::testing::Test {

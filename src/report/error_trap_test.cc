@@ -87,14 +87,11 @@ TEST_F(ErrorTrapTest, DiskFullInTheMiddleOfALine) {
     body.Open(302);
     // The report's fourth write, the day field after "E04/004, ", finds the disk full.
     faulty_.FailNth(FileCall::kWrite, faulty_.Count(FileCall::kWrite) + 4, FailureCode::kDiskFull);
-    int code = 0;
-    try {
+    const int code = test_support::CodeOf([&] {
       body.channel().WriteLine("E01/001");
       body.channel().Write("E04/004, ");
       body.channel().Write("1234");
-    } catch (const platform::Failure& failure) {
-      code = failure.code();
-    }
+    });
     ASSERT_EQ(code, 61);
     ReportErrorTrap(console_, control, body, code, "123/456");
 
@@ -121,12 +118,7 @@ TEST_F(ErrorTrapTest, BundleWithoutTheSlotMarker) {
   settings.host_version = host::HostVersion::k16;
   platform::RecordChannel control = OpenControl();
   ReportBody body(memory_, settings);
-  int code = 0;
-  try {
-    body.Open(303);
-  } catch (const platform::Failure& failure) {
-    code = failure.code();
-  }
+  const int code = test_support::CodeOf([&] { body.Open(303); });
   ASSERT_EQ(code, 62);
   ReportErrorTrap(console_, control, body, code, std::string(kDefaultMaintainerAddress));
 
@@ -146,23 +138,12 @@ TEST_F(ErrorTrapTest, ChannelNeverOpenedFailsWith52) {
   settings.host_version = host::HostVersion::k15;
   platform::RecordChannel control = OpenControl();
   ReportBody body(memory_, settings);
-  int code = 0;
-  try {
-    body.Open(300);
-  } catch (const platform::Failure& failure) {
-    code = failure.code();
-  }
+  const int code = test_support::CodeOf([&] { body.Open(300); });
   ASSERT_EQ(code, 76);
-  int trap_code = 0;
-  std::string operation;
-  try {
-    ReportErrorTrap(console_, control, body, code, "370/12");
-  } catch (const platform::Failure& failure) {
-    trap_code = failure.code();
-    operation = failure.operation();
-  }
-  EXPECT_EQ(trap_code, 52);
-  EXPECT_EQ(operation, "ReportErrorTrap");
+  const test_support::CaughtFailure trap =
+      test_support::FailureOf([&] { ReportErrorTrap(console_, control, body, code, "370/12"); });
+  EXPECT_EQ(trap.code, 52);
+  EXPECT_EQ(trap.operation, "ReportErrorTrap");
   EXPECT_FALSE(control.is_open());
   EXPECT_EQ(memory_.Files(), WithControl({}));
   EXPECT_EQ(terminal_.text(), "\a");

@@ -36,19 +36,7 @@ std::string Slots(int first, int last) {
   return text;
 }
 
-struct Failed {
-  int code = 0;
-  std::string operation;
-};
-
-Failed FailureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Failure& failure) {
-    return {failure.code(), failure.operation()};
-  }
-  return {};
-}
+using test_support::FailureOf;
 
 host::HostSettings Settings(host::HostVersion version) {
   host::HostSettings settings;
@@ -181,7 +169,7 @@ TEST(ReportBodyVersion16Test, RefusedReplaceKeepsTheOldBundle) {
   body.channel().WriteLine("REPORT");
   body.Finish();
   EXPECT_EQ(fs.Count(FileCall::kSync), 1);
-  Failed failed = FailureOf([&] { body.Install(); });
+  test_support::CaughtFailure failed = FailureOf([&] { body.Install(); });
   EXPECT_EQ(failed.code, 75);
   EXPECT_EQ(failed.operation, "FinishReportBody");
   std::map<std::string, std::string> expected = {
@@ -209,7 +197,7 @@ TEST(ReportBodyVersion16Test, BundleWithoutTheSlotMarkerFailsInOpen) {
   fs.AddFile(Key("00031.MES"), Slots(0, 1) + Slots(3, 3));
   host::HostSettings settings = Settings(host::HostVersion::k16);
   ReportBody body(fs, settings);
-  Failed failed = FailureOf([&] { body.Open(303); });
+  test_support::CaughtFailure failed = FailureOf([&] { body.Open(303); });
   EXPECT_EQ(failed.code, 62);
   EXPECT_EQ(failed.operation, "OpenReportBody");
   EXPECT_TRUE(body.channel().is_open());
@@ -231,7 +219,7 @@ TEST(ReportBodyTest, FailedOpenLeavesNoChannel) {
     fs.AddDirectory(c.gtmsgs ? kGtMsgs : "C:\\GT\\NETMAIL\\");
     host::HostSettings settings = Settings(c.version);
     ReportBody body(fs, settings);
-    Failed failed = FailureOf([&] { body.Open(302); });
+    test_support::CaughtFailure failed = FailureOf([&] { body.Open(302); });
     EXPECT_EQ(failed.code, c.code) << c.what;
     EXPECT_EQ(failed.operation, "OpenReportBody") << c.what;
     EXPECT_FALSE(body.channel().is_open()) << c.what;

@@ -8,6 +8,7 @@
 
 #include "platform/failure.h"
 #include "platform/memory_file_system.h"
+#include "testing/test_support.h"
 
 namespace kovisk::report {
 namespace {
@@ -274,13 +275,10 @@ TEST_F(WriteReportTest, FieldThatDoesNotFitStopsTheListAfterItsPieces) {
     const std::vector<ControlRecord> bag = {{123, 45, 1, 1, 5}, c.failing};
     const std::vector<EchoEntry> echoes;
     const ReportInput input{"123/045", "Bob Smith", {}, bag, echoes, 2000};
-    try {
-      WriteReport(body, fs_, settings_, input, clock_);
-      ADD_FAILURE() << c.last_line << ": no failure";
-    } catch (const platform::Failure& failure) {
-      EXPECT_EQ(failure.code(), 5);
-      EXPECT_EQ(failure.operation(), "WriteReport");
-    }
+    const test_support::CaughtFailure failure =
+        test_support::FailureOf([&] { WriteReport(body, fs_, settings_, input, clock_); });
+    EXPECT_EQ(failure.code, 5) << c.last_line;
+    EXPECT_EQ(failure.operation, "WriteReport") << c.last_line;
     const std::vector<std::string> lines = SplitLines(*fs_.Contents(kBodyPath));
     ASSERT_EQ(lines.size(), 15u) << c.last_line;
     EXPECT_EQ(lines[13], "");

@@ -4,14 +4,16 @@
 
 namespace kovisk::test_support {
 
-int CodeOf(const std::function<void()>& call) {
+CaughtFailure FailureOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const platform::Failure& failure) {
-    return failure.code();
+    return {failure.code(), failure.operation()};
   }
-  return 0;
+  return {};
 }
+
+int CodeOf(const std::function<void()>& call) { return FailureOf(call).code; }
 
 std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
   std::string line(address);

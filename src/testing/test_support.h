@@ -10,6 +10,13 @@
 // Helpers shared by the tests; built into the test binary only.
 namespace kovisk::test_support {
 
+// What a call threw: the failure code (0 when it threw none) and the operation named in it.
+struct CaughtFailure {
+  int code = 0;
+  std::string operation;
+};
+CaughtFailure FailureOf(const std::function<void()>& call);
+
 // Runs `call` and returns the failure code it threw, or 0 when it threw none.
 int CodeOf(const std::function<void()>& call);
 
