@@ -17,9 +17,49 @@ std::optional<uint16_t> ParseNumber(std::string_view digits) {
   return static_cast<uint16_t>(value);
 }
 
-}  // namespace
+// "--overview" and "--html FILE" in either order, then the routing file name.
+Options ParseOverview(const std::vector<std::string>& arguments) {
+  Options options;
+  bool overview = false;
+  bool html = false;
+  size_t i = 0;
+  for (; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--overview") {
+      overview = true;
+    } else if (argument == "--html" || argument.starts_with("--html=")) {
+      if (argument == "--html") {
+        if (i + 1 == arguments.size()) {
+          options.action = Action::kUsageError;
+          options.problem = "--html needs the file to write";
+          return options;
+        }
+        options.html_file = arguments[++i];
+      } else {
+        options.html_file = argument.substr(7);
+      }
+      html = true;
+      if (options.html_file.empty()) {
+        options.action = Action::kUsageError;
+        options.problem = "--html needs the file to write";
+        return options;
+      }
+    } else {
+      break;
+    }
+  }
+  if (html && !overview) {
+    options.action = Action::kUsageError;
+    options.problem = "--html goes with --overview only";
+    options.html_file.clear();
+    return options;
+  }
+  options.action = Action::kOverview;
+  options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+  return options;
+}
 
-Options ParseOptions(const std::vector<std::string>& arguments) {
+Options ParseAction(const std::vector<std::string>& arguments) {
   Options options;
   if (arguments.size() == 1) {
     const std::string& only = arguments[0];
@@ -58,7 +98,28 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     options.arguments.assign(arguments.begin() + 2, arguments.end());
     return options;
   }
+  if (!arguments.empty() && (arguments[0] == "--overview" || arguments[0] == "--html" ||
+                             arguments[0].starts_with("--html="))) {
+    return ParseOverview(arguments);
+  }
   options.arguments = arguments;
+  return options;
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& arguments) {
+  Options options = ParseAction(arguments);
+  if (options.action != Action::kOverview) {
+    for (const std::string& argument : options.arguments) {
+      if (argument == "--html" || argument.starts_with("--html=")) {
+        Options refused;
+        refused.action = Action::kUsageError;
+        refused.problem = "--html goes with --overview only";
+        return refused;
+      }
+    }
+  }
   return options;
 }
 
@@ -66,6 +127,7 @@ std::string UsageText() {
   return "Usage: kovisk [ROUTING]\n"
          "       kovisk --dry-run [ROUTING]\n"
          "       kovisk --report NET/NODE [ROUTING]\n"
+         "       kovisk --overview [--html FILE] [ROUTING]\n"
          "       kovisk --help | --version\n"
          "\n"
          "Answers the echomail status requests in a GT host's netmail message base: every\n"
@@ -77,6 +139,9 @@ std::string UsageText() {
          "                      an argument of 15 or 16 also sets the host version\n"
          "  --dry-run           run as usual but change no file; show each reply instead\n"
          "  --report NET/NODE   show the report that node would get now; change no file\n"
+         "  --overview          show every node's G-Bag health and every echo's; change no\n"
+         "                      host file\n"
+         "  --html FILE         with --overview: also write it as a web page to FILE\n"
          "  --help, -h, /?      show this text\n"
          "  --version           show the program version\n"
          "\n"

@@ -14,6 +14,8 @@
 #include "platform/overlay_file_system.h"
 #include "report/bag_table.h"
 #include "report/error_trap.h"
+#include "report/overview.h"
+#include "report/overview_page.h"
 #include "report/report.h"
 #include "report/request_scan.h"
 #include "text/line_reader.h"
@@ -62,6 +64,28 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
   console.EndLine();
   text::LineReader lines(scratch.OpenForReading("REPORT", platform::IfMissing::kFail));
   while (!lines.AtEnd()) console.WriteLine(lines.ReadLine());
+}
+
+// Shows the overview and writes its page when one is asked for. Returns the exit status: 1
+// when the page cannot be written, after saying so on standard error.
+int ShowOverview(const Options& options, RunServices& services, const host::HostSettings& settings,
+                 const std::vector<echo::ControlRecord>& control_table,
+                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
+  const report::Overview overview =
+      report::BuildOverview(services.fs, settings, control_table, echo_table, today);
+  report::WriteOverview(services.console, overview);
+  if (options.html_file.empty()) return 0;
+  const std::string date = host::DateText(services.clock.Now());
+  const std::string page =
+      report::OverviewPage(overview, {settings.own_bbs_name, settings.own_address, date});
+  try {
+    services.write_page(options.html_file, page);
+  } catch (const platform::Failure& failure) {
+    services.console.WriteError("kovisk: cannot write the page " + options.html_file + ": " +
+                                std::string(platform::FailureMessage(failure.code())) + "\n");
+    return 1;
+  }
+  return 0;
 }
 
 int RunPhases(const Options& options, const std::string& command_line, RunServices& services) {
@@ -127,6 +151,8 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   echo::SortEchoTable(echo_table, console, services.clock);
   if (options.action == Action::kReport) {
     ShowReport(options, services, settings, control_table, echo_table, today);
+  } else if (options.action == Action::kOverview) {
+    if (ShowOverview(options, services, settings, control_table, echo_table, today) != 0) return 1;
   } else {
     console.WriteLine("  SEARCHING:");
     report::ScanContext scan{fs,
@@ -205,6 +231,9 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
       terminal.Emit("kovisk: " + options.problem + "\nTry 'kovisk --help'.\n");
       terminal.Flush();
       return 0;
+    case Action::kUsageError:
+      terminal.EmitError("kovisk: " + options.problem + "\n" + UsageText());
+      return 2;
     default:
       break;
   }

@@ -1,7 +1,9 @@
 #ifndef KOVISK_APP_RUN_H_
 #define KOVISK_APP_RUN_H_
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -10,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/real_file_system.h"
 
 namespace kovisk::app {
 
@@ -19,13 +22,17 @@ struct RunServices {
   platform::Console& console;
   platform::Clock& clock;
   const platform::Environment& environment;
+  // Writes a page the user named by its path on this system; not a host file.
+  std::function<void(const std::string& host_path, std::string_view bytes)> write_page =
+      platform::ReplaceHostFile;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
-// request scan (or, for Action::kReport, the one report) and "  DONE". For Action::kDryRun
-// each stored reply is shown after its request line; the caller hands in a file system that
-// keeps changes in memory for both. Every end of the run gives exit status 0, which this
-// returns.
+// request scan (or, for Action::kReport, the one report, for Action::kOverview the node and
+// conference tables) and "  DONE". For Action::kDryRun each stored reply is shown after its
+// request line; the caller hands in a file system that keeps changes in memory for these.
+// Every end of the run gives exit status 0, which this returns, except an overview page that
+// cannot be written: its message goes to standard error and the status is 1.
 int Run(const Options& options, RunServices& services);
 
 // The program: reads the options, answers --help and --version, and otherwise makes the

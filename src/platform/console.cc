@@ -91,6 +91,13 @@ void StandardTerminal::Emit(std::string_view bytes) {
 
 void StandardTerminal::Flush() { std::fflush(stdout); }
 
+void StandardTerminal::EmitError(std::string_view text) {
+  // The console's own text comes first, as it was written before the message.
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void StandardTerminal::WaitForKey() {
   std::fflush(stdout);
   termios saved;

@@ -281,6 +281,29 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
+void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
+  if (host_path.empty()) throw Failure(FailureCode::kBadFileName);
+  std::string temporary = host_path + ".XXXXXX";
+  int fd = ::mkstemp(temporary.data());
+  if (fd < 0) ThrowErrno(errno);
+  try {
+    if (::fchmod(fd, 0644) != 0) ThrowErrno(errno);
+    WriteAll(fd, bytes.data(), bytes.size());
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+    int closing = fd;
+    fd = -1;
+    CloseDescriptor(closing);
+    if (::rename(temporary.c_str(), host_path.c_str()) != 0) {
+      ThrowErrno(errno, Refusal::kDeleteOrRename);
+    }
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  SyncDirectory(ParentDirectory(host_path));
+}
+
 RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory)
     : drives_(std::move(drives)), working_directory_(std::move(working_directory)) {}
 

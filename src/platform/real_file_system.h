@@ -18,6 +18,12 @@ enum class Refusal { kOpen, kDeleteOrRename };
 // Maps an errno value to the failure code the program reports. The one place that knows errno.
 FailureCode FailureCodeFromErrno(int error, Refusal refusal);
 
+// Writes `bytes` as the whole content of the file at `host_path`, a path of this system taken
+// as it is (no DOS path mapping): into a new file beside it, pushed to the disk, then renamed
+// over it in one step, so that `host_path` names either its old content or all of `bytes`.
+// Fails with the failure code of what went wrong, after removing the new file again.
+void ReplaceHostFile(const std::string& host_path, std::string_view bytes);
+
 // The host's files, reached through the DOS path texts the program computes:
 // - "\" and "/" separate components; empty components are dropped.
 // - A text beginning with "/" is a host absolute path.
