@@ -285,6 +285,8 @@ void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
   if (host_path.empty()) throw Failure(FailureCode::kBadFileName);
   std::string temporary = host_path + ".XXXXXX";
   int fd = ::mkstemp(temporary.data());
+  // The new file's name is free, so a missing entry is the directory it goes into.
+  if (fd < 0 && errno == ENOENT) throw Failure(FailureCode::kPathNotFound);
   if (fd < 0) ThrowErrno(errno);
   try {
     if (::fchmod(fd, 0644) != 0) ThrowErrno(errno);
