@@ -27,7 +27,7 @@ table.figures tbody tr:nth-child(even) td { background: #f8fafb; }
 table.figures .num { text-align: right; font-variant-numeric: tabular-nums; }
 .tag, .addr { font-family: "DejaVu Sans Mono", Consolas, monospace; }
 table.figures td.word { text-align: center; }
-.badge { display: inline-block; min-width: 76px; padding: 0 6px; border-radius: 3px;
+.badge { display: inline-block; min-width: 94px; padding: 0 6px; border-radius: 3px;
   font-weight: 600; text-align: center; }
 .legend { display: flex; flex-wrap: wrap; gap: 6px; margin: 0 0 12px; padding: 0; list-style: none; }
 .legend li { display: flex; align-items: center; gap: 5px; font-size: 12px; margin-right: 8px; }
