@@ -318,6 +318,17 @@ TEST_F(HostTree, ColoursOnlyOnATerminal) {
   EXPECT_EQ(plain.output.find("\x1b[9"), std::string::npos);
 }
 
+TEST_F(HostTree, OverviewColoursOnlyOnATerminal) {
+  Result shown = Run({"--overview"}, /*on_terminal=*/true);
+  EXPECT_NE(shown.output.find("\x1b[91m370/005\x1b[97m  \x1b[92mAnn \u2190[31mSmith"),
+            std::string::npos)
+      << shown.output;
+  EXPECT_NE(shown.output.find("\x1b[92mPERFECT"), std::string::npos);
+  Result piped = Run({"--overview"});
+  EXPECT_EQ(piped.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(piped.output.find("  370/005  Ann \u2190[31mSmith"), std::string::npos);
+}
+
 TEST_F(HostTree, HelpListsEveryVariable) {
   Result help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
