@@ -1,7 +1,7 @@
 #include "report/overview.h"
 
 #include <algorithm>
-#include <map>
+#include <set>
 #include <utility>
 
 #include "echo/bag_consolidation.h"
@@ -128,12 +128,14 @@ Overview BuildOverview(platform::FileSystem& fs, const host::HostSettings& setti
   overview.today = today;
 
   // The nodes by their 16-bit net and node, as the bag table matches them.
-  std::map<std::pair<uint16_t, uint16_t>, bool> seen;
+  std::set<std::pair<uint16_t, uint16_t>> addresses;
   for (const echo::ControlRecord& record : control_table) {
-    seen[{static_cast<uint16_t>(record.dest_net), static_cast<uint16_t>(record.dest_node)}] = true;
+    addresses.insert(
+        {static_cast<uint16_t>(record.dest_net), static_cast<uint16_t>(record.dest_node)});
   }
 
-  // Which echo table entries are conferences: the same for every node.
+  // Which echo table entries are conferences depends on the tag alone, the same for every
+  // node: an empty bag table tells them apart.
   std::vector<size_t> conference_rows;
   {
     const ConferenceTable shape = RateConferences(echo_table, {}, {}, today);
@@ -146,10 +148,10 @@ Overview BuildOverview(platform::FileSystem& fs, const host::HostSettings& setti
     }
   }
 
-  for (const auto& [key, unused] : seen) {
+  for (const auto& [net, node_number] : addresses) {
     OverviewNode& node = overview.nodes.emplace_back();
-    node.net = key.first;
-    node.node = key.second;
+    node.net = net;
+    node.node = node_number;
     node.address = RequesterAddress(node.net, node.node);
     node.sysop_name = host::LookupNodelist(fs, settings.home_directory, node.address).sysop_name;
     const echo::BagConsolidation bag = echo::CheckBagConsolidation(fs, settings, node.address);
