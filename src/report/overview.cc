@@ -61,14 +61,17 @@ std::string NumberOrDash(const std::optional<int64_t>& value, int width) {
   return RightAligned(value ? text::NumberText(*value) : "-", width);
 }
 
-void WriteWorst(platform::Console& console, bool rated, const EchoRating& worst) {
-  if (!rated) {
-    console.SetColour(Colour::kBrightWhite);
-    console.Write("   -   ");
-    return;
+enum class LineEnd { kFollows, kHere };
+
+// The rating column; a line that ends with it keeps no trailing blanks.
+void WriteWorst(platform::Console& console, bool rated, const EchoRating& worst, LineEnd end) {
+  std::string_view column = "   -   ";
+  console.SetColour(Colour::kBrightWhite);
+  if (rated) {
+    column = worst.word;
+    console.SetColour(GradeColour(worst.grade));
   }
-  console.SetColour(GradeColour(worst.grade));
-  console.Write(worst.word);
+  console.Write(end == LineEnd::kHere ? text::TrimRight(column) : column);
 }
 
 void WriteNodeTable(platform::Console& console, const Overview& overview) {
@@ -94,7 +97,7 @@ void WriteNodeTable(platform::Console& console, const Overview& overview) {
     } else {
       console.Write("   -         -  ");
     }
-    WriteWorst(console, node.oldest.has_value(), node.worst);
+    WriteWorst(console, node.oldest.has_value(), node.worst, LineEnd::kFollows);
     console.SetColour(Colour::kBrightWhite);
     console.WriteLine(node.consolidated ? "  Yes" : "  No");
   }
@@ -110,10 +113,11 @@ void WriteEchoTable(platform::Console& console, const Overview& overview) {
     console.Write("  " + echo.tag + "  " + RightAligned(text::NumberText(echo.nodes), 5) + "  " +
                   NumberOrDash(echo.newest_day, 6) + "  " + NumberOrDash(echo.oldest_day, 6) +
                   "  ");
-    WriteWorst(console, echo.oldest_day.has_value(), echo.worst);
-    console.SetColour(Colour::kBrightWhite);
     const std::string_view description =
         text::Trim(text::Left(echo.description, kDescriptionWidth));
+    WriteWorst(console, echo.oldest_day.has_value(), echo.worst,
+               description.empty() ? LineEnd::kHere : LineEnd::kFollows);
+    console.SetColour(Colour::kBrightWhite);
     console.WriteLine(description.empty() ? "" : "  " + std::string(description));
   }
 }
