@@ -13,7 +13,6 @@ constexpr char kMarkerLead = 24;
 constexpr std::string_view kMarkerWord = "SOM";
 constexpr size_t kMarkerLength = 5;
 constexpr int kSlotsPerBundle = 10;
-constexpr int kLastSlot = kSlotsPerBundle - 1;
 
 }  // namespace
 
@@ -85,21 +84,20 @@ void ReportBody::Open(int64_t message_number) {
 void ReportBody::Finish() {
   platform::OperationScope scope("FinishReportBody");
   if (bundle_) {
-    if (slot_ < kLastSlot) {
-      // The old text ends at the next marker. Should the next slot's marker be missing,
-      // the first marker of any later slot ends it, so no other message's text is lost.
-      bool later_text = false;
-      while (!bundle_->AtEnd()) {
-        std::string line = bundle_->ReadLine();
-        if (MarkerSlot(line) > slot_) {
-          channel_.WriteLine(line);
-          later_text = true;
-          break;
-        }
+    // The old text ends at the first marker of any other slot, so that a bundle whose next
+    // marker is missing or whose markers are out of order loses no other message's text.
+    bool other_text = false;
+    while (!bundle_->AtEnd()) {
+      std::string line = bundle_->ReadLine();
+      const int marker = MarkerSlot(line);
+      if (marker >= 0 && marker != slot_) {
+        channel_.WriteLine(line);
+        other_text = true;
+        break;
       }
-      if (later_text) {
-        while (!bundle_->AtEnd()) channel_.WriteLine(bundle_->ReadLine());
-      }
+    }
+    if (other_text) {
+      while (!bundle_->AtEnd()) channel_.WriteLine(bundle_->ReadLine());
     }
     bundle_->Close();
     bundle_.reset();
