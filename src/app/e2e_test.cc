@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -251,7 +253,13 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
                                                         10));
   WriteFile(drive_ / "gt/netmail/message.ctl", MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
   auto before = Snapshot();
+  // Another run holds the message base: a preview takes no lock and does not wait for it.
+  const int other_run = open((drive_ / "gt/netmail/message.ctl").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(other_run, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
   Result preview = Run({"--dry-run"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  close(other_run);
   EXPECT_EQ(preview.status, 0);
   EXPECT_EQ(Snapshot(), before);
 

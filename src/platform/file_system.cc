@@ -32,6 +32,11 @@ void RecordChannel::WriteRecord(int64_t n, std::string_view record) {
   file_->WriteAt(static_cast<uint64_t>(n - 1) * record_length_, record.substr(0, record_length_));
 }
 
+void RecordChannel::Sync() {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  file_->Sync();
+}
+
 void RecordChannel::Close() {
   if (!file_) return;
   std::unique_ptr<RecordFile> file = std::move(file_);

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace kovisk::platform {
@@ -240,12 +242,25 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
+  void Sync() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+  }
+
   void Close() override {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
     CloseDescriptor(fd);
   }
+
+ private:
+  int fd_;
+};
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
 
  private:
   int fd_;
@@ -393,6 +408,31 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
   if (fd < 0) ThrowErrno(errno);
   FailIfDirectory(fd);
   return std::make_unique<PosixOutputFile>(fd);
+}
+
+std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
+                                                        std::chrono::milliseconds wait) {
+  HostPath host = Resolve(path);
+  if (!host.exists) throw Failure(FailureCode::kFileNotFound);
+  // A lock needs no access to the bytes; a file the system will not open for reading is
+  // opened for writing only.
+  int fd = RetryOpen(host.path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0 && (errno == EACCES || errno == EPERM))
+    fd = RetryOpen(host.path, O_WRONLY | O_NONBLOCK);
+  if (fd < 0) ThrowErrno(errno);
+  auto lock = std::make_unique<PosixFileLock>(fd);
+  const auto give_up = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) ThrowErrno(errno);
+    if (std::chrono::steady_clock::now() >= give_up) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path) {
+  return OpenForWriting(path);
 }
 
 void RealFileSystem::Delete(std::string_view path) {

@@ -296,6 +296,27 @@ TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
   }
 }
 
+TEST_F(RealFileSystemTest, LockIsExclusiveUntilDroppedAndSurvivesOtherDescriptors) {
+  using std::chrono::milliseconds;
+  RealFileSystem files = Standard();
+  RealFileSystem other_run = Standard();
+  std::unique_ptr<FileLock> held = files.LockExclusive("c:\\gt\\mm\\mm.cnf", milliseconds(0));
+  ASSERT_NE(held, nullptr);
+  // Another descriptor of the file, opened and closed, leaves the lock in place.
+  files.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kRead, IfMissing::kFail)->Close();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(250)), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(250));
+  // Readers and writers are not held back.
+  other_run.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kReadWriteOrLess, IfMissing::kFail)
+      ->WriteAt(0, "C");
+  held.reset();
+  EXPECT_NE(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(0)), nullptr);
+  EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "Cnf");
+  EXPECT_EQ(Names("c/GT/MM"), std::set<std::string>{"MM.CNF"});
+  EXPECT_EQ(CodeOf([&] { files.LockExclusive("C:\\GT\\NONE", milliseconds(0)); }), 53);
+}
+
 TEST_F(RealFileSystemTest, Delete) {
   RealFileSystem files = Standard();
   files.Delete("c:\\dup\\abc");

@@ -101,9 +101,10 @@ void ReportBody::Finish() {
     }
     bundle_->Close();
     bundle_.reset();
-    // The work file is about to replace the bundle: it must be complete on the disk first.
-    channel_.Sync();
   }
+  // The text must be complete on the disk before the work file replaces the bundle, and
+  // before the header record that points to it is written back.
+  channel_.Sync();
   channel_.Close();
 }
 

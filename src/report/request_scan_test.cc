@@ -171,6 +171,70 @@ TEST_F(RequestScanTest, RefusedWriteBackIsAnUnhandledFailureAfterTheReply) {
   EXPECT_TRUE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG"));
 }
 
+TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
+  std::string request = Request(1, 370, 5);
+  memory_.AddFile(kControl, request);
+  const std::unique_ptr<platform::FileLock> other_run =
+      memory_.LockExclusive(kControl, std::chrono::milliseconds(0));
+  ASSERT_NE(other_run, nullptr);
+  const auto before = memory_.Files();
+  const test_support::CaughtFailure failed = test_support::FailureOf([&] { Scan(); });
+  EXPECT_EQ(failed.code, 70);
+  EXPECT_EQ(failed.operation, "ScanRequests");
+  EXPECT_EQ(memory_.Files(), before);
+  EXPECT_EQ(terminal_.text(), "");
+  EXPECT_EQ(terminal_.hints(),
+            "kovisk: the message base C:\\GT\\NETMAIL\\MESSAGE.CTL is held by another kovisk run; "
+            "nothing was answered. Run again when it ends.\n");
+}
+
+TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
+  memory_.AddFile(kControl, Request(1, 370, 5) + Request(2, 370, 6));
+  int held_while_answering = 0;
+  const ScanContext context{faulty_,
+                            console_,
+                            clock_,
+                            settings_,
+                            control_table_,
+                            echo_table_,
+                            356,
+                            "1/2",
+                            [&](const MessageHeaderRecord&, int64_t) {
+                              if (!memory_.LockExclusive(kControl, std::chrono::milliseconds(0))) {
+                                ++held_while_answering;
+                              }
+                            }};
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
+  EXPECT_EQ(held_while_answering, 2);
+  EXPECT_EQ(faulty_.Count(FileCall::kLock), 1);
+  EXPECT_NE(memory_.LockExclusive(kControl, std::chrono::milliseconds(0)), nullptr);
+}
+
+TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtTheEnd) {
+  for (host::HostVersion version : {host::HostVersion::k15, host::HostVersion::k16}) {
+    settings_.host_version = version;
+    const std::string request = Request(1, 370, 5);
+    memory_.AddFile(kControl, request);
+    memory_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES", "\x18SOM0\r\nold\r\n");
+    platform::FaultyFileSystem faulty(memory_);
+    faulty.FailNth(FileCall::kSync, 1, FailureCode::kDeviceIoError);
+    const ScanContext context{faulty,      console_, clock_, settings_, control_table_,
+                              echo_table_, 356,      "1/2",  {}};
+    // A reply that cannot be pushed to the disk is a failed reply: its record stays.
+    EXPECT_EQ(ScanRequests(context), ScanEnd::kErrorTrap);
+    EXPECT_EQ(memory_.Contents(kControl), request);
+    const char* body = version == host::HostVersion::k15 ? "C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG"
+                                                         : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK";
+    EXPECT_NE(memory_.Contents(body)->find("Err: 57"), std::string::npos);
+
+    platform::FaultyFileSystem counting(memory_);
+    const ScanContext again{counting,    console_, clock_, settings_, control_table_,
+                            echo_table_, 356,      "1/2",  {}};
+    EXPECT_EQ(ScanRequests(again), ScanEnd::kDone);
+    EXPECT_EQ(counting.Count(FileCall::kRecordSync), 1);
+  }
+}
+
 TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   memory_.AddFile("C:\\GT\\NODELIST.BBS",
                   "370/5 " + std::string(55, ' ') + std::string(30, 'N') + "\r\n");
