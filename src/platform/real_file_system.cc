@@ -21,6 +21,7 @@ FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
     case ENOTDIR:
       return FailureCode::kPathNotFound;
     case EISDIR:
+    case ELOOP:
       return FailureCode::kPathFileAccessError;
     case ENOSPC:
     case EDQUOT:
@@ -106,6 +107,11 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool InLoopOfLinks(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) != 0 && errno == ELOOP;
+}
+
 int RetryOpen(const std::string& path, int flags) {
   int fd;
   do {
@@ -114,12 +120,25 @@ int RetryOpen(const std::string& path, int flags) {
   return fd;
 }
 
-void FailIfDirectory(int fd) {
+// Opens a host file that must be a regular file. The open does not block on a FIFO or a
+// device: such a file, like a directory, is failure 75.
+int OpenRegularFile(const std::string& path, int flags) {
+  int fd = RetryOpen(path, flags | O_NONBLOCK);
+  if (fd < 0) {
+    struct stat info;
+    // A FIFO without a reader refuses a non-blocking open for writing.
+    if (errno == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
+    return fd;
+  }
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     throw Failure(FailureCode::kPathFileAccessError);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 void CloseDescriptor(int fd) {
@@ -353,6 +372,9 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
   std::string dir = root;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     std::optional<std::string> entry = FindEntry(dir, components[i]);
+    if (entry && !IsDirectory(*entry) && InLoopOfLinks(*entry)) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
     if (!entry || !IsDirectory(*entry)) throw Failure(FailureCode::kPathNotFound);
     dir = *entry;
   }
@@ -369,12 +391,11 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
-  int fd = RetryOpen(host.path, O_RDONLY);
+  int fd = OpenRegularFile(host.path, O_RDONLY);
   if (fd < 0) {
     if (errno == ENOENT && if_missing == IfMissing::kReturnNull) return nullptr;
     ThrowErrno(errno);
   }
-  FailIfDirectory(fd);
   return std::make_unique<PosixInputFile>(fd);
 }
 
@@ -389,24 +410,28 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
   int create = if_missing == IfMissing::kCreate ? O_CREAT : 0;
   int fd;
   if (access == RecordAccess::kRead) {
-    fd = RetryOpen(host.path, O_RDONLY | create);
+    fd = OpenRegularFile(host.path, O_RDONLY | create);
   } else {
-    fd = RetryOpen(host.path, O_RDWR | create);
+    fd = OpenRegularFile(host.path, O_RDWR | create);
     for (int fallback : {O_WRONLY, O_RDONLY}) {
       if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) break;
-      fd = RetryOpen(host.path, fallback | create);
+      fd = OpenRegularFile(host.path, fallback | create);
     }
   }
   if (fd < 0) ThrowErrno(errno);
-  FailIfDirectory(fd);
   return std::make_unique<PosixRecordFile>(fd);
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path) {
   HostPath host = Resolve(path);
-  int fd = RetryOpen(host.path, O_WRONLY | O_CREAT | O_TRUNC);
+  // The content is discarded only once the file is known to be a regular one.
+  int fd = OpenRegularFile(host.path, O_WRONLY | O_CREAT);
   if (fd < 0) ThrowErrno(errno);
-  FailIfDirectory(fd);
+  if (::ftruncate(fd, 0) != 0) {
+    int error = errno;
+    ::close(fd);
+    ThrowErrno(error);
+  }
   return std::make_unique<PosixOutputFile>(fd);
 }
 
@@ -432,7 +457,20 @@ std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path) {
-  return OpenForWriting(path);
+  HostPath host = Resolve(path);
+  if (host.exists) {
+    // The name itself is removed, never what a link under it points to.
+    struct stat info;
+    if (::lstat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
+    if (::unlink(host.path.c_str()) != 0 && errno != ENOENT) {
+      ThrowErrno(errno, Refusal::kDeleteOrRename);
+    }
+  }
+  int fd = RetryOpen(host.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) ThrowErrno(errno);
+  return std::make_unique<PosixOutputFile>(fd);
 }
 
 void RealFileSystem::Delete(std::string_view path) {

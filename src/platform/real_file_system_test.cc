@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <vector>
 
 #include "testing/test_support.h"
 
@@ -223,6 +225,63 @@ TEST_F(RealFileSystemTest, OpenForWritingCreatesWithTheNameAsWrittenAndTruncates
   EXPECT_EQ(CodeOf([&] { files.OpenForWriting("C:\\NOPE\\X"); }), 76);
 }
 
+TEST_F(RealFileSystemTest, WorkFileIsCreatedNewNeverThroughALink) {
+  RealFileSystem files = Standard();
+  Put("c/victim", "keep me");
+  struct Case {
+    const char* what;
+    std::function<void()> lay_out;
+  } cases[] = {
+      {"a link to another file", [&] { fs::create_symlink(Host("c/victim"), Host("c/TEMP.BAK")); }},
+      {"a link to nowhere", [&] { fs::create_symlink(Host("c/gone"), Host("c/TEMP.BAK")); }},
+      {"a link in a loop", [&] { fs::create_symlink(Host("c/TEMP.BAK"), Host("c/TEMP.BAK")); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(Host("c/TEMP.BAK").c_str(), 0666), 0); }},
+      {"an old work file", [&] { Put("c/temp.bak", "old work"); }},
+      {"nothing", [] {}},
+  };
+  for (const Case& c : cases) {
+    c.lay_out();
+    std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK");
+    work->Write("new work");
+    work->Close();
+    std::string name = fs::exists(Host("c/temp.bak")) ? "c/temp.bak" : "c/TEMP.BAK";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Host(name)))) << c.what;
+    EXPECT_EQ(Get(name), "new work") << c.what;
+    EXPECT_EQ(Get("c/victim"), "keep me") << c.what;
+    EXPECT_FALSE(fs::exists(Host("c/gone"))) << c.what;
+    fs::remove(Host(name));
+  }
+  EXPECT_EQ(CodeOf([&] { files.CreateWorkFile("C:\\DIR.BBS"); }), 75);
+  EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
+}
+
+TEST_F(RealFileSystemTest, OpenForWritingRewritesTheSameFileInPlace) {
+  RealFileSystem files = Standard();
+  fs::create_symlink(Host("c/GT/MM/MM.CNF"), Host("c/linked.cnf"));
+  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\LINKED.CNF");
+  file->Write("rewritten");
+  file->Close();
+  EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "rewritten");
+}
+
+TEST_F(RealFileSystemTest, FilesThatAreNoRegularFilesFailWithoutBlocking) {
+  RealFileSystem files = Standard();
+  ASSERT_EQ(::mkfifo(Host("c/FIFO").c_str(), 0666), 0);
+  fs::create_symlink(Host("c/LOOP2"), Host("c/LOOP1"));
+  fs::create_symlink(Host("c/LOOP1"), Host("c/LOOP2"));
+  const std::vector<std::string> paths = {"C:\\FIFO", "/dev/null", "/dev/full", "C:\\LOOP1",
+                                          "C:\\LOOP1\\X"};
+  for (const std::string& path : paths) {
+    EXPECT_EQ(CodeOf([&] { files.OpenForReading(path, IfMissing::kReturnNull); }), 75) << path;
+    EXPECT_EQ(CodeOf([&] { files.OpenForWriting(path); }), 75) << path;
+    for (RecordAccess access : {RecordAccess::kRead, RecordAccess::kReadWriteOrLess}) {
+      EXPECT_EQ(CodeOf([&] { files.OpenRecordFile(path, access, IfMissing::kCreate); }), 75)
+          << path;
+    }
+  }
+  EXPECT_EQ(fs::status(Host("c/FIFO")).type(), fs::file_type::fifo);
+}
+
 TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
   RealFileSystem files = Standard();
   std::string big;
@@ -235,21 +294,6 @@ TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
   std::string expected;
   for (int i = 0; i < 5; ++i) expected += big;
   EXPECT_EQ(Get("c/BIG"), expected + "end");
-}
-
-TEST_F(RealFileSystemTest, AFullDiskIsReportedBySyncAndClose) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  RealFileSystem files = Standard();
-  std::unique_ptr<OutputFile> synced = files.OpenForWriting("/dev/full");
-  synced->Write("x");
-  EXPECT_EQ(CodeOf([&] { synced->Sync(); }), 61);
-  std::unique_ptr<OutputFile> closed = files.OpenForWriting("/dev/full");
-  closed->Write("x");
-  EXPECT_EQ(CodeOf([&] { closed->Close(); }), 61);
-  EXPECT_EQ(CodeOf([&] { closed->Write("x"); }), 52);
-  std::unique_ptr<RecordFile> record =
-      files.OpenRecordFile("/dev/full", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
-  EXPECT_EQ(CodeOf([&] { record->WriteAt(0, "x"); }), 61);
 }
 
 TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
@@ -353,7 +397,7 @@ TEST(FailureCodeFromErrnoTest, MapsErrnoToTheReportedCodes) {
       {ENOENT, 53, 53}, {ENOTDIR, 76, 76}, {EISDIR, 75, 75}, {ENOSPC, 61, 61},
       {EMFILE, 67, 67}, {ENFILE, 67, 67},  {EIO, 57, 57},    {ENAMETOOLONG, 64, 64},
       {EACCES, 70, 75}, {EPERM, 70, 75},   {EROFS, 70, 75},  {EXDEV, 74, 74},
-      {EDQUOT, 61, 61},
+      {EDQUOT, 61, 61}, {ELOOP, 75, 75},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kOpen)), c.open_code)
