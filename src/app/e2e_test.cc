@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,6 +237,39 @@ TEST_F(HostTree, StartupFailuresEndWithTheirMessage) {
     EXPECT_EQ(result.output, kBanner + c.tail) << c.name;
     EXPECT_EQ(Snapshot(), before) << c.name;
   }
+}
+
+TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
+  // Drive C: on a small disk of its own, filled up before the run.
+  const fs::path disk = root_ / "small";
+  fs::create_directories(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string bundle =
+      "\x18SOM0\r\na\r\n\x18SOM1\r\nb\r\n\x18SOM2\r\nold\r\n\x18SOM3\r\nd\r\n";
+  WriteFile(drive_ / "gt/netmail/gtmsgs/00001.mes", bundle);
+  WriteFile(drive_ / "gt/mm/mm.cnf", "name=demo\r\ngc=16\r\n");
+  fs::copy(drive_, disk / "c", fs::copy_options::recursive);
+  drive_ = disk / "c";
+  environment_["KOVISK_DRIVE_C"] = drive_.string();
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+  const std::string control = ReadFile(drive_ / "gt/netmail/message.ctl");
+
+  Result result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find("(Msg # 3)\n\nDisk full in ReportErrorTrap\n"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(ReadFile(drive_ / "gt/netmail/message.ctl"), control);
+  EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00001.mes"), bundle);
 }
 
 TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {

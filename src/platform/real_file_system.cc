@@ -162,50 +162,78 @@ class PosixInputFile : public InputFile {
   int fd_;
 };
 
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    if (done == 0) throw Failure(FailureCode::kDiskFull);
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-}
+// The output files' calls of the system, with the injected faults checked first.
+class OutputCalls {
+ public:
+  OutputCalls(std::shared_ptr<const SystemCallFault> fault, std::string host_path)
+      : fault_(std::move(fault)), host_path_(std::move(host_path)) {}
 
+  ssize_t Write(int fd, const char* data, size_t size) const {
+    if (int error = Injected(SystemCall::kWrite)) {
+      errno = error;
+      return -1;
+    }
+    return ::write(fd, data, size);
+  }
+  int Sync(int fd) const {
+    if (int error = Injected(SystemCall::kSync)) {
+      errno = error;
+      return -1;
+    }
+    return ::fsync(fd);
+  }
+  // The errno an injected failure gives the call, or 0.
+  int Injected(SystemCall call) const {
+    return fault_ && *fault_ ? (*fault_)(call, host_path_) : 0;
+  }
+
+ private:
+  std::shared_ptr<const SystemCallFault> fault_;
+  std::string host_path_;
+};
+
+// Bytes are kept in a buffer and reach the file in the order they were written. A failure to
+// push them out is reported with its own code when it happens, whether in Write, Sync or Close;
+// the bytes not yet in the file stay in the buffer and the file stays open, so that what is
+// written next follows them and goes out with them once the disk takes it again.
 class PosixOutputFile : public OutputFile {
  public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
+  PosixOutputFile(int fd, OutputCalls calls) : fd_(fd), calls_(std::move(calls)) {}
   ~PosixOutputFile() override {
     if (fd_ < 0) return;
-    if (!buffer_.empty()) (void)::write(fd_, buffer_.data(), buffer_.size());
+    try {
+      Flush();
+    } catch (const Failure&) {
+      // Closing quietly: what the disk does not take now is lost with the file.
+    }
     ::close(fd_);
   }
 
   void Write(std::string_view bytes) override {
     if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize) Flush();
+    // A piece that does not fit pushes the earlier ones out first; when that fails the piece
+    // is not taken.
+    if (!buffer_.empty() && buffer_.size() + bytes.size() > kBufferSize) Flush();
+    if (bytes.size() < kBufferSize) {
+      buffer_.append(bytes);
+      return;
+    }
+    WriteOut(bytes.data(), bytes.size());
   }
 
   void Sync() override {
     if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
     Flush();
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+    if (calls_.Sync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
   }
 
   void Close() override {
     if (fd_ < 0) return;
+    Flush();
+    // An injected failure leaves the file open; the system's own close lets go of the
+    // descriptor whatever it reports.
+    if (int error = calls_.Injected(SystemCall::kClose)) ThrowErrno(error);
     int fd = fd_;
-    try {
-      Flush();
-    } catch (...) {
-      fd_ = -1;
-      ::close(fd);
-      throw;
-    }
     fd_ = -1;
     CloseDescriptor(fd);
   }
@@ -213,14 +241,36 @@ class PosixOutputFile : public OutputFile {
  private:
   static constexpr size_t kBufferSize = 1 << 16;
 
+  // Writes the bytes to the file; returns how many went before a failure, which it throws.
+  void WriteOut(const char* data, size_t size, size_t* written = nullptr) {
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = calls_.Write(fd_, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (written) *written = done;
+        if (n == 0) throw Failure(FailureCode::kDiskFull);
+        ThrowErrno(errno);
+      }
+      done += static_cast<size_t>(n);
+    }
+    if (written) *written = done;
+  }
+
   void Flush() {
     if (buffer_.empty()) return;
-    std::string pending;
-    pending.swap(buffer_);
-    WriteAll(fd_, pending.data(), pending.size());
+    size_t written = 0;
+    try {
+      WriteOut(buffer_.data(), buffer_.size(), &written);
+    } catch (const Failure&) {
+      buffer_.erase(0, written);
+      throw;
+    }
+    buffer_.clear();
   }
 
   int fd_;
+  OutputCalls calls_;
   std::string buffer_;
 };
 
@@ -317,6 +367,10 @@ void SyncDirectory(const std::string& dir) {
 
 RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory)
     : drives_(std::move(drives)), working_directory_(std::move(working_directory)) {}
+
+void RealFileSystem::InjectFaults(SystemCallFault fault) {
+  fault_ = std::make_shared<const SystemCallFault>(std::move(fault));
+}
 
 std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environment& environment) {
   std::map<char, std::string> drives;
@@ -432,7 +486,7 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
     ::close(fd);
     ThrowErrno(error);
   }
-  return std::make_unique<PosixOutputFile>(fd);
+  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
 }
 
 std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
@@ -470,7 +524,7 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
   }
   int fd = RetryOpen(host.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) ThrowErrno(errno);
-  return std::make_unique<PosixOutputFile>(fd);
+  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
 }
 
 void RealFileSystem::Delete(std::string_view path) {

@@ -1,7 +1,9 @@
 #ifndef KOVISK_PLATFORM_REAL_FILE_SYSTEM_H_
 #define KOVISK_PLATFORM_REAL_FILE_SYSTEM_H_
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,14 @@ namespace kovisk::platform {
 // What a refused access means: refused opens are 70 "Permission denied", a refused delete or
 // rename is 75 "Path/File access error".
 enum class Refusal { kOpen, kDeleteOrRename };
+
+// The system calls of an open output file, below its buffer.
+enum class SystemCall { kWrite, kSync, kClose };
+
+// Decides for tests whether a system call of an output file fails: called before each one
+// with the host path of the file, it returns 0 to let the call go ahead, or the errno value
+// the call fails with instead (a failed close then leaves the file open).
+using SystemCallFault = std::function<int(SystemCall call, const std::string& host_path)>;
 
 // Maps an errno value to the failure code the program reports. The one place that knows errno.
 FailureCode FailureCodeFromErrno(int error, Refusal refusal);
@@ -33,6 +43,9 @@ class RealFileSystem : public FileSystem {
  public:
   // `drives` maps capital drive letters to host directories.
   RealFileSystem(std::map<char, std::string> drives, std::string working_directory);
+
+  // Makes the output files opened from now on check `fault` before each system call.
+  void InjectFaults(SystemCallFault fault);
 
   // Reads KOVISK_DRIVE_A to KOVISK_DRIVE_Z.
   static std::map<char, std::string> DrivesFromEnvironment(const Environment& environment);
@@ -60,6 +73,7 @@ class RealFileSystem : public FileSystem {
  private:
   std::map<char, std::string> drives_;
   std::string working_directory_;
+  std::shared_ptr<const SystemCallFault> fault_;
 };
 
 }  // namespace kovisk::platform

@@ -296,6 +296,54 @@ TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
   EXPECT_EQ(Get("c/BIG"), expected + "end");
 }
 
+TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFileOpen) {
+  RealFileSystem files = Standard();
+  int failing_writes = 0;
+  SystemCall failing_call = SystemCall::kWrite;
+  int error = EIO;
+  files.InjectFaults([&](SystemCall call, const std::string& host_path) {
+    EXPECT_EQ(host_path, Host("c/OUT.TXT"));
+    if (call != failing_call || failing_writes == 0) return 0;
+    --failing_writes;
+    return error;
+  });
+
+  // The failure shows when the buffer is pushed out: in Sync, in Close, or in a Write that
+  // does not fit; a piece that fails so is not taken.
+  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\OUT.TXT");
+  file->Write("one ");
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->Sync(); }), 57);
+  file->Write("two ");
+  error = ENOSPC;
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->Write(std::string(70000, 'x')); }), 61);
+  file->Write(std::string(65000, 'y'));
+  failing_writes = 2;
+  EXPECT_EQ(CodeOf([&] { file->Write(std::string(600, 't')); }), 61);
+  EXPECT_EQ(CodeOf([&] { file->Close(); }), 61);
+  EXPECT_EQ(Get("c/OUT.TXT"), "");
+  file->Write(" four");
+  failing_call = SystemCall::kClose;
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->Close(); }), 61);
+  file->Write(" five");
+  file->Close();
+  EXPECT_TRUE(Get("c/OUT.TXT") == "one two " + std::string(65000, 'y') + " four five");
+  EXPECT_EQ(CodeOf([&] { file->Write("late"); }), 52);
+
+  // A work file fails the same way.
+  failing_call = SystemCall::kSync;
+  failing_writes = 1;
+  error = EIO;
+  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\OUT.TXT");
+  work->Write("work");
+  EXPECT_EQ(CodeOf([&] { work->Sync(); }), 57);
+  work->Write(" lines");
+  work->Close();
+  EXPECT_EQ(Get("c/OUT.TXT"), "work lines");
+}
+
 TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
   RealFileSystem files = Standard();
   EXPECT_EQ(CodeOf([&] {
