@@ -272,6 +272,20 @@ TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
   EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00001.mes"), bundle);
 }
 
+TEST_F(HostTree, NetmailDirectoryFromTheHostNeverLeavesTheDrive) {
+  const std::string requests = ReadFile(drive_ / "gt/netmail/message.ctl");
+  for (std::string netmail : {"/GT/NETMAIL\\", "C:\\..\\..\\..\\GT\\.\\NETMAIL\\"}) {
+    WriteFile(drive_ / "gt/gtmdir.bbs", "3 ~" + netmail + " Mail\r\n");
+    WriteFile(drive_ / "gt/netmail/message.ctl", requests);
+    WriteFile(drive_ / "gt/netmail/gtmsgs/00003.msg", "old text\r\n");
+    Result result = Run();
+    EXPECT_NE(result.output.find("  NETMAIL = " + netmail + "\n"), std::string::npos) << netmail;
+    EXPECT_NE(result.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << result.output;
+    EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").rfind("An Echomail status", 0), 0u)
+        << netmail;
+  }
+}
+
 TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   // Without the files the normal run would create.
   fs::remove(drive_ / "MAILOUT/GCONSOL.CTL");

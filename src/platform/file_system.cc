@@ -4,6 +4,12 @@
 
 namespace kovisk::platform {
 
+std::string HostFileText(std::string_view text) {
+  std::string path(text);
+  if (!path.empty() && path[0] == '/') path[0] = '\\';
+  return path;
+}
+
 RecordChannel::RecordChannel(std::unique_ptr<RecordFile> file, size_t record_length)
     : file_(std::move(file)), record_length_(record_length) {}
 

@@ -14,6 +14,12 @@ namespace kovisk::platform {
 // "\MAILOUT\GCONSOL.CTL", "GTMSGS\00300.MSG"); only the file system turns it into a file.
 // Every call fails by throwing Failure with one of the failure codes.
 
+// A path text read from a host file (a directory named in GTMDIR.BBS), in the form a
+// FileSystem takes it. DOS reads a leading "/" as the root of the current drive, while the
+// file system takes it as a host path (as GTPATH and the command line may give one); the text
+// comes back with that "/" written "\", so no host file names a place outside the drives.
+std::string HostFileText(std::string_view text);
+
 // A file open for reading its bytes from the start to the end.
 class InputFile {
  public:

@@ -381,9 +381,48 @@ std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environm
   return drives;
 }
 
+RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
+  CurrentDrive current{"/", "/"};
+  // Directories are compared as the system names them, so that a drive reached through a
+  // symbolic link still holds the working directory that lies in it.
+  std::string working = CanonicalDirectory(working_directory_);
+  size_t best = 0;
+  for (const auto& [letter, dir] : drives_) {
+    std::string prefix = CanonicalDirectory(dir);
+    bool contains = working == prefix || (working.size() > prefix.size() &&
+                                          working.compare(0, prefix.size(), prefix) == 0 &&
+                                          (prefix == "/" || working[prefix.size()] == '/'));
+    if (contains && prefix.size() >= best) {
+      best = prefix.size();
+      current = CurrentDrive{dir, prefix};
+    }
+  }
+  return current;
+}
+
+std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
+  CurrentDrive drive = FindCurrentDrive();
+  std::string working = CanonicalDirectory(working_directory_);
+  std::vector<std::string> chain{drive.root};
+  if (working.size() > drive.canonical_root.size()) {
+    std::string below = working.substr(drive.canonical_root.size());
+    size_t start = 0;
+    for (size_t i = 0; i <= below.size(); ++i) {
+      if (i == below.size() || below[i] == '/') {
+        if (i > start) chain.push_back(JoinPath(chain.back(), below.substr(start, i - start)));
+        start = i + 1;
+      }
+    }
+  }
+  // The working directory itself as it was given.
+  if (chain.size() > 1) chain.back() = working_directory_;
+  return chain;
+}
+
 RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) const {
   std::string_view rest = dos_path;
   std::string root;
+  bool relative = false;
   if (!rest.empty() && rest[0] == '/') {
     root = "/";
   } else if (rest.size() >= 2 && rest[1] == ':' &&
@@ -394,48 +433,55 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     root = drive->second;
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
-    root = "/";
-    // Directories are compared as the system names them, so that a drive reached through a
-    // symbolic link still holds the working directory that lies in it.
-    std::string working = CanonicalDirectory(working_directory_);
-    size_t best = 0;
-    for (const auto& [letter, dir] : drives_) {
-      std::string prefix = CanonicalDirectory(dir);
-      bool contains = working == prefix || (working.size() > prefix.size() &&
-                                            working.compare(0, prefix.size(), prefix) == 0 &&
-                                            (prefix == "/" || working[prefix.size()] == '/'));
-      if (contains && prefix.size() >= best) {
-        best = prefix.size();
-        root = dir;
-      }
-    }
+    root = FindCurrentDrive().root;
   } else {
     root = working_directory_;
+    relative = true;
   }
 
   std::vector<std::string_view> components;
   size_t start = 0;
+  bool climbs = false;
   for (size_t i = 0; i <= rest.size(); ++i) {
     if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
-      if (i > start) components.push_back(rest.substr(start, i - start));
+      if (i > start) {
+        std::string_view component = rest.substr(start, i - start);
+        if (component == "..") climbs = true;
+        components.push_back(component);
+      }
       start = i + 1;
     }
   }
   if (components.empty()) throw Failure(FailureCode::kBadFileName);
 
-  std::string dir = root;
+  // The directories walked so far, from the root of the drive: ".." goes back one of them and
+  // never above the first, as DOS reads it. A relative text may climb above the working
+  // directory up to the root of the current drive.
+  std::vector<std::string> walked =
+      relative && climbs ? WorkingDirectoryChain() : std::vector<std::string>{root};
   for (size_t i = 0; i + 1 < components.size(); ++i) {
-    std::optional<std::string> entry = FindEntry(dir, components[i]);
+    std::string_view component = components[i];
+    if (component == ".") continue;
+    if (component == "..") {
+      if (walked.size() > 1) walked.pop_back();
+      continue;
+    }
+    std::optional<std::string> entry = FindEntry(walked.back(), component);
     if (entry && !IsDirectory(*entry) && InLoopOfLinks(*entry)) {
       throw Failure(FailureCode::kPathFileAccessError);
     }
     if (!entry || !IsDirectory(*entry)) throw Failure(FailureCode::kPathNotFound);
-    dir = *entry;
+    walked.push_back(*entry);
   }
+  std::string_view name = components.back();
+  if (name == ".." && walked.size() > 1) walked.pop_back();
+  const std::string& dir = walked.back();
   if (!IsDirectory(dir)) throw Failure(FailureCode::kPathNotFound);
-  std::optional<std::string> file = FindEntry(dir, components.back());
+  // A text that ends in "." or ".." names a directory.
+  if (name == "." || name == "..") return HostPath{dir, true};
+  std::optional<std::string> file = FindEntry(dir, name);
   if (file) return HostPath{*file, true};
-  return HostPath{JoinPath(dir, components.back()), false};
+  return HostPath{JoinPath(dir, name), false};
 }
 
 std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/failure.h"
@@ -30,12 +31,17 @@ FailureCode FailureCodeFromErrno(int error, Refusal refusal);
 
 // The host's files, reached through the DOS path texts the program computes:
 // - "\" and "/" separate components; empty components are dropped.
-// - A text beginning with "/" is a host absolute path.
+// - A text beginning with "/" is a host absolute path (texts read from host files never reach
+//   here so; see HostFileText).
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
 //   unmapped drive is failure 76.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
 //   directory holds the working directory (the longest such), or "/" when none does.
 // - Any other text is relative to the working directory.
+// - "." components are dropped; ".." goes back one directory but never above the root of
+//   its drive ("C:\..\X" is "C:\X"); a relative text climbs from the working directory up
+//   to the root of the current drive at most.
+// - A component that is a loop of symbolic links fails with 75.
 // - Each component is taken as written when it exists, otherwise the first entry of its
 //   directory (in byte order) that matches it ignoring ASCII case. A new file gets the name as
 //   the text writes it.
@@ -71,6 +77,16 @@ class RealFileSystem : public FileSystem {
   HostPath Resolve(std::string_view dos_path) const;
 
  private:
+  struct CurrentDrive {
+    std::string root;            // the drive's directory as it was given
+    std::string canonical_root;  // the same as the system names it
+  };
+  // The mapped drive whose directory holds the working directory (the longest such), or the
+  // host root "/" when none does.
+  CurrentDrive FindCurrentDrive() const;
+  // The directories from the current drive's root down to the working directory.
+  std::vector<std::string> WorkingDirectoryChain() const;
+
   std::map<char, std::string> drives_;
   std::string working_directory_;
   std::shared_ptr<const SystemCallFault> fault_;

@@ -96,7 +96,14 @@ TEST_F(RealFileSystemTest, ResolvesDosTextsToHostFiles) {
       {"\\X.TXT", "d/work/x.txt", true},
       {"\\SUB\\local.DAT", "d/work/sub/Local.dat", true},
       {"LOCAL.DAT", "d/work/sub/Local.dat", true},
-      {"..\\X.TXT", "d/work/sub/../x.txt", true},
+      // "." is dropped; ".." never leaves its drive, nor a relative text the current one.
+      {"..\\X.TXT", "d/work/x.txt", true},
+      {"C:\\GT\\.\\MM\\..\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"C:\\..\\..\\GT\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"c:\\gt\\..", "c", true},
+      {"\\..\\SUB\\..\\..\\X.TXT", "d/work/x.txt", true},
+      {"..\\..\\..\\X.TXT", "d/work/x.txt", true},
+      {".\\LOCAL.DAT", "d/work/sub/Local.dat", true},
   };
   RealFileSystem files = Standard();
   for (const Case& c : cases) {
@@ -111,6 +118,13 @@ TEST_F(RealFileSystemTest, HostAbsolutePathsIgnoreTheDrives) {
   RealFileSystem::HostPath resolved = files.Resolve(root_ + "/c/gt/MM/mm.cnf");
   EXPECT_EQ(resolved.path, Host("c/GT/MM/MM.CNF"));
   EXPECT_TRUE(resolved.exists);
+
+  // A text read from a host file lies on the current drive, as DOS reads it.
+  EXPECT_EQ(CodeOf([&] { files.Resolve(HostFileText(root_ + "/c/gt/MM/mm.cnf")); }), 76);
+  resolved = files.Resolve(HostFileText("/SUB/LOCAL.DAT"));
+  EXPECT_EQ(resolved.path, Host("d/work/sub/Local.dat"));
+  EXPECT_EQ(CodeOf([&] { files.Resolve(HostFileText("/../../etc/passwd")); }), 76);
+  EXPECT_EQ(HostFileText("C:/GT/"), "C:/GT/");
 }
 
 TEST_F(RealFileSystemTest, RootedTextsWithoutACurrentDriveLieUnderTheHostRoot) {

@@ -42,7 +42,7 @@ BundleSlot BundleSlotOf(int64_t message_number) {
 std::string FiveDigitName(int64_t number) { return text::ZeroFill(text::NumberText(number), 5); }
 
 std::string MessageTextPath(const host::HostSettings& settings, int64_t message_number) {
-  std::string directory = settings.netmail_directory + std::string(kBodyDirectory);
+  std::string directory = host::NetmailPath(settings) + std::string(kBodyDirectory);
   if (settings.host_version == host::HostVersion::k15) {
     return directory + FiveDigitName(message_number) + ".MSG";
   }
@@ -67,7 +67,7 @@ void ReportBody::Open(int64_t message_number) {
   slot_ = BundleSlotOf(message_number).slot;
   bundle_path_ = MessageTextPath(settings_, message_number);
   channel_path_ =
-      settings_.netmail_directory + std::string(kBodyDirectory) + std::string(kWorkFileName);
+      host::NetmailPath(settings_) + std::string(kBodyDirectory) + std::string(kWorkFileName);
   // The bundle is opened first so that a missing bundle leaves no work file behind.
   bundle_.emplace(text::OpenTextFile(fs_, bundle_path_));
   channel_ = text::LineWriter(fs_.CreateWorkFile(channel_path_));

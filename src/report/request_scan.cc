@@ -18,7 +18,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   platform::Console& console = context.console;
   const host::HostSettings& settings = context.settings;
 
-  const std::string message_control_path = settings.netmail_directory + "MESSAGE.CTL";
+  const std::string message_control_path = host::NetmailPath(settings) + "MESSAGE.CTL";
   platform::RecordChannel message_control(
       context.fs.OpenRecordFile(message_control_path, platform::RecordAccess::kReadWriteOrLess,
                                 platform::IfMissing::kCreate),
