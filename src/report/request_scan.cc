@@ -26,6 +26,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
   // Read once for the whole scan, at the first request: neither file is written by the run.
   host::Nodelist nodelist(context.fs, settings.home_directory);
+  echo::BagConsolidationSection bags(context.fs, settings);
 
   for (uint64_t r = 1; r <= record_count; ++r) {
     MessageHeaderRecord record(message_control.ReadRecord(static_cast<int64_t>(r)));
@@ -45,7 +46,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
     console.SetColour(Colour::kLightGreen);
 
     const host::NodelistEntry requester = nodelist.Lookup(address);
-    const echo::BagConsolidation bag = echo::CheckBagConsolidation(context.fs, settings, address);
+    const echo::BagConsolidation bag = bags.Check(address);
     console.Write(requester.sysop_name);
     const std::vector<echo::ControlRecord> bag_table =
         BuildBagTable(context.control_table, net, node);
