@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/directory_cache.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -28,7 +29,8 @@ FailureCode FailureCodeFromErrno(int error, Refusal refusal);
 // - Any other text is relative to the working directory.
 // - Each component is taken as written when it exists, otherwise the first entry of its
 //   directory (in byte order) that matches it ignoring ASCII case. A new file gets the name as
-//   the text writes it.
+//   the text writes it. Directory listings and the mapped drives' resolved directories are
+//   kept for the run (see DirectoryCache).
 class RealFileSystem : public FileSystem {
  public:
   // `drives` maps capital drive letters to host directories.
@@ -55,6 +57,8 @@ class RealFileSystem : public FileSystem {
  private:
   std::map<char, std::string> drives_;
   std::string working_directory_;
+  // Filled by lookups, so kept by const Resolve too.
+  mutable DirectoryCache directories_;
 };
 
 }  // namespace kovisk::platform
