@@ -41,7 +41,8 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
 }
 
 struct Result {
-  std::string output;
+  std::string output;  // standard output (and standard error on a terminal)
+  std::string errors;  // standard error, when not on a terminal
   int status = -1;
 };
 
@@ -85,8 +86,12 @@ class HostTree : public ::testing::Test {
     return strings;
   }
 
-  // Runs kovisk in the drive's root with stdout and stderr on a pipe (or a terminal).
+  // Runs kovisk in `working_directory_` (the drive's root unless a test sets it) with stdout on
+  // a pipe and stderr in a file, or both on a terminal.
   Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false) {
+    char error_pattern[] = "/tmp/kovisk-e2e-stderr-XXXXXX";
+    const int error_file = mkstemp(error_pattern);
+    unlink(error_pattern);
     std::vector<std::string> environment = EnvironmentStrings();
     std::vector<char*> argv{const_cast<char*>(KOVISK_BINARY)};
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -105,7 +110,7 @@ class HostTree : public ::testing::Test {
       pid = fork();
       if (pid == 0) {
         dup2(fds[1], 1);
-        dup2(fds[1], 2);
+        dup2(error_file, 2);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         close(fds[0]);
@@ -114,7 +119,8 @@ class HostTree : public ::testing::Test {
       out = fds[0];
     }
     if (pid == 0) {
-      if (chdir(drive_.c_str()) != 0) _exit(127);
+      const fs::path& directory = working_directory_.empty() ? drive_ : working_directory_;
+      if (chdir(directory.c_str()) != 0) _exit(127);
       execve(KOVISK_BINARY, argv.data(), envp.data());
       _exit(127);
     }
@@ -129,6 +135,13 @@ class HostTree : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    lseek(error_file, 0, SEEK_SET);
+    for (;;) {
+      ssize_t got = read(error_file, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.errors.append(buffer, static_cast<size_t>(got));
+    }
+    close(error_file);
     return result;
   }
 
@@ -143,6 +156,7 @@ class HostTree : public ::testing::Test {
 
   fs::path root_;
   fs::path drive_;
+  fs::path working_directory_;
   std::map<std::string, std::string> environment_;
 };
 
@@ -309,6 +323,59 @@ TEST_F(HostTree, HelpListsEveryVariable) {
     EXPECT_NE(help.output.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(Run({"--version"}).output, "kovisk 1.52\n");
+}
+
+TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
+  auto before = Snapshot();
+  const std::vector<std::string> cases[] = {
+      {"--bogus"},
+      {"-x"},
+      {"--report=370"},
+      {"ROUTE2.BBS", "--quiet"},
+      {"--dry-run", "--report", "370/5"},
+      {"--report"},
+  };
+  for (const auto& arguments : cases) {
+    Result result = Run(arguments);
+    EXPECT_EQ(result.status, 2) << arguments[0];
+    EXPECT_EQ(result.output, "") << arguments[0];
+    EXPECT_EQ(result.errors.rfind("kovisk: ", 0), 0u) << arguments[0];
+    EXPECT_NE(result.errors.find("Usage: kovisk"), std::string::npos) << arguments[0];
+  }
+  EXPECT_EQ(Snapshot(), before);
+  // --opt=value is the same as --opt value.
+  EXPECT_EQ(Run({"--report=370/5"}).output, Run({"--report", "370/5"}).output);
+}
+
+TEST_F(HostTree, ArgumentSetsTheVersionOrNamesTheRoutingFile) {
+  WriteFile(drive_ / "gt/route2.bbs",
+            "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nE02/001 -> 370/5, Second\r\n"
+            "END\r\n");
+  for (const char* file_version : {"15", "16"}) {
+    WriteFile(drive_ / "gt/mm/mm.cnf", std::string("gc=") + file_version + "\r\n");
+    struct Case {
+      std::vector<std::string> arguments;
+      std::string version;
+      const char* echoes;
+    } cases[] = {
+        {{}, file_version, "1"},
+        {{"15"}, "15", "1"},
+        {{"16"}, "16", "1"},
+        {{"ROUTE2.BBS"}, file_version, "2"},
+        {{"--dry-run", "route2.bbs"}, file_version, "2"},
+    };
+    for (const Case& c : cases) {
+      Result result = Run(c.arguments);
+      const std::string shown =
+          std::string(file_version) + " " + (c.arguments.empty() ? "" : c.arguments.back());
+      EXPECT_EQ(result.status, 0) << shown;
+      EXPECT_NE(result.output.find("  GTVER   = " + c.version + ".*\n"), std::string::npos)
+          << shown;
+      EXPECT_NE(result.output.find(std::string("  ECHOES  = ") + c.echoes + " --SORTED--"),
+                std::string::npos)
+          << shown << result.output;
+    }
+  }
 }
 
 }  // namespace

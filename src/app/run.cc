@@ -88,7 +88,9 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
     version_text.reset();
   }
   if (!version_text) return StartupEnd(console, "Unable to identify version of GT!");
-  if (!command_line.empty()) version_text = command_line;
+  // "15" or "16" on the command line stands for the host version; the version file must
+  // still name one.
+  if (host::CommandLineVersion(command_line)) version_text = command_line;
   std::optional<host::HostVersion> version = host::ParseHostVersion(*version_text);
   if (!version) return StartupEnd(console, "Unable to identify version of GT!");
   settings.host_version = *version;
@@ -189,8 +191,8 @@ int Run(const Options& options, RunServices& services) {
 }
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         const platform::Environment& environment, platform::Clock& clock,
-         platform::FileSystem& host_files) {
+         platform::ErrorOutput& errors, const platform::Environment& environment,
+         platform::Clock& clock, platform::FileSystem& host_files) {
   const Options options = ParseOptions(arguments);
   switch (options.action) {
     case Action::kHelp:
@@ -202,9 +204,8 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
       terminal.Flush();
       return 0;
     case Action::kBadUsage:
-      terminal.Emit("kovisk: " + options.problem + "\nTry 'kovisk --help'.\n");
-      terminal.Flush();
-      return 0;
+      errors.Emit("kovisk: " + options.problem + "\n\n" + UsageText());
+      return 2;
     default:
       break;
   }

@@ -30,10 +30,11 @@ int Run(const Options& options, RunServices& services);
 
 // The program: reads the options, answers --help and --version, and otherwise makes the
 // console and runs. `host_files` is the real file system; dry runs and reports see it
-// through an overlay that keeps every change in memory. Returns the exit status, always 0.
+// through an overlay that keeps every change in memory. A command line it cannot take writes
+// the problem and the usage to `errors` and returns 2 having read nothing; every run returns 0.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         const platform::Environment& environment, platform::Clock& clock,
-         platform::FileSystem& host_files);
+         platform::ErrorOutput& errors, const platform::Environment& environment,
+         platform::Clock& clock, platform::FileSystem& host_files);
 
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -90,6 +91,17 @@ void StandardTerminal::Emit(std::string_view bytes) {
 }
 
 void StandardTerminal::Flush() { std::fflush(stdout); }
+
+void StandardError::Emit(std::string_view text) {
+  // Standard output goes first, so that a hint follows the console line it explains.
+  std::fflush(stdout);
+  while (!text.empty()) {
+    ssize_t done = ::write(STDERR_FILENO, text.data(), text.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    text.remove_prefix(static_cast<size_t>(done));
+  }
+}
 
 void StandardTerminal::WaitForKey() {
   std::fflush(stdout);

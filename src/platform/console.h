@@ -65,6 +65,29 @@ class CapturingTerminal : public Terminal {
   int keys_waited_ = 0;
 };
 
+// Standard error: the notices and hints that are not part of the console transcript.
+class ErrorOutput {
+ public:
+  virtual ~ErrorOutput() = default;
+  // Sends UTF-8 text, whole lines ending in "\n".
+  virtual void Emit(std::string_view text) = 0;
+};
+
+class StandardError : public ErrorOutput {
+ public:
+  void Emit(std::string_view text) override;
+};
+
+// Collects everything sent, for tests.
+class CapturingErrorOutput : public ErrorOutput {
+ public:
+  void Emit(std::string_view text) override { text_.append(text); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 // Returns the CP437 text as UTF-8: 0 as a blank, 1 to 31 and 127 as their CP437 glyphs, every
 // other byte as its CP437 character. No byte comes out as a control character.
 std::string Cp437ToUtf8(std::string_view text);
