@@ -325,6 +325,16 @@ TEST_F(HostTree, HelpListsEveryVariable) {
   EXPECT_EQ(Run({"--version"}).output, "kovisk 1.52\n");
 }
 
+TEST_F(HostTree, RunFromOutsideEveryDriveTakesTheDriveOfGtpath) {
+  // As cron starts it: in the home directory, with GTPATH and the drive mapping only.
+  working_directory_ = root_;
+  Result outside = Run();
+  EXPECT_NE(outside.output.find("  CONTROL = 1 entries\n"), std::string::npos) << outside.output;
+  EXPECT_NE(outside.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << outside.output;
+  EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").find("E01/001   Yes"),
+            std::string::npos);
+}
+
 TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
   auto before = Snapshot();
   const std::vector<std::string> cases[] = {

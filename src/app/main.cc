@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   platform::StandardTerminal terminal;
   platform::StandardError errors;
   platform::SystemClock clock(environment);
-  platform::RealFileSystem host_files(platform::RealFileSystem::DrivesFromEnvironment(environment),
-                                      platform::WorkingDirectory());
+  platform::RealFileSystem host_files(
+      platform::RealFileSystem::DrivesFromEnvironment(environment), platform::WorkingDirectory(),
+      platform::RealFileSystem::DriveOf(environment.Get("GTPATH").value_or("")));
   return app::Main(arguments, terminal, errors, environment, clock, host_files);
 }

@@ -281,8 +281,19 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory)
-    : drives_(std::move(drives)), working_directory_(std::move(working_directory)) {}
+RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
+                               std::optional<char> home_drive)
+    : drives_(std::move(drives)),
+      working_directory_(std::move(working_directory)),
+      home_drive_(home_drive) {}
+
+std::optional<char> RealFileSystem::DriveOf(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
+  char letter = dos_path[0];
+  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 32);
+  if (letter >= 'A' && letter <= 'Z') return letter;
+  return std::nullopt;
+}
 
 std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environment& environment) {
   std::map<char, std::string> drives;
@@ -306,7 +317,13 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     root = drive->second;
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
+    // A run started outside every drive (from cron, in the home directory) takes the home
+    // directory's drive, where the host keeps its own files.
     root = "/";
+    if (home_drive_) {
+      auto home = drives_.find(*home_drive_);
+      if (home != drives_.end()) root = home->second;
+    }
     // Directories are compared as the system names them, so that a drive reached through a
     // symbolic link still holds the working directory that lies in it.
     std::string working = CanonicalDirectory(working_directory_);

@@ -2,6 +2,7 @@
 #define KOVISK_PLATFORM_REAL_FILE_SYSTEM_H_
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,15 +25,21 @@ FailureCode FailureCodeFromErrno(int error, Refusal refusal);
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
 //   unmapped drive is failure 76.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
-//   directory holds the working directory (the longest such), or "/" when none does.
+//   directory holds the working directory (the longest such); when none does, the home drive
+//   when it is mapped, otherwise "/".
 // - Any other text is relative to the working directory.
 // - Each component is taken as written when it exists, otherwise the first entry of its
 //   directory (in byte order) that matches it ignoring ASCII case. A new file gets the name as
 //   the text writes it.
 class RealFileSystem : public FileSystem {
  public:
-  // `drives` maps capital drive letters to host directories.
-  RealFileSystem(std::map<char, std::string> drives, std::string working_directory);
+  // `drives` maps capital drive letters to host directories. `home_drive` is the drive of the
+  // host's home directory (see DriveOf), the current drive of a run started outside every drive.
+  RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
+                 std::optional<char> home_drive = std::nullopt);
+
+  // The capital drive letter a DOS path text begins with ("c:\GT" gives 'C'), or nothing.
+  static std::optional<char> DriveOf(std::string_view dos_path);
 
   // Reads KOVISK_DRIVE_A to KOVISK_DRIVE_Z.
   static std::map<char, std::string> DrivesFromEnvironment(const Environment& environment);
@@ -55,6 +62,7 @@ class RealFileSystem : public FileSystem {
  private:
   std::map<char, std::string> drives_;
   std::string working_directory_;
+  std::optional<char> home_drive_;
 };
 
 }  // namespace kovisk::platform

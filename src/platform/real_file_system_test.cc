@@ -122,6 +122,23 @@ TEST_F(RealFileSystemTest, RootedTextsWithoutACurrentDriveLieUnderTheHostRoot) {
   EXPECT_TRUE(resolved.exists);
 }
 
+TEST_F(RealFileSystemTest, WithoutACurrentDriveRootedTextsTakeTheHomeDrive) {
+  // Started outside every drive, as from cron in the home directory.
+  RealFileSystem outside({{'C', Host("c")}, {'D', Host("d")}}, "/", 'C');
+  EXPECT_EQ(outside.Resolve("\\gt\\mm\\mm.cnf").path, Host("c/GT/MM/MM.CNF"));
+  // A working directory inside a drive wins over the home drive.
+  RealFileSystem inside({{'C', Host("c")}, {'D', Host("d/work")}}, Host("d/work/sub"), 'C');
+  EXPECT_EQ(inside.Resolve("\\SUB\\LOCAL.DAT").path, Host("d/work/sub/Local.dat"));
+  // A home drive that is not mapped leaves the host root, where there is no \GT.
+  RealFileSystem unmapped({{'C', Host("c")}}, "/", 'Q');
+  EXPECT_THROW(unmapped.Resolve("\\GT\\MM\\MM.CNF"), Failure);
+  EXPECT_EQ(RealFileSystem::DriveOf("c:\\GT"), 'C');
+  EXPECT_EQ(RealFileSystem::DriveOf("Z:"), 'Z');
+  EXPECT_EQ(RealFileSystem::DriveOf("/srv/gt"), std::nullopt);
+  EXPECT_EQ(RealFileSystem::DriveOf("\\GT"), std::nullopt);
+  EXPECT_EQ(RealFileSystem::DriveOf("1:"), std::nullopt);
+}
+
 TEST_F(RealFileSystemTest, CurrentDriveMatchesWholeDirectoriesOnly) {
   // "d/wor" is a prefix of the working directory's text but not one of its directories; the
   // trailing slash of D's directory does not matter.
