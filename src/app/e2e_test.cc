@@ -335,6 +335,49 @@ TEST_F(HostTree, RunFromOutsideEveryDriveTakesTheDriveOfGtpath) {
             std::string::npos);
 }
 
+TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
+  struct Case {
+    const char* name;
+    std::function<void(HostTree&)> change;
+    std::string console_tail;
+    std::vector<std::string> hints;
+  } cases[] = {
+      {"drive not mapped",
+       [](HostTree& t) { t.environment_.erase("KOVISK_DRIVE_C"); },
+       "Unable to identify version of GT!\n",
+       {"kovisk: Path not found in ReadVersionText: C:\\GT\\\\MM\\MM.CNF\n",
+        "kovisk:   drive C: is not mapped: set KOVISK_DRIVE_C"}},
+      {"GTMDIR.BBS missing",
+       [](HostTree& t) { fs::remove(t.drive_ / "gt/gtmdir.bbs"); },
+       "\nFile not found in FindNetmailDirectory\n",
+       {"kovisk: File not found in FindNetmailDirectory: C:\\GT\\GTMDIR.BBS\n",
+        "kovisk:   host path " + (drive_ / "gt/GTMDIR.BBS").string() + "\n", "kovisk:   the file"}},
+      {"outside every drive, GTPATH on a host path",
+       [](HostTree& t) {
+         t.working_directory_ = t.root_;
+         t.environment_["GTPATH"] = (t.drive_ / "gt").string();
+       },
+       "\nPath not found in LoadControlTable\n",
+       {"kovisk: Path not found in LoadControlTable: \\MAILOUT\\GCONSOL.CTL\n",
+        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"}},
+  };
+  for (const Case& c : cases) {
+    LayOut();
+    working_directory_.clear();
+    c.change(*this);
+    Result result = Run();
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_TRUE(result.output.ends_with(c.console_tail)) << c.name << "\n" << result.output;
+    for (const std::string& hint : c.hints) {
+      EXPECT_NE(result.errors.find(hint), std::string::npos) << c.name << "\n" << result.errors;
+    }
+  }
+  // A run that ends well says nothing on standard error.
+  LayOut();
+  working_directory_.clear();
+  EXPECT_EQ(Run().errors, "");
+}
+
 TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
   auto before = Snapshot();
   const std::vector<std::string> cases[] = {

@@ -82,9 +82,10 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   try {
     platform::OperationScope scope("ReadVersionText");
     version_text = host::ReadVersionText(fs, settings.home_directory);
-  } catch (const platform::Failure&) {
+  } catch (const platform::Failure& failure) {
     // The version-file trap: whatever stops the version file from being read means the host
     // cannot be identified.
+    if (services.errors != nullptr) WriteFailureHint(*services.errors, failure);
     version_text.reset();
   }
   if (!version_text) return StartupEnd(console, "Unable to identify version of GT!");
@@ -155,6 +156,54 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
 
 }  // namespace
 
+namespace {
+
+// A host path for a line of standard error: control bytes would move the cursor, so they show
+// as "?".
+std::string Printable(std::string_view host_path) {
+  std::string shown(host_path);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return shown;
+}
+
+std::string_view GeneralHint(int code) {
+  switch (static_cast<platform::FailureCode>(code)) {
+    case platform::FailureCode::kFileNotFound:
+      return "the file is missing: check its name, GTPATH and the drive mapping";
+    case platform::FailureCode::kPathNotFound:
+      return "a directory on the way is missing";
+    case platform::FailureCode::kPermissionDenied:
+      return "the file may not be opened: check its owner and permissions";
+    case platform::FailureCode::kPathFileAccessError:
+      return "it is a directory or no regular file, or the change was refused";
+    case platform::FailureCode::kDiskFull:
+      return "the disk is full: make room and run kovisk again";
+    case platform::FailureCode::kDeviceIoError:
+      return "the disk reported an I/O error";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure) {
+  std::string hint = failure.hint();
+  if (hint.empty() && !failure.dos_path().empty()) hint = GeneralHint(failure.code());
+  if (failure.dos_path().empty() && hint.empty()) return;
+  std::string text = "kovisk: " + std::string(platform::FailureMessage(failure.code()));
+  if (!failure.operation().empty()) text += " in " + failure.operation();
+  if (!failure.dos_path().empty()) text += ": " + platform::Cp437ToUtf8(failure.dos_path());
+  text += "\n";
+  if (!failure.host_path().empty()) {
+    text += "kovisk:   host path " + Printable(failure.host_path()) + "\n";
+  }
+  if (!hint.empty()) text += "kovisk:   " + hint + "\n";
+  errors.Emit(text);
+}
+
 void WriteBanner(platform::Console& console) {
   console.Clear();
   console.SetColour(Colour::kBrightWhite);
@@ -165,11 +214,16 @@ void WriteBanner(platform::Console& console) {
   console.EndLine();
 }
 
-void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure) {
+void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure,
+                             platform::ErrorOutput* errors) {
   console.EndLine();
   console.Write(platform::FailureMessage(failure.code()));
   if (!failure.operation().empty()) console.Write(" in " + failure.operation());
   console.EndLine();
+  if (errors != nullptr) {
+    console.Flush();
+    WriteFailureHint(*errors, failure);
+  }
   if (console.Interactive()) {
     console.Write("Hit any key to return to system");
     console.WaitForKey();
@@ -182,7 +236,7 @@ int Run(const Options& options, RunServices& services) {
   try {
     return RunPhases(options, command_line, services);
   } catch (const platform::Failure& failure) {
-    EndWithUnhandledFailure(services.console, failure);
+    EndWithUnhandledFailure(services.console, failure, services.errors);
   } catch (const std::bad_alloc&) {
     EndWithUnhandledFailure(services.console,
                             platform::Failure(platform::FailureCode::kOutOfMemory));
@@ -216,7 +270,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, environment};
+  RunServices services{fs, console, clock, environment, &errors};
   return Run(options, services);
 }
 

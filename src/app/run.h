@@ -19,6 +19,8 @@ struct RunServices {
   platform::Console& console;
   platform::Clock& clock;
   const platform::Environment& environment;
+  // Standard error, for hints about failures; none in tests that only watch the console.
+  platform::ErrorOutput* errors = nullptr;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
@@ -36,12 +38,18 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, platform::FileSystem& host_files);
 
+// Writes what a failure concerns and what to do about it, for the sysop: the DOS path and the
+// host path of its file and a hint, on lines beginning "kovisk: ". Nothing when the failure
+// names no file and has no hint.
+void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure);
+
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);
 
 // The ending of an unhandled failure: a line end, the message and " in " and the operation,
-// and the key wait when the console is interactive.
-void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure);
+// then the hint on `errors` when given, and the key wait when the console is interactive.
+void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure,
+                             platform::ErrorOutput* errors = nullptr);
 
 }  // namespace kovisk::app
 

@@ -304,6 +304,25 @@ std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environm
   return drives;
 }
 
+std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
+                                                 const std::string& root) const {
+  if (dos_path.empty() || dos_path[0] != '\\' || root != "/") {
+    return "a directory on the way is missing";
+  }
+  // A rooted text that fell back on the host root: no drive was current.
+  if (drives_.empty()) {
+    return "no drive is mapped: set KOVISK_DRIVE_C (or another letter) to the directory that "
+           "stands for the drive holding \\MAILOUT";
+  }
+  std::string letters;
+  for (const auto& [letter, dir] : drives_) {
+    if (!letters.empty()) letters += " or ";
+    letters += std::string(1, letter) + ":";
+  }
+  return "no mapped drive holds the working directory: start kovisk inside drive " + letters +
+         ", or set GTPATH to a path on a mapped drive";
+}
+
 RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) const {
   std::string_view rest = dos_path;
   std::string root;
@@ -313,7 +332,11 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
              ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     char letter = rest[0] >= 'a' ? static_cast<char>(rest[0] - 32) : rest[0];
     auto drive = drives_.find(letter);
-    if (drive == drives_.end()) throw Failure(FailureCode::kPathNotFound);
+    if (drive == drives_.end()) {
+      throw Failure(FailureCode::kPathNotFound)
+          .WithHint(std::string("drive ") + letter + ": is not mapped: set KOVISK_DRIVE_" + letter +
+                    " to the directory that stands for it");
+    }
     root = drive->second;
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
@@ -355,10 +378,14 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
   std::string dir = root;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     std::optional<std::string> entry = FindEntry(dir, components[i]);
-    if (!entry || !IsDirectory(*entry)) throw Failure(FailureCode::kPathNotFound);
+    if (!entry || !IsDirectory(*entry)) {
+      throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+    }
     dir = *entry;
   }
-  if (!IsDirectory(dir)) throw Failure(FailureCode::kPathNotFound);
+  if (!IsDirectory(dir)) {
+    throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+  }
   std::optional<std::string> file = FindEntry(dir, components.back());
   if (file) return HostPath{*file, true};
   return HostPath{JoinPath(dir, components.back()), false};
@@ -366,7 +393,9 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
 
 std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
                                                           IfMissing if_missing) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) {
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
@@ -383,7 +412,9 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
 std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path,
                                                            RecordAccess access,
                                                            IfMissing if_missing) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) {
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
@@ -405,7 +436,9 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   int fd = RetryOpen(host.path, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) ThrowErrno(errno);
   FailIfDirectory(fd);
@@ -413,16 +446,22 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
 }
 
 void RealFileSystem::Delete(std::string_view path) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) throw Failure(FailureCode::kFileNotFound);
   if (IsDirectory(host.path)) throw Failure(FailureCode::kPathFileAccessError);
   if (::unlink(host.path.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
 }
 
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {
+  PathScope source_scope(from);
   HostPath source = Resolve(from);
+  source_scope.SetHostPath(source.path);
   if (!source.exists) throw Failure(FailureCode::kFileNotFound);
+  PathScope scope(to);
   HostPath target = Resolve(to);
+  scope.SetHostPath(target.path);
   if (target.exists && IsDirectory(target.path)) throw Failure(FailureCode::kPathFileAccessError);
   if (::rename(source.path.c_str(), target.path.c_str()) != 0) {
     ThrowErrno(errno, Refusal::kDeleteOrRename);

@@ -60,6 +60,10 @@ class RealFileSystem : public FileSystem {
   HostPath Resolve(std::string_view dos_path) const;
 
  private:
+  // What to do about a directory missing on the way to `dos_path`, which Resolve began at
+  // `root`.
+  std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root) const;
+
   std::map<char, std::string> drives_;
   std::string working_directory_;
   std::optional<char> home_drive_;
