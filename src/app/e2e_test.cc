@@ -378,6 +378,25 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
   EXPECT_EQ(Run().errors, "");
 }
 
+TEST_F(HostTree, QuietIsSilentUnlessARequestIsAnsweredOrSomethingGoesWrong) {
+  auto before = Snapshot();
+  Result loud = Run();
+  for (const auto& [path, content] : before) WriteFile(path, content);
+  Result quiet = Run({"--quiet"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, loud.output);
+  EXPECT_EQ(quiet.errors, "");
+  // Now the request is answered: the next run has nothing to say.
+  Result silent = Run({"--quiet"});
+  EXPECT_EQ(silent.output, "");
+  EXPECT_EQ(silent.errors, "");
+  // A failure shows everything, with the hint on standard error.
+  fs::remove(drive_ / "gt/routing.bbs");
+  Result failed = Run({"--quiet"});
+  EXPECT_TRUE(failed.output.ends_with("\nFile not found in LoadEchoTable\n")) << failed.output;
+  EXPECT_NE(failed.errors.find("C:\\GT\\ROUTING.BBS"), std::string::npos) << failed.errors;
+}
+
 TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
   auto before = Snapshot();
   const std::vector<std::string> cases[] = {

@@ -72,6 +72,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       if (!flag(version)) return BadUsage(name + " takes no value");
     } else if (name == "--dry-run") {
       if (!flag(dry_run)) return BadUsage(name + " takes no value");
+    } else if (name == "--quiet") {
+      if (!flag(options.quiet)) return BadUsage(name + " takes no value");
     } else if (name == "--report") {
       std::optional<std::string> address = value();
       std::optional<uint16_t> net, node;
@@ -129,6 +131,9 @@ std::string UsageText() {
          "Options (options come first; --opt=value works as well as --opt value):\n"
          "  --dry-run           run as usual but change no file; show each reply instead\n"
          "  --report NET/NODE   show the report that node would get now; change no file\n"
+         "  --quiet             write nothing, to the console or to standard error, unless\n"
+         "                      a request is answered or something goes wrong; then\n"
+         "                      everything held is written at once (for cron and timers)\n"
          "  --help, -h, /?      show this text and end\n"
          "  --version           show the program version and end\n"
          "\n"

@@ -24,6 +24,8 @@ struct Options {
   // For kReport: the node's net and node numbers.
   uint16_t report_net = 0;
   uint16_t report_node = 0;
+  // --quiet: the console and standard error are held until the run has something to say.
+  bool quiet = false;
   // For kBadUsage: what is wrong, one line without its end.
   std::string problem;
 };

@@ -10,6 +10,7 @@
 #include "host/day_number.h"
 #include "host/discovery.h"
 #include "host/nodelist.h"
+#include "platform/held_output.h"
 #include "platform/memory_file_system.h"
 #include "platform/overlay_file_system.h"
 #include "report/bag_table.h"
@@ -28,8 +29,14 @@ namespace {
 constexpr std::string_view kTitle = "Kovisk Echo Report.  Version ";
 constexpr std::string_view kDateLine = "March 5, 1991   J. Marek Tull";
 
+void CallForAttention(RunServices& services) {
+  if (services.attention) services.attention();
+}
+
 // Ends the run with one of the start-up messages, on a line of its own in colour 14.
-int StartupEnd(platform::Console& console, std::string_view message) {
+int StartupEnd(RunServices& services, std::string_view message) {
+  CallForAttention(services);
+  platform::Console& console = services.console;
   console.SetColour(Colour::kYellow);
   console.WriteLine(message);
   return 0;
@@ -74,7 +81,7 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   console.SetColour(Colour::kYellow);
 
   std::optional<std::string> home = host::FindHomeDirectory(services.environment);
-  if (!home) return StartupEnd(console, "GTPATH not set!");
+  if (!home) return StartupEnd(services, "GTPATH not set!");
   settings.home_directory = *home;
   console.WriteLine("  GTPATH  = " + text::ToUpperAscii(settings.home_directory));
 
@@ -88,12 +95,12 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
     if (services.errors != nullptr) WriteFailureHint(*services.errors, failure);
     version_text.reset();
   }
-  if (!version_text) return StartupEnd(console, "Unable to identify version of GT!");
+  if (!version_text) return StartupEnd(services, "Unable to identify version of GT!");
   // "15" or "16" on the command line stands for the host version; the version file must
   // still name one.
   if (host::CommandLineVersion(command_line)) version_text = command_line;
   std::optional<host::HostVersion> version = host::ParseHostVersion(*version_text);
-  if (!version) return StartupEnd(console, "Unable to identify version of GT!");
+  if (!version) return StartupEnd(services, "Unable to identify version of GT!");
   settings.host_version = *version;
   settings.host_version_text = *version_text;
   console.WriteLine("  GTVER   = " + settings.host_version_text + ".*");
@@ -101,7 +108,7 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   {
     platform::OperationScope scope("FindNetmailDirectory");
     std::optional<std::string> netmail = host::FindNetmailDirectory(fs, settings.home_directory);
-    if (!netmail) return StartupEnd(console, "No Netmail directory found!");
+    if (!netmail) return StartupEnd(services, "No Netmail directory found!");
     settings.netmail_directory = *netmail;
   }
   console.WriteLine("  NETMAIL = " + settings.netmail_directory);
@@ -109,9 +116,9 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   {
     platform::OperationScope scope("FindOwnAddress");
     std::optional<std::string> net = host::FindScheduleValue(fs, settings.home_directory, "NET=");
-    if (!net) return StartupEnd(console, "Local NET ID not found!");
+    if (!net) return StartupEnd(services, "Local NET ID not found!");
     std::optional<std::string> node = host::FindScheduleValue(fs, settings.home_directory, "NODE=");
-    if (!node) return StartupEnd(console, "Local NODE ID not found!");
+    if (!node) return StartupEnd(services, "Local NODE ID not found!");
     settings.own_net = *net;
     settings.own_node = *node;
     settings.own_address = settings.own_net + "/" + settings.own_node;
@@ -129,6 +136,7 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   std::vector<echo::EchoEntry> echo_table = echo::LoadEchoTable(fs, console, settings);
   echo::SortEchoTable(echo_table, console, services.clock);
   if (options.action == Action::kReport) {
+    CallForAttention(services);
     ShowReport(options, services, settings, control_table, echo_table, today);
   } else {
     console.WriteLine("  SEARCHING:");
@@ -140,13 +148,20 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
                              echo_table,
                              today,
                              MaintainerAddress(services.environment),
+                             {},
                              {}};
-    if (options.action == Action::kDryRun) {
-      scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number) {
+    scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number,
+                        std::string_view) {
+      CallForAttention(services);
+      if (options.action == Action::kDryRun) {
         ShowReply(console, record, message_number, ReadMessageText(fs, settings, message_number));
-      };
+      }
+    };
+    scan.not_answered = [&](int64_t) { CallForAttention(services); };
+    if (report::ScanRequests(scan) == report::ScanEnd::kErrorTrap) {
+      CallForAttention(services);
+      return 0;
     }
-    if (report::ScanRequests(scan) == report::ScanEnd::kErrorTrap) return 0;
   }
 
   console.SetColour(Colour::kYellow);
@@ -236,8 +251,10 @@ int Run(const Options& options, RunServices& services) {
   try {
     return RunPhases(options, command_line, services);
   } catch (const platform::Failure& failure) {
+    CallForAttention(services);
     EndWithUnhandledFailure(services.console, failure, services.errors);
   } catch (const std::bad_alloc&) {
+    CallForAttention(services);
     EndWithUnhandledFailure(services.console,
                             platform::Failure(platform::FailureCode::kOutOfMemory));
   }
@@ -263,14 +280,20 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
     default:
       break;
   }
+  std::optional<platform::HeldOutput> held;
+  if (options.quiet) held.emplace(terminal, errors);
+  platform::Terminal& console_terminal = held ? held->terminal() : terminal;
+  platform::ErrorOutput& error_output = held ? held->errors() : errors;
   std::optional<std::string> no_colour = environment.Get("NO_COLOR");
   const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
-  platform::Console console(terminal, colours ? platform::Colours::kOn : platform::Colours::kOff);
+  platform::Console console(console_terminal,
+                            colours ? platform::Colours::kOn : platform::Colours::kOff);
   platform::OverlayFileSystem preview_files(host_files);
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, environment, &errors};
+  RunServices services{fs, console, clock, environment, &error_output, {}};
+  if (held) services.attention = [&held] { held->Release(); };
   return Run(options, services);
 }
 

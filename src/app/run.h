@@ -1,6 +1,7 @@
 #ifndef KOVISK_APP_RUN_H_
 #define KOVISK_APP_RUN_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct RunServices {
   const platform::Environment& environment;
   // Standard error, for hints about failures; none in tests that only watch the console.
   platform::ErrorOutput* errors = nullptr;
+  // Called whenever the run has something the sysop must see: a request answered or left
+  // unanswered, a start-up message, the report asked for, an unhandled failure, the error
+  // trap. May be empty.
+  std::function<void()> attention;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
@@ -32,7 +37,8 @@ int Run(const Options& options, RunServices& services);
 
 // The program: reads the options, answers --help and --version, and otherwise makes the
 // console and runs. `host_files` is the real file system; dry runs and reports see it
-// through an overlay that keeps every change in memory. A command line it cannot take writes
+// through an overlay that keeps every change in memory. With --quiet the console and `errors`
+// are held until the run calls for attention. A command line it cannot take writes
 // the problem and the usage to `errors` and returns 2 having read nothing; every run returns 0.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,

@@ -278,6 +278,44 @@ TEST_F(RunTest, HelpAndVersion) {
   EXPECT_EQ(RunKovisk({"-h"}), UsageText());
 }
 
+TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool silent;
+  } cases[] = {
+      {"no request", [] {}, true},
+      {"a request answered",
+       [this] {
+         fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL",
+                     test_support::MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
+       },
+       false},
+      {"a request not answered",
+       [this] {
+         fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL",
+                     test_support::MessageRecord(0, "ECHOMAIL REPORT", 370, 5));
+       },
+       false},
+      {"a start-up message", [this] { environment_.Set("GTPATH", ""); }, false},
+      {"an unhandled failure", [this] { fs_.Delete("C:\\GT\\ROUTING.BBS"); }, false},
+  };
+  for (const Case& c : cases) {
+    fs_ = platform::MemoryFileSystem();
+    environment_ = platform::MapEnvironment();
+    SetUpHost();
+    c.change();
+    platform::MemoryFileSystem copy = fs_;
+    const std::string loud = RunKovisk();
+    fs_ = copy;
+    platform::CapturingTerminal terminal;
+    platform::CapturingErrorOutput errors;
+    EXPECT_EQ(Main({"--quiet"}, terminal, errors, environment_, clock_, fs_), 0);
+    EXPECT_EQ(terminal.text(), c.silent ? "" : loud) << c.name;
+    EXPECT_EQ(errors.text(), "") << c.name;
+  }
+}
+
 TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
   platform::CapturingTerminal terminal;
   platform::CapturingErrorOutput errors;

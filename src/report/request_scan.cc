@@ -64,6 +64,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       // No body file can be named for it; leave the request as it stands.
       console.Write(" -- not answered: bad message number");
       console.EndLine();
+      if (context.not_answered) context.not_answered(message_number);
       continue;
     }
     console.EndLine();
@@ -81,7 +82,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
     }
     body.Install();
     message_control.WriteRecord(static_cast<int64_t>(r), record.bytes());
-    if (context.answered) context.answered(record, message_number);
+    if (context.answered) context.answered(record, message_number, requester.sysop_name);
   }
   message_control.Close();
   return ScanEnd::kDone;
