@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   platform::ProcessEnvironment environment;
   platform::StandardTerminal terminal;
+  platform::StandardError errors;
   platform::SystemClock clock(environment);
-  platform::RealFileSystem host_files(platform::RealFileSystem::DrivesFromEnvironment(environment),
-                                      platform::WorkingDirectory());
-  return app::Main(arguments, terminal, environment, clock, host_files);
+  platform::RealFileSystem host_files(
+      platform::RealFileSystem::DrivesFromEnvironment(environment), platform::WorkingDirectory(),
+      platform::RealFileSystem::DriveOf(environment.Get("GTPATH").value_or("")));
+  return app::Main(arguments, terminal, errors, environment, clock, host_files);
 }
