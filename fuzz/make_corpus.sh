@@ -52,7 +52,8 @@ for f in "$work"/h16/GT/NETMAIL/GTMSGS/*.MES "$work"/h16/GT/ROUTING.BBS; do
   seed line_reader "$(basename "$f")" <"$f"
 done
 
-# A whole host in one input: GTPATH, the arguments, then each file after "\n==> PATH\n".
+# A whole host in one input: GTPATH, the arguments ("!" lines: faults, a terminal), then each
+# file after "\n==> PATH\n".
 host_input() {
   local h=$1
   shift
@@ -67,6 +68,12 @@ host_input "$work/h16" | seed whole_run sample16
 host_input "$work/h15" | seed whole_run sample15
 host_input "$work/h16" --dry-run | seed whole_run dry_run16
 host_input "$work/h15" --report 370/5 | seed whole_run report15
+# Injected failures, "!CALL N CODE" (calls: 4 Replace, 6 Write, 7 Sync, 10 RecordWrite; codes:
+# 0 disk full, 1 device I/O error), and a terminal console.
+host_input "$work/h16" '!6 40 0' | seed whole_run write_fails16
+host_input "$work/h15" '!6 12 1' | seed whole_run write_fails15
+host_input "$work/h16" '!4 2 0' '!tty' | seed whole_run replace_fails16
+host_input "$work/h15" '!10 1 1' '!7 2 0' | seed whole_run header_write_fails15
 
 # Hand-made edge cases.
 printf 'GC=15' | seed version_file last_line_without_end

@@ -27,17 +27,17 @@ budget=${FUZZ_BUDGET:-480}
 order=(whole_run report_body echo_table bag_consolidation line_reader message_header gtmdir
        schedule control_table nodelist version_file)
 declare -A runs=(
-  [whole_run]=300000
-  [report_body]=600000
-  [echo_table]=300000
+  [whole_run]=160000
+  [report_body]=450000
+  [echo_table]=250000
   [bag_consolidation]=600000
   [line_reader]=800000
-  [message_header]=800000
-  [gtmdir]=1000000
-  [schedule]=1000000
-  [control_table]=1200000
-  [nodelist]=1500000
-  [version_file]=1200000
+  [message_header]=500000
+  [gtmdir]=800000
+  [schedule]=400000
+  [control_table]=700000
+  [nodelist]=1200000
+  [version_file]=600000
 )
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -5,14 +5,20 @@
 //   \n==> C:\GT\MM\MM.CNF   (each file: the separator, its DOS path, a line feed, its bytes)
 //   gc=16 ...
 //
+// A line "!tty" among the arguments makes the console a terminal (colours, the key wait), and a
+// line "!CALL N CODE" makes the nth call of a kind fail (see ParseFault).
+//
 // A path that ends in "\" is a directory. The run must end normally whatever the tree holds;
 // a dry run or a report changes no file, no run loses a file, and a run changes only the
 // netmail base: the answered requests' records (recipient and subject) and message texts.
 // KOVISK_FUZZ_SHOW=1 in the environment shows each run's console on standard error.
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/faulty_file_system.h"
 #include "platform/memory_file_system.h"
 #include "report/message_header.h"
 
@@ -30,6 +37,36 @@ namespace {
 constexpr std::string_view kSeparator = "\n==> ";
 constexpr size_t kMaxFiles = 64;
 constexpr size_t kMaxArguments = 4;
+constexpr size_t kMaxFaults = 4;
+
+// A failure to inject: the nth call of one kind fails with one of the codes a disk gives.
+struct Fault {
+  kovisk::platform::FileCall call;
+  int n;
+  kovisk::platform::FailureCode code;
+};
+
+// Reads "CALL N CODE": three numbers, the call's place in FileCall, the count from 1, and the
+// place of the code in a short list of disk failures.
+std::optional<Fault> ParseFault(std::string_view text) {
+  using kovisk::platform::FailureCode;
+  constexpr FailureCode kCodes[] = {FailureCode::kDiskFull, FailureCode::kDeviceIoError,
+                                    FailureCode::kPermissionDenied,
+                                    FailureCode::kPathFileAccessError, FailureCode::kDiskNotReady};
+  int numbers[3] = {0, 0, 0};
+  for (int& number : numbers) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc()) return std::nullopt;
+    text.remove_prefix(static_cast<size_t>(end - text.data()));
+  }
+  const int last_call = static_cast<int>(kovisk::platform::FileCall::kRecordWrite);
+  if (numbers[0] < 0 || numbers[0] > last_call || numbers[1] < 1 || numbers[2] < 0 ||
+      numbers[2] >= static_cast<int>(std::size(kCodes))) {
+    return std::nullopt;
+  }
+  return Fault{static_cast<kovisk::platform::FileCall>(numbers[0]), numbers[1], kCodes[numbers[2]]};
+}
 
 // A run changes only the recipient and subject of the message base's records, and no record
 // but a request.
@@ -65,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::MapEnvironment environment;
   std::vector<std::string> arguments;
+  std::vector<Fault> faults;
+  bool interactive = false;
   bool first = true;
   while (!preamble.empty()) {
     size_t end = preamble.find('\n');
@@ -73,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first) {
       environment.Set("GTPATH", std::string(line));
       first = false;
+    } else if (line == "!tty") {
+      interactive = true;
+    } else if (line.starts_with("!") && faults.size() < kMaxFaults) {
+      if (std::optional<Fault> fault = ParseFault(line.substr(1))) faults.push_back(*fault);
     } else if (arguments.size() < kMaxArguments) {
       arguments.emplace_back(line);
     }
@@ -94,9 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::map<std::string, std::string> before = fs.Files();
-  platform::CapturingTerminal terminal;
+  platform::FaultyFileSystem faulty(fs);
+  for (const Fault& fault : faults) faulty.FailNth(fault.call, fault.n, fault.code);
+  platform::CapturingTerminal terminal(interactive);
   platform::FixedClock clock(platform::LocalTime{1991, 3, 5, 4, 0, 0, 0});
-  const int status = app::Main(arguments, terminal, environment, clock, fs);
+  const int status = app::Main(arguments, terminal, environment, clock, faulty);
   if (std::getenv("KOVISK_FUZZ_SHOW"))
     std::fwrite(terminal.text().data(), 1, terminal.text().size(), stderr);
   fuzz::Check(status == 0, "every run ends with status 0");
