@@ -74,6 +74,9 @@ host_input "$work/h16" '!6 40 0' | seed whole_run write_fails16
 host_input "$work/h15" '!6 12 1' | seed whole_run write_fails15
 host_input "$work/h16" '!4 2 0' '!tty' | seed whole_run replace_fails16
 host_input "$work/h15" '!10 1 1' '!7 2 0' | seed whole_run header_write_fails15
+# A three-character own address ("1/2") in the replies' subjects.
+host_input "$work/h16" | LC_ALL=C sed 's/^NET=370\r$/NET=1\r/; s/^NODE=500\r$/NODE=2\r/' |
+  seed whole_run three_character_address16
 
 # Hand-made edge cases.
 printf 'GC=15' | seed version_file last_line_without_end

@@ -183,7 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (done && !preview && faults.empty() && !ThreeCharacterReply(after)) {
     platform::CapturingTerminal again;
     app::Main(arguments, again, environment, clock, fs);
-    fuzz::Check(fs.Files() == after, "a reply is not answered again");
+    fuzz::Check(again.text().find("Net/Node: ") == std::string::npos,
+                "a reply is not answered again");
+    fuzz::Check(fs.Files() == after, "a run with nothing to answer changes nothing");
   }
   return 0;
 }
