@@ -74,6 +74,11 @@ host_input "$work/h16" '!6 40 0' | seed whole_run write_fails16
 host_input "$work/h15" '!6 12 1' | seed whole_run write_fails15
 host_input "$work/h16" '!4 2 0' '!tty' | seed whole_run replace_fails16
 host_input "$work/h15" '!10 1 1' '!7 2 0' | seed whole_run header_write_fails15
+# A request with message number 0 (the sample's third record is a request).
+cp -r "$work/h16" "$work/bad16"
+printf '\0\0' | dd of="$work/bad16/GT/NETMAIL/MESSAGE.CTL" bs=1 seek=$((128 * 2 + 1)) conv=notrunc \
+  status=none
+host_input "$work/bad16" | seed whole_run bad_message_number16
 # A three-character own address ("1/2") in the replies' subjects.
 host_input "$work/h16" | LC_ALL=C sed 's/^NET=370\r$/NET=1\r/; s/^NODE=500\r$/NODE=2\r/' |
   seed whole_run three_character_address16

@@ -91,6 +91,14 @@ void CheckMessageBase(const std::string& before, const std::string& after) {
   }
 }
 
+size_t Occurrences(std::string_view text, std::string_view word) {
+  size_t count = 0;
+  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 // A reply written with a three-character own address ("1/2") holds "ECHOMAIL REPORT" at the
 // subject's eleventh byte and still passes the request test, until that test looks at the
 // " - KOV " before it. Such hosts are left out of the second-run check.
@@ -178,13 +186,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // A run that answered every request leaves none: the next run changes nothing.
+  // A run that answered every request it could leaves none: the next run changes nothing.
   const bool done = terminal.text().ends_with("  DONE\n");
   if (done && !preview && faults.empty() && !ThreeCharacterReply(after)) {
     platform::CapturingTerminal again;
     app::Main(arguments, again, environment, clock, fs);
-    fuzz::Check(again.text().find("Net/Node: ") == std::string::npos,
-                "a reply is not answered again");
+    // Only the requests left as they stand come up again.
+    fuzz::Check(
+        Occurrences(again.text(), "Net/Node: ") == Occurrences(terminal.text(), " -- not answered"),
+        "a reply is not answered again");
     fuzz::Check(fs.Files() == after, "a run with nothing to answer changes nothing");
   }
   return 0;
