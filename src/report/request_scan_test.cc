@@ -206,7 +206,7 @@ TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
                             echo_table_,
                             356,
                             "1/2",
-                            [&](const MessageHeaderRecord&, int64_t) {
+                            [&](const MessageHeaderRecord&, int64_t, std::string_view) {
                               if (!memory_.LockExclusive(kControl, std::chrono::milliseconds(0))) {
                                 ++held_while_answering;
                               }
