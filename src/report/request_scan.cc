@@ -35,6 +35,9 @@ ScanEnd ScanRequests(const ScanContext& context) {
     throw platform::Failure(platform::FailureCode::kPermissionDenied);
   }
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
+  // Read once for the whole scan, at the first request: neither file is written by the run.
+  host::Nodelist nodelist(context.fs, settings.home_directory);
+  echo::BagConsolidationSection bags(context.fs, settings);
 
   for (uint64_t r = 1; r <= record_count; ++r) {
     if (stopped()) break;
@@ -54,9 +57,8 @@ ScanEnd ScanRequests(const ScanContext& context) {
     console.Write(" -> ");
     console.SetColour(Colour::kLightGreen);
 
-    const host::NodelistEntry requester =
-        host::LookupNodelist(context.fs, settings.home_directory, address);
-    const echo::BagConsolidation bag = echo::CheckBagConsolidation(context.fs, settings, address);
+    const host::NodelistEntry requester = nodelist.Lookup(address);
+    const echo::BagConsolidation bag = bags.Check(address);
     console.Write(requester.sysop_name);
     const std::vector<echo::ControlRecord> bag_table =
         BuildBagTable(context.control_table, net, node);
@@ -85,7 +87,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       body.Open(message_number);
       const ReportInput input{address,   requester.sysop_name, bag,
                               bag_table, context.echo_table,   context.today};
-      WriteReport(body.channel(), context.fs, settings, input, context.clock);
+      WriteReport(body.channel(), nodelist, settings, input, context.clock);
       body.Finish();
     } catch (const platform::Failure& failure) {
       ReportErrorTrap(console, message_control, body, failure.code(), context.maintainer_address);
