@@ -6,9 +6,12 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/real_file_system.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
   using namespace kovisk;
+  // First of all, so that a signal at any later point lets the run end in order.
+  platform::StopSignals stop_signals;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   platform::ProcessEnvironment environment;
   platform::StandardTerminal terminal;
@@ -17,5 +20,9 @@ int main(int argc, char** argv) {
   platform::RealFileSystem host_files(
       platform::RealFileSystem::DrivesFromEnvironment(environment), platform::WorkingDirectory(),
       platform::RealFileSystem::DriveOf(environment.Get("GTPATH").value_or("")));
-  return app::Main(arguments, terminal, errors, environment, clock, host_files);
+  const int status =
+      app::Main(arguments, terminal, errors, environment, clock, host_files, &stop_signals);
+  // The console has been restored and flushed by now.
+  stop_signals.EndIfCaught();
+  return status;
 }

@@ -149,7 +149,8 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
                              today,
                              MaintainerAddress(services.environment),
                              {},
-                             {}};
+                             {},
+                             services.stop};
     scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number,
                         std::string_view) {
       CallForAttention(services);
@@ -158,7 +159,9 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
       }
     };
     scan.not_answered = [&](int64_t) { CallForAttention(services); };
-    if (report::ScanRequests(scan) == report::ScanEnd::kErrorTrap) {
+    const report::ScanEnd end = report::ScanRequests(scan);
+    if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) {
+      // What the run did before it was stopped is for the sysop to see, also from cron.
       CallForAttention(services);
       return 0;
     }
@@ -263,7 +266,8 @@ int Run(const Options& options, RunServices& services) {
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, platform::FileSystem& host_files) {
+         platform::Clock& clock, platform::FileSystem& host_files,
+         const platform::StopRequest* stop) {
   const Options options = ParseOptions(arguments);
   switch (options.action) {
     case Action::kHelp:
@@ -292,7 +296,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, environment, &error_output, {}};
+  RunServices services{fs, console, clock, environment, &error_output, {}, stop};
   if (held) services.attention = [&held] { held->Release(); };
   return Run(options, services);
 }

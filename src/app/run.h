@@ -11,6 +11,7 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 
 namespace kovisk::app {
 
@@ -26,6 +27,8 @@ struct RunServices {
   // unanswered, a start-up message, the report asked for, an unhandled failure, the error
   // trap. May be empty.
   std::function<void()> attention;
+  // Asked between requests whether the run must stop; may be null.
+  const platform::StopRequest* stop = nullptr;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
@@ -38,11 +41,13 @@ int Run(const Options& options, RunServices& services);
 // The program: reads the options, answers --help and --version, and otherwise makes the
 // console and runs. `host_files` is the real file system; dry runs and reports see it
 // through an overlay that keeps every change in memory. With --quiet the console and `errors`
-// are held until the run calls for attention. A command line it cannot take writes
-// the problem and the usage to `errors` and returns 2 having read nothing; every run returns 0.
+// are held until the run calls for attention. `stop` (may be null) ends the request scan
+// between two requests, without "  DONE". A command line it cannot take writes the problem
+// and the usage to `errors` and returns 2 having read nothing; every run returns 0.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, platform::FileSystem& host_files);
+         platform::Clock& clock, platform::FileSystem& host_files,
+         const platform::StopRequest* stop = nullptr);
 
 // Writes what a failure concerns and what to do about it, for the sysop: the DOS path and the
 // host path of its file and a hint, on lines beginning "kovisk: ". Nothing when the failure

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/signals.h"
+
 namespace kovisk::platform {
 
 FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
@@ -576,7 +578,8 @@ std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) ThrowErrno(errno);
-    if (std::chrono::steady_clock::now() >= give_up) return nullptr;
+    // A stop signal ends the wait too; the caller asks why it got no lock.
+    if (std::chrono::steady_clock::now() >= give_up || StopSignalCaught()) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }

@@ -27,6 +27,8 @@ ScanEnd ScanRequests(const ScanContext& context) {
   // request this one is answering, nor share its work file.
   const std::unique_ptr<platform::FileLock> lock =
       context.fs.LockExclusive(message_control_path, kMessageBaseWait);
+  const auto stopped = [&] { return context.stop && context.stop->Requested(); };
+  if (!lock && stopped()) return ScanEnd::kStopped;
   if (!lock) {
     platform::PathScope path(message_control_path);
     throw platform::Failure(platform::FailureCode::kPermissionDenied)
@@ -39,6 +41,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   echo::BagConsolidationSection bags(context.fs, settings);
 
   for (uint64_t r = 1; r <= record_count; ++r) {
+    if (stopped()) break;
     MessageHeaderRecord record(message_control.ReadRecord(static_cast<int64_t>(r)));
     if (!record.IsRequest()) continue;
 
@@ -99,7 +102,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   // The records written back reach the disk before the run reports that it is done.
   message_control.Sync();
   message_control.Close();
-  return ScanEnd::kDone;
+  return stopped() ? ScanEnd::kStopped : ScanEnd::kDone;
 }
 
 }  // namespace kovisk::report

@@ -60,7 +60,7 @@ class RequestScanTest : public ::testing::Test {
 
   ScanEnd Scan() {
     const ScanContext context{faulty_,     console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {}, {}};
+                              echo_table_, 356,      "1/2",  {},        {}};
     return ScanRequests(context);
   }
 
@@ -124,7 +124,7 @@ TEST_F(RequestScanTest, FailureInsideAReplyIsWrittenIntoIt) {
     copy.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
     platform::FaultyFileSystem counting(copy);
     const ScanContext context{counting,    console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {}, {}};
+                              echo_table_, 356,      "1/2",  {},        {}};
     ScanRequests(context);
     return counting.Count(FileCall::kWrite);
   }();
@@ -242,13 +242,37 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
   }
 }
 
+TEST_F(RequestScanTest, StopRequestFinishesTheRequestInHandAndEndsBeforeTheNext) {
+  struct Flag : platform::StopRequest {
+    bool Requested() const override { return set; }
+    bool set = false;
+  } stop;
+  const std::string first = Request(1, 370, 5);
+  const std::string second = Request(2, 370, 6);
+  memory_.AddFile(kControl, first + second);
+  ScanContext context{
+      faulty_, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2",
+      // The signal comes while the first request is answered.
+      [&](const MessageHeaderRecord&, int64_t, std::string_view) { stop.set = true; }};
+  context.stop = &stop;
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
+  EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + second);
+  EXPECT_FALSE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00002.MSG"));
+  EXPECT_EQ(faulty_.Count(FileCall::kRecordSync), 1);
+  EXPECT_EQ(terminal_.text().find("370/006"), std::string::npos);
+
+  // Asked before the scan starts, it answers nothing.
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
+  EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + second);
+}
+
 TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   memory_.AddFile("C:\\GT\\NODELIST.BBS",
                   "370/5 " + std::string(55, ' ') + std::string(30, 'N') + "\r\n");
   memory_.AddFile(kControl, Request(7, 370, 5));
   platform::Console plain(terminal_, platform::Colours::kOff);
   const ScanContext context{faulty_,     plain, clock_, settings_, control_table_,
-                            echo_table_, 356,   "1/2",  {}, {}};
+                            echo_table_, 356,   "1/2",  {},        {}};
   terminal_ = platform::CapturingTerminal();
   ScanRequests(context);
   EXPECT_EQ(terminal_.text(), "      Net/Node: 370/005 -> " + std::string(30, 'N') + "\n" +
