@@ -4,13 +4,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -45,21 +51,11 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
 
 struct Result {
   std::string output;  // standard output (and standard error on a terminal)
-  std::string errors;  // standard error when it is not a terminal
+  std::string errors;  // standard error, when not on a terminal
   int status = -1;
+  int signal = 0;        // the signal that ended the process, if one did
+  tcflag_t local_modes;  // on a terminal: its local modes once the process has ended
 };
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return text;
-}
 
 class HostTree : public ::testing::Test {
  public:
@@ -101,8 +97,14 @@ class HostTree : public ::testing::Test {
     return strings;
   }
 
-  // Runs kovisk in the drive's root with stdout and stderr on a pipe (or a terminal).
-  Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false) {
+  // Runs kovisk in `working_directory_` (the drive's root unless a test sets it) with stdout on
+  // a pipe and stderr in a file, or both on a terminal. `watch` sees the output so far each
+  // time more arrives, with the process id and the output's descriptor.
+  Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false,
+             const std::function<void(pid_t, int, const std::string&)>& watch = {}) {
+    char error_pattern[] = "/tmp/kovisk-e2e-stderr-XXXXXX";
+    const int error_file = mkstemp(error_pattern);
+    unlink(error_pattern);
     std::vector<std::string> environment = EnvironmentStrings();
     std::vector<char*> argv{const_cast<char*>(KOVISK_BINARY)};
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -112,40 +114,51 @@ class HostTree : public ::testing::Test {
     envp.push_back(nullptr);
 
     int out = -1;
-    int err = -1;
     pid_t pid;
     if (on_terminal) {
       pid = forkpty(&out, nullptr, nullptr, nullptr);
     } else {
       int fds[2];
-      int error_fds[2];
-      if (pipe(fds) != 0 || pipe(error_fds) != 0) return {};
+      if (pipe(fds) != 0) return {};
       pid = fork();
       if (pid == 0) {
         dup2(fds[1], 1);
-        dup2(error_fds[1], 2);
+        dup2(error_file, 2);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         close(fds[0]);
-        close(error_fds[0]);
       }
       close(fds[1]);
-      close(error_fds[1]);
       out = fds[0];
-      err = error_fds[0];
     }
     if (pid == 0) {
-      if (chdir(drive_.c_str()) != 0) _exit(127);
+      const fs::path& directory = working_directory_.empty() ? drive_ : working_directory_;
+      if (chdir(directory.c_str()) != 0) _exit(127);
       execve(KOVISK_BINARY, argv.data(), envp.data());
       _exit(127);
     }
     Result result;
-    // The messages on standard error are short; the transcript is read to its end first.
-    result.output = ReadAll(out);
-    if (err >= 0) result.errors = ReadAll(err);
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = read(out, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.output.append(buffer, static_cast<size_t>(got));
+      if (watch) watch(pid, out, result.output);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
+    termios modes{};
+    if (on_terminal && tcgetattr(out, &modes) == 0) result.local_modes = modes.c_lflag;
+    close(out);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    lseek(error_file, 0, SEEK_SET);
+    for (;;) {
+      ssize_t got = read(error_file, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.errors.append(buffer, static_cast<size_t>(got));
+    }
+    close(error_file);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
   }
 
@@ -160,6 +173,7 @@ class HostTree : public ::testing::Test {
 
   fs::path root_;
   fs::path drive_;
+  fs::path working_directory_;
   std::map<std::string, std::string> environment_;
 };
 
@@ -253,6 +267,53 @@ TEST_F(HostTree, StartupFailuresEndWithTheirMessage) {
   }
 }
 
+TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
+  // Drive C: on a small disk of its own, filled up before the run.
+  const fs::path disk = root_ / "small";
+  fs::create_directories(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string bundle =
+      "\x18SOM0\r\na\r\n\x18SOM1\r\nb\r\n\x18SOM2\r\nold\r\n\x18SOM3\r\nd\r\n";
+  WriteFile(drive_ / "gt/netmail/gtmsgs/00001.mes", bundle);
+  WriteFile(drive_ / "gt/mm/mm.cnf", "name=demo\r\ngc=16\r\n");
+  fs::copy(drive_, disk / "c", fs::copy_options::recursive);
+  drive_ = disk / "c";
+  environment_["KOVISK_DRIVE_C"] = drive_.string();
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+  const std::string control = ReadFile(drive_ / "gt/netmail/message.ctl");
+
+  Result result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find("(Msg # 3)\n\nDisk full in ReportErrorTrap\n"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(ReadFile(drive_ / "gt/netmail/message.ctl"), control);
+  EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00001.mes"), bundle);
+}
+
+TEST_F(HostTree, NetmailDirectoryFromTheHostNeverLeavesTheDrive) {
+  const std::string requests = ReadFile(drive_ / "gt/netmail/message.ctl");
+  for (std::string netmail : {"/GT/NETMAIL\\", "C:\\..\\..\\..\\GT\\.\\NETMAIL\\"}) {
+    WriteFile(drive_ / "gt/gtmdir.bbs", "3 ~" + netmail + " Mail\r\n");
+    WriteFile(drive_ / "gt/netmail/message.ctl", requests);
+    WriteFile(drive_ / "gt/netmail/gtmsgs/00003.msg", "old text\r\n");
+    Result result = Run();
+    EXPECT_NE(result.output.find("  NETMAIL = " + netmail + "\n"), std::string::npos) << netmail;
+    EXPECT_NE(result.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << result.output;
+    EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").rfind("An Echomail status", 0), 0u)
+        << netmail;
+  }
+}
+
 TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   // Without the files the normal run would create.
   fs::remove(drive_ / "MAILOUT/GCONSOL.CTL");
@@ -268,7 +329,13 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
                                                         10));
   WriteFile(drive_ / "gt/netmail/message.ctl", MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
   auto before = Snapshot();
+  // Another run holds the message base: a preview takes no lock and does not wait for it.
+  const int other_run = open((drive_ / "gt/netmail/message.ctl").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(other_run, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
   Result preview = Run({"--dry-run"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  close(other_run);
   EXPECT_EQ(preview.status, 0);
   EXPECT_EQ(Snapshot(), before);
 
@@ -301,6 +368,77 @@ TEST_F(HostTree, ReportForFAndNonFNodes) {
   EXPECT_NE(other.output.find("An Echomail status report for Sysop, the Sysop of 370/006:"),
             std::string::npos);
   EXPECT_NE(other.output.find("    -You *ARE* set up for Bag Consolidation."), std::string::npos);
+}
+
+TEST_F(HostTree, SignalAtTheKeyPromptRestoresTheTerminalAndEndsByIt) {
+  fs::remove(drive_ / "gt/gtmdir.bbs");
+  bool sent = false;
+  tcflag_t modes_at_prompt = 0;
+  Result result =
+      Run({}, /*on_terminal=*/true, [&](pid_t pid, int terminal, const std::string& output) {
+        if (sent || output.find("Hit any key to return to system") == std::string::npos) return;
+        // The prompt is written just before the terminal is switched; wait for the switch.
+        termios modes{};
+        for (int i = 0; i < 100 && tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO);
+             ++i) {
+          usleep(10 * 1000);
+        }
+        modes_at_prompt = modes.c_lflag;
+        kill(pid, SIGINT);
+        sent = true;
+      });
+  ASSERT_TRUE(sent) << result.output;
+  EXPECT_EQ(modes_at_prompt & ECHO, 0u);
+  EXPECT_EQ(result.signal, SIGINT);
+  EXPECT_EQ(result.local_modes & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  EXPECT_NE(result.output.rfind("\x1b[0m"), std::string::npos);
+}
+
+TEST_F(HostTree, SignalDuringTheScanFinishesTheRequestInHandAndEndsByIt) {
+  constexpr int kRequests = 200;
+  std::string records;
+  for (int n = 1; n <= kRequests; ++n) records += MessageRecord(n, "ECHOMAIL REPORT", 370, 5);
+  WriteFile(drive_ / "gt/netmail/message.ctl", records);
+  fs::remove(drive_ / "gt/netmail/gtmsgs/00003.msg");
+  bool sent = false;
+  Result result = Run({}, false, [&](pid_t pid, int, const std::string& output) {
+    if (!sent && output.find("(Msg # ") != std::string::npos) {
+      kill(pid, SIGTERM);
+      sent = true;
+    }
+  });
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(result.signal, SIGTERM);
+
+  // Every record is either answered with its whole reply, or still the request it was.
+  const auto check = [&](bool all_answered) {
+    const std::string after = ReadFile(drive_ / "gt/netmail/message.ctl");
+    ASSERT_EQ(after.size(), records.size());
+    int answered = 0;
+    std::string first_reply;
+    for (int n = 1; n <= kRequests; ++n) {
+      const std::string record = after.substr((n - 1) * 128, 128);
+      char name[16];
+      std::snprintf(name, sizeof name, "%05d.MSG", n);
+      const fs::path reply = drive_ / "gt/netmail/gtmsgs" / name;
+      if (record == records.substr((n - 1) * 128, 128)) {
+        EXPECT_FALSE(all_answered) << n;
+        EXPECT_FALSE(fs::exists(reply)) << n;
+        continue;
+      }
+      ++answered;
+      const std::string text = ReadFile(reply);
+      if (first_reply.empty()) first_reply = text;
+      EXPECT_EQ(text, first_reply) << n;
+    }
+    EXPECT_NE(first_reply.find("by KOVISK V1.52.]\r\n"), std::string::npos) << first_reply;
+    EXPECT_GE(answered, 1);
+  };
+  check(false);
+  Result again = Run();
+  EXPECT_EQ(again.signal, 0);
+  EXPECT_NE(again.output.find("  DONE\n"), std::string::npos);
+  check(true);
 }
 
 TEST_F(HostTree, ColoursOnlyOnATerminal) {
@@ -364,7 +502,11 @@ TEST_F(HostTree, OverviewPageShowsHostTextsAsTextOnly) {
       "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, <img src=x> \"q\" &amp; \xAE\xAF\r\nEND\r\n");
   const fs::path page = root_ / "page.html";
   auto before = Snapshot();
+  // Another run holds the message base: the overview takes no lock and does not wait for it.
+  const int other_run = open((drive_ / "gt/netmail/message.ctl").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(other_run, LOCK_EX), 0);
   Result result = Run({"--overview", "--html", page.string()});
+  close(other_run);
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
   // The console shows the same bytes as CP437 characters, the name cut to its column.
@@ -395,7 +537,7 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
     int status;
     std::string message;  // the start of standard error
   } cases[] = {
-      {{"--html", "page.html"}, 2, "kovisk: --html goes with --overview only\nUsage: "},
+      {{"--html", "page.html"}, 2, "kovisk: --html goes with --overview only\n\nUsage: "},
       {{"--dry-run", "--html=page.html"}, 2, "kovisk: --html goes with --overview only\n"},
       {{"--overview", "--html"}, 2, "kovisk: --html needs the file to write\n"},
       {{"--overview", "--html", (root_ / "no/such/page.html").string()},
@@ -405,6 +547,10 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
       {{"--overview", "--html=" + drive_.string()},
        1,
        "kovisk: cannot write the page " + drive_.string() + ": Path/File access error\n"},
+      // A quiet run shows the tables it was asked for, and the failure after them.
+      {{"--quiet", "--overview", "--html=" + (root_ / "no/page.html").string()},
+       1,
+       "kovisk: cannot write the page " + (root_ / "no/page.html").string() + ": Path not found\n"},
   };
   for (const Case& c : cases) {
     Result result = Run(c.arguments);
@@ -430,6 +576,131 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
   auto after = Snapshot();
   after.erase(page.string());
   EXPECT_EQ(after, before);
+}
+
+TEST_F(HostTree, RunFromOutsideEveryDriveTakesTheDriveOfGtpath) {
+  // As cron starts it: in the home directory, with GTPATH and the drive mapping only.
+  working_directory_ = root_;
+  Result outside = Run();
+  EXPECT_NE(outside.output.find("  CONTROL = 1 entries\n"), std::string::npos) << outside.output;
+  EXPECT_NE(outside.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << outside.output;
+  EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").find("E01/001   Yes"),
+            std::string::npos);
+}
+
+TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
+  struct Case {
+    const char* name;
+    std::function<void(HostTree&)> change;
+    std::string console_tail;
+    std::vector<std::string> hints;
+  } cases[] = {
+      {"drive not mapped",
+       [](HostTree& t) { t.environment_.erase("KOVISK_DRIVE_C"); },
+       "Unable to identify version of GT!\n",
+       {"kovisk: Path not found in ReadVersionText: C:\\GT\\\\MM\\MM.CNF\n",
+        "kovisk:   drive C: is not mapped: set KOVISK_DRIVE_C"}},
+      {"GTMDIR.BBS missing",
+       [](HostTree& t) { fs::remove(t.drive_ / "gt/gtmdir.bbs"); },
+       "\nFile not found in FindNetmailDirectory\n",
+       {"kovisk: File not found in FindNetmailDirectory: C:\\GT\\GTMDIR.BBS\n",
+        "kovisk:   host path " + (drive_ / "gt/GTMDIR.BBS").string() + "\n", "kovisk:   the file"}},
+      {"outside every drive, GTPATH on a host path",
+       [](HostTree& t) {
+         t.working_directory_ = t.root_;
+         t.environment_["GTPATH"] = (t.drive_ / "gt").string();
+       },
+       "\nPath not found in LoadControlTable\n",
+       {"kovisk: Path not found in LoadControlTable: \\MAILOUT\\GCONSOL.CTL\n",
+        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"}},
+  };
+  for (const Case& c : cases) {
+    LayOut();
+    working_directory_.clear();
+    c.change(*this);
+    Result result = Run();
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_TRUE(result.output.ends_with(c.console_tail)) << c.name << "\n" << result.output;
+    for (const std::string& hint : c.hints) {
+      EXPECT_NE(result.errors.find(hint), std::string::npos) << c.name << "\n" << result.errors;
+    }
+  }
+  // A run that ends well says nothing on standard error.
+  LayOut();
+  working_directory_.clear();
+  EXPECT_EQ(Run().errors, "");
+}
+
+TEST_F(HostTree, QuietIsSilentUnlessARequestIsAnsweredOrSomethingGoesWrong) {
+  auto before = Snapshot();
+  Result loud = Run();
+  for (const auto& [path, content] : before) WriteFile(path, content);
+  Result quiet = Run({"--quiet"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, loud.output);
+  EXPECT_EQ(quiet.errors, "");
+  // Now the request is answered: the next run has nothing to say.
+  Result silent = Run({"--quiet"});
+  EXPECT_EQ(silent.output, "");
+  EXPECT_EQ(silent.errors, "");
+  // A failure shows everything, with the hint on standard error.
+  fs::remove(drive_ / "gt/routing.bbs");
+  Result failed = Run({"--quiet"});
+  EXPECT_TRUE(failed.output.ends_with("\nFile not found in LoadEchoTable\n")) << failed.output;
+  EXPECT_NE(failed.errors.find("C:\\GT\\ROUTING.BBS"), std::string::npos) << failed.errors;
+}
+
+TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
+  auto before = Snapshot();
+  const std::vector<std::string> cases[] = {
+      {"--bogus"},
+      {"-x"},
+      {"--report=370"},
+      {"ROUTE2.BBS", "--quiet"},
+      {"--dry-run", "--report", "370/5"},
+      {"--report"},
+  };
+  for (const auto& arguments : cases) {
+    Result result = Run(arguments);
+    EXPECT_EQ(result.status, 2) << arguments[0];
+    EXPECT_EQ(result.output, "") << arguments[0];
+    EXPECT_EQ(result.errors.rfind("kovisk: ", 0), 0u) << arguments[0];
+    EXPECT_NE(result.errors.find("Usage: kovisk"), std::string::npos) << arguments[0];
+  }
+  EXPECT_EQ(Snapshot(), before);
+  // --opt=value is the same as --opt value.
+  EXPECT_EQ(Run({"--report=370/5"}).output, Run({"--report", "370/5"}).output);
+}
+
+TEST_F(HostTree, ArgumentSetsTheVersionOrNamesTheRoutingFile) {
+  WriteFile(drive_ / "gt/route2.bbs",
+            "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nE02/001 -> 370/5, Second\r\n"
+            "END\r\n");
+  for (const char* file_version : {"15", "16"}) {
+    WriteFile(drive_ / "gt/mm/mm.cnf", std::string("gc=") + file_version + "\r\n");
+    struct Case {
+      std::vector<std::string> arguments;
+      std::string version;
+      const char* echoes;
+    } cases[] = {
+        {{}, file_version, "1"},
+        {{"15"}, "15", "1"},
+        {{"16"}, "16", "1"},
+        {{"ROUTE2.BBS"}, file_version, "2"},
+        {{"--dry-run", "route2.bbs"}, file_version, "2"},
+    };
+    for (const Case& c : cases) {
+      Result result = Run(c.arguments);
+      const std::string shown =
+          std::string(file_version) + " " + (c.arguments.empty() ? "" : c.arguments.back());
+      EXPECT_EQ(result.status, 0) << shown;
+      EXPECT_NE(result.output.find("  GTVER   = " + c.version + ".*\n"), std::string::npos)
+          << shown;
+      EXPECT_NE(result.output.find(std::string("  ECHOES  = ") + c.echoes + " --SORTED--"),
+                std::string::npos)
+          << shown << result.output;
+    }
+  }
 }
 
 }  // namespace

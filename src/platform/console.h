@@ -24,8 +24,6 @@ class Terminal {
   virtual void Emit(std::string_view bytes) = 0;
   // Pushes what was sent to the screen.
   virtual void Flush() {}
-  // Sends a UTF-8 message to standard error, apart from the console transcript.
-  virtual void EmitError(std::string_view text) = 0;
   // True when standard output is a terminal.
   virtual bool OutputIsTerminal() const = 0;
   // True when standard input and standard output are both terminals.
@@ -40,7 +38,6 @@ class StandardTerminal : public Terminal {
   StandardTerminal();
   void Emit(std::string_view bytes) override;
   void Flush() override;
-  void EmitError(std::string_view text) override;
   bool OutputIsTerminal() const override { return output_is_terminal_; }
   bool Interactive() const override { return interactive_; }
   void WaitForKey() override;
@@ -55,20 +52,40 @@ class CapturingTerminal : public Terminal {
  public:
   explicit CapturingTerminal(bool is_terminal = false) : is_terminal_(is_terminal) {}
   void Emit(std::string_view bytes) override { text_.append(bytes); }
-  void EmitError(std::string_view text) override { errors_.append(text); }
   bool OutputIsTerminal() const override { return is_terminal_; }
   bool Interactive() const override { return is_terminal_; }
   void WaitForKey() override { ++keys_waited_; }
 
   const std::string& text() const { return text_; }
-  const std::string& errors() const { return errors_; }
   int keys_waited() const { return keys_waited_; }
 
  private:
   bool is_terminal_;
   std::string text_;
-  std::string errors_;
   int keys_waited_ = 0;
+};
+
+// Standard error: the notices and hints that are not part of the console transcript.
+class ErrorOutput {
+ public:
+  virtual ~ErrorOutput() = default;
+  // Sends UTF-8 text, whole lines ending in "\n".
+  virtual void Emit(std::string_view text) = 0;
+};
+
+class StandardError : public ErrorOutput {
+ public:
+  void Emit(std::string_view text) override;
+};
+
+// Collects everything sent, for tests.
+class CapturingErrorOutput : public ErrorOutput {
+ public:
+  void Emit(std::string_view text) override { text_.append(text); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
 };
 
 // Returns the CP437 text as UTF-8: 0 as a blank, 1 to 31 and 127 as their CP437 glyphs, every
@@ -102,8 +119,6 @@ class Console {
   bool Interactive() const { return terminal_.Interactive(); }
   void WaitForKey();
   void Flush() { terminal_.Flush(); }
-  // Sends a UTF-8 message to standard error; the transcript's column does not move.
-  void WriteError(std::string_view text) { terminal_.EmitError(text); }
 
  private:
   Terminal& terminal_;

@@ -4,8 +4,6 @@
 #include <set>
 #include <utility>
 
-#include "echo/bag_consolidation.h"
-#include "host/nodelist.h"
 #include "platform/failure.h"
 #include "report/bag_table.h"
 #include "report/message_header.h"
@@ -124,7 +122,7 @@ void WriteEchoTable(platform::Console& console, const Overview& overview) {
 
 }  // namespace
 
-Overview BuildOverview(platform::FileSystem& fs, const host::HostSettings& settings,
+Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& bag_section,
                        const std::vector<echo::ControlRecord>& control_table,
                        const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
   platform::OperationScope scope("BuildOverview");
@@ -157,8 +155,8 @@ Overview BuildOverview(platform::FileSystem& fs, const host::HostSettings& setti
     node.net = net;
     node.node = node_number;
     node.address = RequesterAddress(node.net, node.node);
-    node.sysop_name = host::LookupNodelist(fs, settings.home_directory, node.address).sysop_name;
-    const echo::BagConsolidation bag = echo::CheckBagConsolidation(fs, settings, node.address);
+    node.sysop_name = nodelist.Lookup(node.address).sysop_name;
+    const echo::BagConsolidation bag = bag_section.Check(node.address);
     node.consolidated = !bag.not_consolidated;
     const ConferenceTable table =
         RateConferences(echo_table, BuildBagTable(control_table, node.net, node.node), bag, today);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "echo/bag_consolidation.h"
 #include "echo/control_record.h"
 #include "echo/echo_table.h"
 #include "host/day_number.h"
-#include "host/host_settings.h"
+#include "host/nodelist.h"
 #include "platform/console.h"
-#include "platform/file_system.h"
 #include "report/echo_rating.h"
 #include "report/report.h"
 
@@ -55,8 +55,9 @@ struct Overview {
 };
 
 // Works out every node's report figures: the nodelist gives each node's Sysop and the routing
-// file its bag consolidation, exactly as for a request from that node.
-Overview BuildOverview(platform::FileSystem& fs, const host::HostSettings& settings,
+// file's bag-consolidation section its bag consolidation, exactly as for a request from that
+// node.
+Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& bag_section,
                        const std::vector<echo::ControlRecord>& control_table,
                        const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today);
 
