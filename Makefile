@@ -1,10 +1,12 @@
-# Front door: `make demo` runs kovisk on a fresh sample host, `make test` runs every test.
+# Front door: `make demo` runs kovisk on a fresh sample host, `make test` runs every test,
+# `make fuzz` runs the fuzz targets (clang; see fuzz/README.md).
 BUILD ?= build
 VERSION ?= 16
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_BUILD ?= build-fuzz
 
-.PHONY: all build test demo package clean
+.PHONY: all build test demo fuzz package clean
 
 all: build
 
@@ -19,6 +21,9 @@ test: build
 
 demo: build
 	@tools/demo.sh $(BUILD) $(VERSION)
+
+fuzz:
+	BUILD=$(FUZZ_BUILD) fuzz/run.sh
 
 package: build
 	cd $(BUILD) && cpack -G DEB
