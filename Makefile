@@ -1,11 +1,14 @@
-# Front door: `make demo` runs kovisk on a fresh sample host, `make test` runs every test.
+# Front door: `make demo` runs kovisk on a fresh sample host, `make test` runs every test,
+# `make bench` times it against the I/O floor, `make fuzz` runs the fuzz targets (clang; see
+# fuzz/README.md).
 BUILD ?= build
 VERSION ?= 16
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_RUNS ?= 5
+FUZZ_BUILD ?= build-fuzz
 
-.PHONY: all build test demo package bench clean
+.PHONY: all build test demo package bench fuzz clean
 
 all: build
 
@@ -29,6 +32,9 @@ bench: $(BUILD)/CMakeCache.txt
 	@if [ -f $(BUILD)/benchmarks-enabled ]; then \
 	  cmake --build $(BUILD) -j $(JOBS) --target kovisk_benchmarks && $(BUILD)/kovisk_benchmarks; \
 	else echo "Google Benchmark not found: micro-benchmarks skipped"; fi
+
+fuzz:
+	BUILD=$(FUZZ_BUILD) fuzz/run.sh
 
 package: build
 	cd $(BUILD) && cpack -G DEB
