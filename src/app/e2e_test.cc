@@ -1072,4 +1072,31 @@ TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
             std::string::npos);
 }
 
+TEST_F(SampleHost, LargeHostsComeFromTheSeedAndEveryRequestIsAnswered) {
+  auto build = [&](const std::string& name, const std::string& options) {
+    fs::path drive = root_ / name;
+    std::string command = std::string(KOVISK_SAMPLE_HOST_BINARY) + " build '" + drive.string() +
+                          "' --date 12-23-2026 " + options + " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << options;
+    return drive;
+  };
+  const std::string shape = "--nodes 400 --echoes 30 --control-records 60 --messages 95";
+  fs::path first = build("a", shape + " --requests 12 --seed 7");
+  EXPECT_EQ(Files(build("b", shape + " --requests 12 --seed 7")), Files(first));
+  EXPECT_NE(Files(build("c", shape + " --requests 12 --seed 8")), Files(first));
+
+  for (const char* version : {"15", "16"}) {
+    fs::path drive =
+        build(std::string("v") + version, shape + " --requests 12 --version " + version);
+    std::string output = RunIn(drive);
+    size_t answered = 0;
+    for (size_t at = output.find("Net/Node: "); at != std::string::npos;
+         at = output.find("Net/Node: ", at + 1)) {
+      ++answered;
+    }
+    EXPECT_EQ(answered, 12u) << version;
+    EXPECT_NE(output.find("  DONE"), std::string::npos) << version;
+  }
+}
+
 }  // namespace
