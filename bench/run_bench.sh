@@ -8,6 +8,8 @@
 # nodelist twice as large) the host is restored from a pristine copy before every run, and
 # kovisk and the floor run alternately RUNS times (default 5). Prints the median wall time, CPU
 # time (user + system) and peak memory of each, and the kovisk/floor ratio of the wall times.
+# Then `kovisk --overview --html` on a host of 500 downlinks with 6,000 control records and
+# the same nodelist, RUNS times: it writes nothing of the host, so it has no floor.
 # The hosts lie in BUILD_DIR/bench-hosts: keep BUILD_DIR on a real disk (a sync on tmpfs costs
 # nothing, so the floor would measure nothing).
 set -eu
@@ -87,3 +89,22 @@ for size in 100:33699 1000:33699 4000:33699 1000:67398; do
              (fw > 0 ? kw / fw : 0), kc, fc, km / 1024, fm / 1024 }'
 done
 rm -rf "$hosts/run"
+
+# The sysop's overview: every downlink's report figures at once, and the page.
+name=overview-500-33699
+if [ ! -d "$hosts/$name" ]; then
+  "$sample_host" build "$hosts/$name" --nodes 33699 --echoes 197 --control-records 6000 \
+    --messages 2000 --requests 500 --seed 1 --date "$date_text"
+fi
+restore "$name"
+rm -f "$hosts/overview.txt"
+timed warmup "$kovisk" --overview --html "$hosts/overview.html"
+i=0
+while [ "$i" -lt "$runs" ]; do
+  timed overview "$kovisk" --overview --html "$hosts/overview.html"
+  i=$((i + 1))
+done
+awk -v n="overview --html, 500 nodes" -v w="$(median "$hosts/overview.txt" 1)" \
+  -v c="$(median "$hosts/overview.txt" 2)" -v m="$(median "$hosts/overview.txt" 3)" 'BEGIN {
+    printf "%-28s %9.2f %9s %6s %9.2f %9s %9.1f %9s\n", n, w, "-", "-", c, "-", m / 1024, "-" }'
+rm -rf "$hosts/run" "$hosts/overview.html" "$hosts/warmup.txt"
