@@ -145,7 +145,7 @@ std::string UsageText() {
          "  --dry-run           run as usual but change no file; show each reply instead\n"
          "  --report NET/NODE   show the report that node would get now; change no file\n"
          "  --overview          show every node's G-Bag health and every echo's; change no\n"
-         "                      file\n"
+         "                      host file\n"
          "  --html FILE         with --overview: also write it as a web page to FILE, a\n"
          "                      path of this system\n"
          "  --quiet             write nothing, to the console or to standard error, unless\n"
@@ -166,6 +166,7 @@ std::string UsageText() {
          "\n"
          "Exit status:\n"
          "  0                   every run, whatever its end, as host event schedulers expect\n"
+         "  1                   the page of --html could not be written\n"
          "  2                   a command line kovisk cannot take; nothing read or written\n";
 }
 

@@ -90,7 +90,6 @@ int ShowOverview(const Options& options, RunServices& services, const host::Host
   try {
     services.write_page(options.html_file, page);
   } catch (const platform::Failure& failure) {
-    CallForAttention(services);
     if (services.errors != nullptr) {
       services.console.Flush();
       services.errors->Emit("kovisk: cannot write the page " + options.html_file + ": " +
