@@ -166,12 +166,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Fault& fault : faults) faulty.FailNth(fault.call, fault.n, fault.code);
   platform::CapturingTerminal terminal(interactive);
   platform::FixedClock clock(platform::LocalTime{1991, 3, 5, 4, 0, 0, 0});
-  const int status = app::Main(arguments, terminal, environment, clock, faulty);
+  platform::CapturingErrorOutput errors;
+  const int status = app::Main(arguments, terminal, errors, environment, clock, faulty);
   if (std::getenv("KOVISK_FUZZ_SHOW"))
     std::fwrite(terminal.text().data(), 1, terminal.text().size(), stderr);
-  fuzz::Check(status == 0, "every run ends with status 0");
-
   const std::map<std::string, std::string> after = fs.Files();
+  // A command line kovisk cannot take is no run: status 2, nothing read or written.
+  fuzz::Check(status == 0 || (status == 2 && after == before && terminal.text().empty()),
+              "every run ends with status 0");
+
   const bool preview =
       !arguments.empty() && (arguments[0] == "--dry-run" || arguments[0] == "--report");
   if (preview) fuzz::Check(after == before, "a dry run or a report changes no file");
@@ -190,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool done = terminal.text().ends_with("  DONE\n");
   if (done && !preview && faults.empty() && !ThreeCharacterReply(after)) {
     platform::CapturingTerminal again;
-    app::Main(arguments, again, environment, clock, fs);
+    platform::CapturingErrorOutput again_errors;
+    app::Main(arguments, again, again_errors, environment, clock, fs);
     // Only the requests left as they stand come up again.
     fuzz::Check(
         Occurrences(again.text(), "Net/Node: ") == Occurrences(terminal.text(), " -- not answered"),
