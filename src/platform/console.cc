@@ -112,6 +112,14 @@ void StandardTerminal::WaitForKey() {
   if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
+void StandardTerminal::Hint(std::string_view line) {
+  // The transcript so far goes first, so that both read in order on one screen.
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 Console::~Console() {
   if (colours_ == Colours::kOn) terminal_.Emit("\x1b[0m");
   terminal_.Flush();
@@ -149,6 +157,8 @@ void Console::AdvanceTo(int column) {
 void Console::Bell() {
   if (colours_ == Colours::kOn) terminal_.Emit("\a");
 }
+
+void Console::Hint(std::string_view text) { terminal_.Hint("kovisk: " + Cp437ToUtf8(text)); }
 
 void Console::WaitForKey() {
   terminal_.Flush();

@@ -58,6 +58,16 @@ std::unique_ptr<OutputFile> OverlayFileSystem::OpenForWriting(std::string_view p
   return changed_.OpenForWriting(path);
 }
 
+std::unique_ptr<OutputFile> OverlayFileSystem::CreateWorkFile(std::string_view path) {
+  return OpenForWriting(path);
+}
+
+std::unique_ptr<FileLock> OverlayFileSystem::LockExclusive(std::string_view path,
+                                                           std::chrono::milliseconds) {
+  if (!Contents(path)) throw Failure(FailureCode::kFileNotFound);
+  return std::make_unique<FileLock>();
+}
+
 void OverlayFileSystem::Delete(std::string_view path) {
   if (!Contents(path)) throw Failure(FailureCode::kFileNotFound);
   if (changed_.Exists(path)) changed_.Delete(path);

@@ -18,11 +18,20 @@ ScanEnd ScanRequests(const ScanContext& context) {
   platform::Console& console = context.console;
   const host::HostSettings& settings = context.settings;
 
+  const std::string message_control_path = host::NetmailPath(settings) + "MESSAGE.CTL";
   platform::RecordChannel message_control(
-      context.fs.OpenRecordFile(settings.netmail_directory + "MESSAGE.CTL",
-                                platform::RecordAccess::kReadWriteOrLess,
+      context.fs.OpenRecordFile(message_control_path, platform::RecordAccess::kReadWriteOrLess,
                                 platform::IfMissing::kCreate),
       MessageHeaderRecord::kSize);
+  // Held to the end of the scan, through the error trap too: a second run must not read a
+  // request this one is answering, nor share its work file.
+  const std::unique_ptr<platform::FileLock> lock =
+      context.fs.LockExclusive(message_control_path, kMessageBaseWait);
+  if (!lock) {
+    console.Hint("the message base " + message_control_path +
+                 " is held by another kovisk run; nothing was answered. Run again when it ends.");
+    throw platform::Failure(platform::FailureCode::kPermissionDenied);
+  }
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
 
   for (uint64_t r = 1; r <= record_count; ++r) {
@@ -83,6 +92,8 @@ ScanEnd ScanRequests(const ScanContext& context) {
     message_control.WriteRecord(static_cast<int64_t>(r), record.bytes());
     if (context.answered) context.answered(record, message_number);
   }
+  // The records written back reach the disk before the run reports that it is done.
+  message_control.Sync();
   message_control.Close();
   return ScanEnd::kDone;
 }
