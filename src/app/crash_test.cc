@@ -51,6 +51,23 @@ struct KillPoint {
   std::string Text() const { return call + " #" + std::to_string(nth); }
 };
 
+bool Holds(const std::string& line, std::initializer_list<const char*> words) {
+  for (const char* word : words) {
+    if (line.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether the traced call (its strace line) may change a file: an open only when it writes
+// or creates, a fcntl only when it locks.
+bool MayChangeAFile(const std::string& call, const std::string& line) {
+  if (call == "open" || call == "openat") {
+    return Holds(line, {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC"});
+  }
+  if (call == "fcntl") return Holds(line, {"F_SETLK", "F_OFD_SETLK"});
+  return true;
+}
+
 std::string FiveDigits(int number) {
   std::string digits = std::to_string(number);
   return std::string(5 - digits.size(), '0') + digits;
@@ -214,6 +231,92 @@ KillCheck CheckKilledTree(const Tree& killed, const Tree& initial, const Tree& a
   return check;
 }
 
+// One line of an strace log: the call, its arguments' text and its result.
+struct TracedCall {
+  std::string call;
+  std::string arguments;
+  std::string result;
+
+  int Descriptor() const { return std::atoi(arguments.c_str()); }
+  // The quoted texts among the arguments (the paths of an open or a rename).
+  std::vector<std::string> Quoted() const {
+    std::vector<std::string> texts;
+    for (size_t start = arguments.find('"'); start != std::string::npos;) {
+      size_t end = arguments.find('"', start + 1);
+      if (end == std::string::npos) break;
+      texts.push_back(arguments.substr(start + 1, end - start - 1));
+      start = arguments.find('"', end + 1);
+    }
+    return texts;
+  }
+};
+
+std::optional<TracedCall> ParseTraceLine(const std::string& line) {
+  size_t start = line.find_first_not_of("0123456789 ");
+  if (start == std::string::npos) return std::nullopt;
+  size_t paren = line.find('(', start);
+  size_t equals = line.rfind(" = ");
+  if (paren == std::string::npos || equals == std::string::npos || equals < paren) {
+    return std::nullopt;
+  }
+  TracedCall traced{line.substr(start, paren - start), line.substr(paren + 1, equals - paren - 1),
+                    line.substr(equals + 3)};
+  if (traced.call.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+    return std::nullopt;
+  }
+  return traced;
+}
+
+// Checks, in the strace log of a whole run, that each header record is written back only
+// after its reply is on the disk (version 15: the text file synced; version 16: the work
+// file synced, renamed over the bundle and the directory synced), and that MESSAGE.CTL is
+// synced after its last write. A kill cannot show this order; a power cut would.
+std::string SyncOrderFaults(const fs::path& log, int version) {
+  enum class Reply { kNone, kWritten, kSynced, kRenamed, kOnDisk } reply = Reply::kNone;
+  std::map<int, std::string> paths;  // descriptor -> path
+  int reply_fd = -1;
+  int headers = 0;
+  bool control_unsynced = false;
+  std::string faults;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::optional<TracedCall> traced = ParseTraceLine(line);
+    if (!traced) continue;
+    const std::string& call = traced->call;
+    std::string path = paths[traced->Descriptor()];
+    if (call == "openat" || call == "open") {
+      std::vector<std::string> quoted = traced->Quoted();
+      if (!quoted.empty()) paths[std::atoi(traced->result.c_str())] = quoted[0];
+    } else if (call == "write" && path.ends_with(version == 15 ? ".MSG" : "TEMP.BAK")) {
+      reply = Reply::kWritten;
+      reply_fd = traced->Descriptor();
+    } else if ((call == "fsync" || call == "fdatasync") && reply == Reply::kWritten &&
+               traced->Descriptor() == reply_fd) {
+      reply = version == 15 ? Reply::kOnDisk : Reply::kSynced;
+    } else if (call.starts_with("rename") && reply == Reply::kSynced) {
+      std::vector<std::string> quoted = traced->Quoted();
+      if (quoted.size() == 2 && quoted[0].ends_with("TEMP.BAK") && quoted[1].ends_with(".MES")) {
+        reply = Reply::kRenamed;
+      }
+    } else if (call == "fsync" && reply == Reply::kRenamed && path.ends_with("GTMSGS")) {
+      reply = Reply::kOnDisk;
+    } else if (call == "pwrite64" && path.ends_with("MESSAGE.CTL")) {
+      ++headers;
+      if (reply != Reply::kOnDisk) {
+        faults += "header " + std::to_string(headers) + " written before its reply is on disk\n";
+      }
+      reply = Reply::kNone;
+      control_unsynced = true;
+    } else if ((call == "fsync" || call == "fdatasync") && path.ends_with("MESSAGE.CTL")) {
+      control_unsynced = false;
+    } else if (call == "exit_group" && control_unsynced) {
+      faults += "MESSAGE.CTL not synced after its last write\n";
+    }
+  }
+  if (headers == 0) faults += "no header was written back\n";
+  return faults;
+}
+
 class KilledRun : public ::testing::TestWithParam<int> {
  public:
   KilledRun() {
@@ -249,32 +352,24 @@ class KilledRun : public ::testing::TestWithParam<int> {
   }
 
   // The calls a whole run makes, in order, each as the Nth of its kind: with `set` "all" every
-  // call, otherwise those of the set, where an open only counts when it may change a file.
+  // call, otherwise those of the set that may change a file.
   std::vector<KillPoint> TraceCalls(const std::string& set) {
-    fs::path log = root_ / "trace.log";
-    RunTraced({"-o", log.string(), "-s", "8", "-e", "trace=" + set});
+    RunTraced({"-o", Log().string(), "-s", "8", "-e", "trace=" + set});
     std::vector<KillPoint> points;
     std::map<std::string, int> counts;
-    std::ifstream in(log);
+    std::ifstream in(Log());
     for (std::string line; std::getline(in, line);) {
-      size_t start = line.find_first_not_of("0123456789 ");
-      size_t paren = line.find('(', start);
-      if (start == std::string::npos || paren == std::string::npos) continue;
-      std::string call = line.substr(start, paren - start);
-      if (call.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
-        continue;
-      }
-      int nth = ++counts[call];
-      bool opens = call == "open" || call == "openat";
-      if (set != "all" && opens && line.find("O_WRONLY") == std::string::npos &&
-          line.find("O_RDWR") == std::string::npos && line.find("O_CREAT") == std::string::npos &&
-          line.find("O_TRUNC") == std::string::npos) {
-        continue;
-      }
-      points.push_back({call, nth});
+      std::optional<TracedCall> traced = ParseTraceLine(line);
+      // The exit has no result ("= ?"), which the parser takes as it comes.
+      if (!traced) continue;
+      int nth = ++counts[traced->call];
+      if (set != "all" && !MayChangeAFile(traced->call, line)) continue;
+      points.push_back({traced->call, nth});
     }
     return points;
   }
+
+  fs::path Log() const { return root_ / "trace.log"; }
 
   // Kills a run at `point` and returns whether the kill came before the run's end.
   bool KillAt(const KillPoint& point) {
@@ -329,6 +424,13 @@ TEST_P(KilledRun, EveryKillLeavesWholeMessagesAndTheNextRunFinishesTheJob) {
   } else {
     EXPECT_EQ(cut_texts, 0);
   }
+}
+
+TEST_P(KilledRun, EachReplyIsOnDiskBeforeItsHeaderCounts) {
+  if (strace_.empty()) GTEST_SKIP() << "strace is not installed; the crash test needs it";
+  BuildSampleHost(drive_, GetParam());
+  TraceCalls(kChangingCalls);
+  EXPECT_EQ(SyncOrderFaults(Log(), GetParam()), "");
 }
 
 TEST_P(KilledRun, RandomChainsOfKills) {
