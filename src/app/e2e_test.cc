@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -46,6 +49,8 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
 struct Result {
   std::string output;
   int status = -1;
+  int signal = 0;        // the signal that ended the process, if one did
+  tcflag_t local_modes;  // on a terminal: its local modes once the process has ended
 };
 
 class HostTree : public ::testing::Test {
@@ -89,7 +94,10 @@ class HostTree : public ::testing::Test {
   }
 
   // Runs kovisk in the drive's root with stdout and stderr on a pipe (or a terminal).
-  Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false) {
+  // `watch` sees the output so far each time more arrives, with the process id and the
+  // terminal's descriptor.
+  Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false,
+             const std::function<void(pid_t, int, const std::string&)>& watch = {}) {
     std::vector<std::string> environment = EnvironmentStrings();
     std::vector<char*> argv{const_cast<char*>(KOVISK_BINARY)};
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -127,11 +135,15 @@ class HostTree : public ::testing::Test {
       ssize_t got = read(out, buffer, sizeof buffer);
       if (got <= 0) break;
       result.output.append(buffer, static_cast<size_t>(got));
+      if (watch) watch(pid, out, result.output);
     }
-    close(out);
     int status = 0;
     waitpid(pid, &status, 0);
+    termios modes{};
+    if (on_terminal && tcgetattr(out, &modes) == 0) result.local_modes = modes.c_lflag;
+    close(out);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
   }
 
@@ -340,6 +352,77 @@ TEST_F(HostTree, ReportForFAndNonFNodes) {
   EXPECT_NE(other.output.find("An Echomail status report for Sysop, the Sysop of 370/006:"),
             std::string::npos);
   EXPECT_NE(other.output.find("    -You *ARE* set up for Bag Consolidation."), std::string::npos);
+}
+
+TEST_F(HostTree, SignalAtTheKeyPromptRestoresTheTerminalAndEndsByIt) {
+  fs::remove(drive_ / "gt/gtmdir.bbs");
+  bool sent = false;
+  tcflag_t modes_at_prompt = 0;
+  Result result =
+      Run({}, /*on_terminal=*/true, [&](pid_t pid, int terminal, const std::string& output) {
+        if (sent || output.find("Hit any key to return to system") == std::string::npos) return;
+        // The prompt is written just before the terminal is switched; wait for the switch.
+        termios modes{};
+        for (int i = 0; i < 100 && tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO);
+             ++i) {
+          usleep(10 * 1000);
+        }
+        modes_at_prompt = modes.c_lflag;
+        kill(pid, SIGINT);
+        sent = true;
+      });
+  ASSERT_TRUE(sent) << result.output;
+  EXPECT_EQ(modes_at_prompt & ECHO, 0u);
+  EXPECT_EQ(result.signal, SIGINT);
+  EXPECT_EQ(result.local_modes & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  EXPECT_NE(result.output.rfind("\x1b[0m"), std::string::npos);
+}
+
+TEST_F(HostTree, SignalDuringTheScanFinishesTheRequestInHandAndEndsByIt) {
+  constexpr int kRequests = 200;
+  std::string records;
+  for (int n = 1; n <= kRequests; ++n) records += MessageRecord(n, "ECHOMAIL REPORT", 370, 5);
+  WriteFile(drive_ / "gt/netmail/message.ctl", records);
+  fs::remove(drive_ / "gt/netmail/gtmsgs/00003.msg");
+  bool sent = false;
+  Result result = Run({}, false, [&](pid_t pid, int, const std::string& output) {
+    if (!sent && output.find("(Msg # ") != std::string::npos) {
+      kill(pid, SIGTERM);
+      sent = true;
+    }
+  });
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(result.signal, SIGTERM);
+
+  // Every record is either answered with its whole reply, or still the request it was.
+  const auto check = [&](bool all_answered) {
+    const std::string after = ReadFile(drive_ / "gt/netmail/message.ctl");
+    ASSERT_EQ(after.size(), records.size());
+    int answered = 0;
+    std::string first_reply;
+    for (int n = 1; n <= kRequests; ++n) {
+      const std::string record = after.substr((n - 1) * 128, 128);
+      char name[16];
+      std::snprintf(name, sizeof name, "%05d.MSG", n);
+      const fs::path reply = drive_ / "gt/netmail/gtmsgs" / name;
+      if (record == records.substr((n - 1) * 128, 128)) {
+        EXPECT_FALSE(all_answered) << n;
+        EXPECT_FALSE(fs::exists(reply)) << n;
+        continue;
+      }
+      ++answered;
+      const std::string text = ReadFile(reply);
+      if (first_reply.empty()) first_reply = text;
+      EXPECT_EQ(text, first_reply) << n;
+    }
+    EXPECT_NE(first_reply.find("by KOVISK V1.52.]\r\n"), std::string::npos) << first_reply;
+    EXPECT_GE(answered, 1);
+  };
+  check(false);
+  Result again = Run();
+  EXPECT_EQ(again.signal, 0);
+  EXPECT_NE(again.output.find("  DONE\n"), std::string::npos);
+  check(true);
 }
 
 TEST_F(HostTree, ColoursOnlyOnATerminal) {

@@ -47,15 +47,15 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
   platform::Console& console = services.console;
   const std::string address = report::RequesterAddress(options.report_net, options.report_node);
-  const host::NodelistEntry requester =
-      host::LookupNodelist(services.fs, settings.home_directory, address);
+  host::Nodelist nodelist(services.fs, settings.home_directory);
+  const host::NodelistEntry requester = nodelist.Lookup(address);
   const echo::BagConsolidation bag = echo::CheckBagConsolidation(services.fs, settings, address);
   const std::vector<echo::ControlRecord> bag_table =
       report::BuildBagTable(control_table, options.report_net, options.report_node);
   platform::MemoryFileSystem scratch;
   text::LineWriter body(scratch.OpenForWriting("REPORT"));
   const report::ReportInput input{address, requester.sysop_name, bag, bag_table, echo_table, today};
-  report::WriteReport(body, services.fs, settings, input, services.clock);
+  report::WriteReport(body, nodelist, settings, input, services.clock);
   body.Close();
   console.SetColour(Colour::kBrightWhite);
   console.WriteLine("  REPORT FOR " + address + " -> " + requester.sysop_name);
@@ -137,13 +137,15 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
                              echo_table,
                              today,
                              MaintainerAddress(services.environment),
-                             {}};
+                             {},
+                             services.stop};
     if (options.action == Action::kDryRun) {
       scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number) {
         ShowReply(console, record, message_number, ReadMessageText(fs, settings, message_number));
       };
     }
-    if (report::ScanRequests(scan) == report::ScanEnd::kErrorTrap) return 0;
+    const report::ScanEnd end = report::ScanRequests(scan);
+    if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) return 0;
   }
 
   console.SetColour(Colour::kYellow);
@@ -190,7 +192,7 @@ int Run(const Options& options, RunServices& services) {
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          const platform::Environment& environment, platform::Clock& clock,
-         platform::FileSystem& host_files) {
+         platform::FileSystem& host_files, const platform::StopRequest* stop) {
   const Options options = ParseOptions(arguments);
   switch (options.action) {
     case Action::kHelp:
@@ -215,7 +217,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, environment};
+  RunServices services{fs, console, clock, environment, stop};
   return Run(options, services);
 }
 

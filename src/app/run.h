@@ -10,6 +10,7 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 
 namespace kovisk::app {
 
@@ -19,6 +20,8 @@ struct RunServices {
   platform::Console& console;
   platform::Clock& clock;
   const platform::Environment& environment;
+  // Asked between requests whether the run must stop; may be null.
+  const platform::StopRequest* stop = nullptr;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
@@ -30,10 +33,11 @@ int Run(const Options& options, RunServices& services);
 
 // The program: reads the options, answers --help and --version, and otherwise makes the
 // console and runs. `host_files` is the real file system; dry runs and reports see it
-// through an overlay that keeps every change in memory. Returns the exit status, always 0.
+// through an overlay that keeps every change in memory. `stop` (may be null) ends the request
+// scan between two requests, without "  DONE". Returns the exit status, always 0.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          const platform::Environment& environment, platform::Clock& clock,
-         platform::FileSystem& host_files);
+         platform::FileSystem& host_files, const platform::StopRequest* stop = nullptr);
 
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);

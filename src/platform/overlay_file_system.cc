@@ -36,6 +36,12 @@ std::unique_ptr<InputFile> OverlayFileSystem::OpenForReading(std::string_view pa
 std::unique_ptr<RecordFile> OverlayFileSystem::OpenRecordFile(std::string_view path,
                                                               RecordAccess access,
                                                               IfMissing if_missing) {
+  // A file opened only for reading is read where it lies, not copied into memory whole.
+  if (access == RecordAccess::kRead && if_missing != IfMissing::kCreate && !changed_.Exists(path)) {
+    if (!Deleted(path)) return base_.OpenRecordFile(path, access, if_missing);
+    if (if_missing == IfMissing::kReturnNull) return nullptr;
+    throw Failure(FailureCode::kFileNotFound);
+  }
   if (!changed_.Exists(path)) {
     std::optional<std::string> contents;
     if (!Deleted(path)) contents = BaseContents(path);

@@ -1,16 +1,16 @@
 #include "platform/real_file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "platform/signals.h"
 
 namespace kovisk::platform {
 
@@ -64,17 +64,6 @@ namespace {
   throw Failure(FailureCodeFromErrno(error, refusal));
 }
 
-bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string JoinPath(const std::string& dir, std::string_view name) {
   std::string joined = dir;
   if (joined.empty() || joined.back() != '/') joined += '/';
@@ -84,22 +73,13 @@ std::string JoinPath(const std::string& dir, std::string_view name) {
 
 // The entry of `dir` named `name`: as written when it exists, else the first entry in byte
 // order that matches ignoring ASCII case.
-std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) {
+std::optional<std::string> FindEntry(DirectoryCache& directories, const std::string& dir,
+                                     std::string_view name) {
   std::string exact = JoinPath(dir, name);
   struct stat info;
   if (::stat(exact.c_str(), &info) == 0) return exact;
   if (name == "." || name == "..") return std::nullopt;
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* entry = ::readdir(stream)) {
-    std::string_view candidate(entry->d_name);
-    if (!AsciiEqualIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < *best) best = std::string(candidate);
-  }
-  ::closedir(stream);
-  if (!best) return std::nullopt;
-  return JoinPath(dir, *best);
+  return directories.FindIgnoringCase(dir, name);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -342,18 +322,6 @@ std::string ParentDirectory(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The directory with symbolic links, "." and ".." resolved, without a trailing "/"; the text
-// itself (less trailing "/") when the system cannot resolve it.
-std::string CanonicalDirectory(const std::string& dir) {
-  std::string canonical = dir;
-  if (char* resolved = ::realpath(dir.c_str(), nullptr)) {
-    canonical = resolved;
-    std::free(resolved);
-  }
-  while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
-  return canonical;
-}
-
 // Pushes a rename to the disk. A directory that cannot be synced changes nothing for the
 // rename itself, so its failure is not reported.
 void SyncDirectory(const std::string& dir) {
@@ -385,10 +353,10 @@ RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
   CurrentDrive current{"/", "/"};
   // Directories are compared as the system names them, so that a drive reached through a
   // symbolic link still holds the working directory that lies in it.
-  std::string working = CanonicalDirectory(working_directory_);
+  std::string working = directories_.Canonical(working_directory_);
   size_t best = 0;
   for (const auto& [letter, dir] : drives_) {
-    std::string prefix = CanonicalDirectory(dir);
+    std::string prefix = directories_.Canonical(dir);
     bool contains = working == prefix || (working.size() > prefix.size() &&
                                           working.compare(0, prefix.size(), prefix) == 0 &&
                                           (prefix == "/" || working[prefix.size()] == '/'));
@@ -402,7 +370,7 @@ RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
 
 std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   CurrentDrive drive = FindCurrentDrive();
-  std::string working = CanonicalDirectory(working_directory_);
+  std::string working = directories_.Canonical(working_directory_);
   std::vector<std::string> chain{drive.root};
   if (working.size() > drive.canonical_root.size()) {
     std::string below = working.substr(drive.canonical_root.size());
@@ -466,7 +434,7 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
       if (walked.size() > 1) walked.pop_back();
       continue;
     }
-    std::optional<std::string> entry = FindEntry(walked.back(), component);
+    std::optional<std::string> entry = FindEntry(directories_, walked.back(), component);
     if (entry && !IsDirectory(*entry) && InLoopOfLinks(*entry)) {
       throw Failure(FailureCode::kPathFileAccessError);
     }
@@ -479,7 +447,7 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
   if (!IsDirectory(dir)) throw Failure(FailureCode::kPathNotFound);
   // A text that ends in "." or ".." names a directory.
   if (name == "." || name == "..") return HostPath{dir, true};
-  std::optional<std::string> file = FindEntry(dir, name);
+  std::optional<std::string> file = FindEntry(directories_, dir, name);
   if (file) return HostPath{*file, true};
   return HostPath{JoinPath(dir, name), false};
 }
@@ -519,6 +487,7 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
     }
   }
   if (fd < 0) ThrowErrno(errno);
+  if (!host.exists) directories_.Changed(host.path);
   return std::make_unique<PosixRecordFile>(fd);
 }
 
@@ -527,6 +496,7 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
   // The content is discarded only once the file is known to be a regular one.
   int fd = OpenRegularFile(host.path, O_WRONLY | O_CREAT);
   if (fd < 0) ThrowErrno(errno);
+  if (!host.exists) directories_.Changed(host.path);
   if (::ftruncate(fd, 0) != 0) {
     int error = errno;
     ::close(fd);
@@ -551,7 +521,8 @@ std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) ThrowErrno(errno);
-    if (std::chrono::steady_clock::now() >= give_up) return nullptr;
+    // A stop signal ends the wait too; the caller asks why it got no lock.
+    if (std::chrono::steady_clock::now() >= give_up || StopSignalCaught()) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
@@ -569,7 +540,12 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
     }
   }
   int fd = RetryOpen(host.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
-  if (fd < 0) ThrowErrno(errno);
+  if (fd < 0) {
+    int error = errno;
+    if (host.exists) directories_.Changed(host.path);
+    ThrowErrno(error);
+  }
+  directories_.Changed(host.path);
   return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
 }
 
@@ -578,6 +554,7 @@ void RealFileSystem::Delete(std::string_view path) {
   if (!host.exists) throw Failure(FailureCode::kFileNotFound);
   if (IsDirectory(host.path)) throw Failure(FailureCode::kPathFileAccessError);
   if (::unlink(host.path.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
+  directories_.Changed(host.path);
 }
 
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {
@@ -588,6 +565,8 @@ void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   if (::rename(source.path.c_str(), target.path.c_str()) != 0) {
     ThrowErrno(errno, Refusal::kDeleteOrRename);
   }
+  directories_.Changed(source.path);
+  directories_.Changed(target.path);
   SyncDirectory(ParentDirectory(target.path));
 }
 

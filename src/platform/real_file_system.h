@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory_cache.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -44,7 +45,8 @@ FailureCode FailureCodeFromErrno(int error, Refusal refusal);
 // - A component that is a loop of symbolic links fails with 75.
 // - Each component is taken as written when it exists, otherwise the first entry of its
 //   directory (in byte order) that matches it ignoring ASCII case. A new file gets the name as
-//   the text writes it.
+//   the text writes it. Directory listings and the mapped drives' resolved directories are
+//   kept for the run (see DirectoryCache).
 class RealFileSystem : public FileSystem {
  public:
   // `drives` maps capital drive letters to host directories.
@@ -90,6 +92,8 @@ class RealFileSystem : public FileSystem {
   std::map<char, std::string> drives_;
   std::string working_directory_;
   std::shared_ptr<const SystemCallFault> fault_;
+  // Filled by lookups, so kept by const Resolve too.
+  mutable DirectoryCache directories_;
 };
 
 }  // namespace kovisk::platform

@@ -450,6 +450,34 @@ TEST_F(RealFileSystemTest, ReplaceRenamesOverAnExistingFile) {
   EXPECT_EQ(Get("c/GT/MM/Other.Cnf"), "fresh");
 }
 
+TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryTime) {
+  RealFileSystem files = Standard();
+  const fs::path dup = Host("c/dup");
+  const auto listed_time = fs::last_write_time(dup);
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\new.tmp").exists);
+
+  // A file added behind the directory's time is not seen: the listing is kept.
+  Put("c/dup/Hidden.Tmp", "h");
+  fs::last_write_time(dup, listed_time);
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\HIDDEN.TMP").exists);
+
+  // The run's own creates, renames and deletes are entered as they happen.
+  files.OpenForWriting("C:\\DUP\\New.Tmp")->Close();
+  EXPECT_EQ(files.Resolve("C:\\DUP\\NEW.TMP").path, Host("c/dup/New.Tmp"));
+  files.Replace("C:\\DUP\\new.tmp", "C:\\DUP\\Dest.Tmp");
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\NEW.TMP").exists);
+  EXPECT_EQ(files.Resolve("C:\\DUP\\dest.tmp").path, Host("c/dup/Dest.Tmp"));
+  files.Delete("C:\\DUP\\dest.tmp");
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\DEST.TMP").exists);
+  EXPECT_EQ(files.Resolve("C:\\DUP\\aBC").path, Host("c/dup/ABC"));
+
+  // A file the host adds moves the directory's time, and the directory is read again.
+  Put("c/dup/Later.Tmp", "l");
+  fs::last_write_time(dup, listed_time + std::chrono::seconds(10));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\LATER.TMP").path, Host("c/dup/Later.Tmp"));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\hidden.tmp").path, Host("c/dup/Hidden.Tmp"));
+}
+
 TEST(FailureCodeFromErrnoTest, MapsErrnoToTheReportedCodes) {
   struct Case {
     int error;

@@ -242,6 +242,29 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
   }
 }
 
+TEST_F(RequestScanTest, StopRequestFinishesTheRequestInHandAndEndsBeforeTheNext) {
+  struct Flag : platform::StopRequest {
+    bool Requested() const override { return set; }
+    bool set = false;
+  } stop;
+  const std::string first = Request(1, 370, 5);
+  const std::string second = Request(2, 370, 6);
+  memory_.AddFile(kControl, first + second);
+  ScanContext context{faulty_, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2",
+                      // The signal comes while the first request is answered.
+                      [&](const MessageHeaderRecord&, int64_t) { stop.set = true; }};
+  context.stop = &stop;
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
+  EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + second);
+  EXPECT_FALSE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00002.MSG"));
+  EXPECT_EQ(faulty_.Count(FileCall::kRecordSync), 1);
+  EXPECT_EQ(terminal_.text().find("370/006"), std::string::npos);
+
+  // Asked before the scan starts, it answers nothing.
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
+  EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + second);
+}
+
 TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   memory_.AddFile("C:\\GT\\NODELIST.BBS",
                   "370/5 " + std::string(55, ' ') + std::string(30, 'N') + "\r\n");
