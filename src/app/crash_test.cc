@@ -155,6 +155,7 @@ bool IsBodyFile(const std::string& name) {
 struct KillCheck {
   std::string faults;
   bool text_cut = false;  // the message in hand holds neither its old text nor its reply
+  bool in_hand = false;   // a request is still a request, but its text is no longer the old one
 };
 
 KillCheck CheckKilledTree(const Tree& killed, const Tree& initial, const Tree& answered,
@@ -210,6 +211,7 @@ KillCheck CheckKilledTree(const Tree& killed, const Tree& initial, const Tree& a
       // Version 15 rewrites the text file in place, so the request's old text may be cut
       // to a first part of the reply (nothing at all, at least).
       stages += 'H';
+      check.in_hand = true;
       if (message.text != reply.text) check.text_cut = true;
     } else {
       check.faults +=
@@ -371,11 +373,16 @@ class KilledRun : public ::testing::TestWithParam<int> {
 
   fs::path Log() const { return root_ / "trace.log"; }
 
+  // Sends the run `signal` at `point`; returns the run's wait status.
+  int SignalAt(const KillPoint& point, const char* signal) {
+    return RunTraced(
+        {"-o", "/dev/null", "-e",
+         "inject=" + point.call + ":signal=" + signal + ":when=" + std::to_string(point.nth)});
+  }
+
   // Kills a run at `point` and returns whether the kill came before the run's end.
   bool KillAt(const KillPoint& point) {
-    int status =
-        RunTraced({"-o", "/dev/null", "-e",
-                   "inject=" + point.call + ":signal=KILL:when=" + std::to_string(point.nth)});
+    int status = SignalAt(point, "KILL");
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
 
@@ -423,6 +430,32 @@ TEST_P(KilledRun, EveryKillLeavesWholeMessagesAndTheNextRunFinishesTheJob) {
     EXPECT_GT(cut_texts, 0);
   } else {
     EXPECT_EQ(cut_texts, 0);
+  }
+}
+
+// SIGTERM, SIGHUP and Ctrl-C are caught: the request in hand is finished, text and header,
+// and the run then ends by the signal, so no request is left half answered.
+TEST_P(KilledRun, TerminatedRunFinishesTheRequestInHand) {
+  if (strace_.empty()) GTEST_SKIP() << "strace is not installed; the crash test needs it";
+  const int version = GetParam();
+  Prepare();
+  WriteTree(drive_, initial_);
+  std::vector<KillPoint> points = TraceCalls(kChangingCalls);
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE("SIGTERM at " + point.Text());
+    WriteTree(drive_, initial_);
+    int status = SignalAt(point, "TERM");
+    // A signal on the way out, after the scan, may come too late to matter.
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+                (point.call == "exit_group" && WIFEXITED(status)))
+        << DescribeStatus(status);
+    Tree stopped = ReadTree(drive_);
+    KillCheck check = CheckKilledTree(stopped, initial_, answered_, version);
+    EXPECT_EQ(check.faults, "");
+    EXPECT_FALSE(check.in_hand);
+    EXPECT_FALSE(stopped.contains(kWorkFile));
+    RunToEnd();
+    EXPECT_EQ(TreeDifference(answered_, ReadTree(drive_)), "");
   }
 }
 
