@@ -6,7 +6,9 @@
 //
 // strace does the killing: "-e inject=CALL:signal=KILL:when=N" kills the run on entering the
 // Nth call of that kind, before the call has any effect, so a kill at each call that changes
-// the disk, and one at the exit, meets every state the disk passes through.
+// the disk, and one at the exit, meets every state the disk passes through. The same calls
+// get a SIGTERM, which the run must answer by finishing the request in hand; and the order of
+// syncs and header writes, which no kill can show, is read from the trace of a whole run.
 //
 // By hand, KOVISK_CRASH_ROUNDS=N adds N rounds for each version in which up to three runs in
 // a row are killed at calls of any kind chosen at random before a last run finishes;
@@ -362,7 +364,6 @@ class KilledRun : public ::testing::TestWithParam<int> {
     std::ifstream in(Log());
     for (std::string line; std::getline(in, line);) {
       std::optional<TracedCall> traced = ParseTraceLine(line);
-      // The exit has no result ("= ?"), which the parser takes as it comes.
       if (!traced) continue;
       int nth = ++counts[traced->call];
       if (set != "all" && !MayChangeAFile(traced->call, line)) continue;
