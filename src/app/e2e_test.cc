@@ -47,7 +47,8 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
 }
 
 struct Result {
-  std::string output;
+  std::string output;  // standard output (and standard error on a terminal)
+  std::string errors;  // standard error, when not on a terminal
   int status = -1;
   int signal = 0;        // the signal that ended the process, if one did
   tcflag_t local_modes;  // on a terminal: its local modes once the process has ended
@@ -93,11 +94,14 @@ class HostTree : public ::testing::Test {
     return strings;
   }
 
-  // Runs kovisk in the drive's root with stdout and stderr on a pipe (or a terminal).
-  // `watch` sees the output so far each time more arrives, with the process id and the
-  // terminal's descriptor.
+  // Runs kovisk in `working_directory_` (the drive's root unless a test sets it) with stdout on
+  // a pipe and stderr in a file, or both on a terminal. `watch` sees the output so far each
+  // time more arrives, with the process id and the output's descriptor.
   Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false,
              const std::function<void(pid_t, int, const std::string&)>& watch = {}) {
+    char error_pattern[] = "/tmp/kovisk-e2e-stderr-XXXXXX";
+    const int error_file = mkstemp(error_pattern);
+    unlink(error_pattern);
     std::vector<std::string> environment = EnvironmentStrings();
     std::vector<char*> argv{const_cast<char*>(KOVISK_BINARY)};
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -116,7 +120,7 @@ class HostTree : public ::testing::Test {
       pid = fork();
       if (pid == 0) {
         dup2(fds[1], 1);
-        dup2(fds[1], 2);
+        dup2(error_file, 2);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         close(fds[0]);
@@ -125,7 +129,8 @@ class HostTree : public ::testing::Test {
       out = fds[0];
     }
     if (pid == 0) {
-      if (chdir(drive_.c_str()) != 0) _exit(127);
+      const fs::path& directory = working_directory_.empty() ? drive_ : working_directory_;
+      if (chdir(directory.c_str()) != 0) _exit(127);
       execve(KOVISK_BINARY, argv.data(), envp.data());
       _exit(127);
     }
@@ -143,6 +148,13 @@ class HostTree : public ::testing::Test {
     if (on_terminal && tcgetattr(out, &modes) == 0) result.local_modes = modes.c_lflag;
     close(out);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    lseek(error_file, 0, SEEK_SET);
+    for (;;) {
+      ssize_t got = read(error_file, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.errors.append(buffer, static_cast<size_t>(got));
+    }
+    close(error_file);
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
   }
@@ -158,6 +170,7 @@ class HostTree : public ::testing::Test {
 
   fs::path root_;
   fs::path drive_;
+  fs::path working_directory_;
   std::map<std::string, std::string> environment_;
 };
 
@@ -448,6 +461,131 @@ TEST_F(HostTree, HelpListsEveryVariable) {
     EXPECT_NE(help.output.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(Run({"--version"}).output, "kovisk 1.52\n");
+}
+
+TEST_F(HostTree, RunFromOutsideEveryDriveTakesTheDriveOfGtpath) {
+  // As cron starts it: in the home directory, with GTPATH and the drive mapping only.
+  working_directory_ = root_;
+  Result outside = Run();
+  EXPECT_NE(outside.output.find("  CONTROL = 1 entries\n"), std::string::npos) << outside.output;
+  EXPECT_NE(outside.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << outside.output;
+  EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").find("E01/001   Yes"),
+            std::string::npos);
+}
+
+TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
+  struct Case {
+    const char* name;
+    std::function<void(HostTree&)> change;
+    std::string console_tail;
+    std::vector<std::string> hints;
+  } cases[] = {
+      {"drive not mapped",
+       [](HostTree& t) { t.environment_.erase("KOVISK_DRIVE_C"); },
+       "Unable to identify version of GT!\n",
+       {"kovisk: Path not found in ReadVersionText: C:\\GT\\\\MM\\MM.CNF\n",
+        "kovisk:   drive C: is not mapped: set KOVISK_DRIVE_C"}},
+      {"GTMDIR.BBS missing",
+       [](HostTree& t) { fs::remove(t.drive_ / "gt/gtmdir.bbs"); },
+       "\nFile not found in FindNetmailDirectory\n",
+       {"kovisk: File not found in FindNetmailDirectory: C:\\GT\\GTMDIR.BBS\n",
+        "kovisk:   host path " + (drive_ / "gt/GTMDIR.BBS").string() + "\n", "kovisk:   the file"}},
+      {"outside every drive, GTPATH on a host path",
+       [](HostTree& t) {
+         t.working_directory_ = t.root_;
+         t.environment_["GTPATH"] = (t.drive_ / "gt").string();
+       },
+       "\nPath not found in LoadControlTable\n",
+       {"kovisk: Path not found in LoadControlTable: \\MAILOUT\\GCONSOL.CTL\n",
+        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"}},
+  };
+  for (const Case& c : cases) {
+    LayOut();
+    working_directory_.clear();
+    c.change(*this);
+    Result result = Run();
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_TRUE(result.output.ends_with(c.console_tail)) << c.name << "\n" << result.output;
+    for (const std::string& hint : c.hints) {
+      EXPECT_NE(result.errors.find(hint), std::string::npos) << c.name << "\n" << result.errors;
+    }
+  }
+  // A run that ends well says nothing on standard error.
+  LayOut();
+  working_directory_.clear();
+  EXPECT_EQ(Run().errors, "");
+}
+
+TEST_F(HostTree, QuietIsSilentUnlessARequestIsAnsweredOrSomethingGoesWrong) {
+  auto before = Snapshot();
+  Result loud = Run();
+  for (const auto& [path, content] : before) WriteFile(path, content);
+  Result quiet = Run({"--quiet"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, loud.output);
+  EXPECT_EQ(quiet.errors, "");
+  // Now the request is answered: the next run has nothing to say.
+  Result silent = Run({"--quiet"});
+  EXPECT_EQ(silent.output, "");
+  EXPECT_EQ(silent.errors, "");
+  // A failure shows everything, with the hint on standard error.
+  fs::remove(drive_ / "gt/routing.bbs");
+  Result failed = Run({"--quiet"});
+  EXPECT_TRUE(failed.output.ends_with("\nFile not found in LoadEchoTable\n")) << failed.output;
+  EXPECT_NE(failed.errors.find("C:\\GT\\ROUTING.BBS"), std::string::npos) << failed.errors;
+}
+
+TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
+  auto before = Snapshot();
+  const std::vector<std::string> cases[] = {
+      {"--bogus"},
+      {"-x"},
+      {"--report=370"},
+      {"ROUTE2.BBS", "--quiet"},
+      {"--dry-run", "--report", "370/5"},
+      {"--report"},
+  };
+  for (const auto& arguments : cases) {
+    Result result = Run(arguments);
+    EXPECT_EQ(result.status, 2) << arguments[0];
+    EXPECT_EQ(result.output, "") << arguments[0];
+    EXPECT_EQ(result.errors.rfind("kovisk: ", 0), 0u) << arguments[0];
+    EXPECT_NE(result.errors.find("Usage: kovisk"), std::string::npos) << arguments[0];
+  }
+  EXPECT_EQ(Snapshot(), before);
+  // --opt=value is the same as --opt value.
+  EXPECT_EQ(Run({"--report=370/5"}).output, Run({"--report", "370/5"}).output);
+}
+
+TEST_F(HostTree, ArgumentSetsTheVersionOrNamesTheRoutingFile) {
+  WriteFile(drive_ / "gt/route2.bbs",
+            "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nE02/001 -> 370/5, Second\r\n"
+            "END\r\n");
+  for (const char* file_version : {"15", "16"}) {
+    WriteFile(drive_ / "gt/mm/mm.cnf", std::string("gc=") + file_version + "\r\n");
+    struct Case {
+      std::vector<std::string> arguments;
+      std::string version;
+      const char* echoes;
+    } cases[] = {
+        {{}, file_version, "1"},
+        {{"15"}, "15", "1"},
+        {{"16"}, "16", "1"},
+        {{"ROUTE2.BBS"}, file_version, "2"},
+        {{"--dry-run", "route2.bbs"}, file_version, "2"},
+    };
+    for (const Case& c : cases) {
+      Result result = Run(c.arguments);
+      const std::string shown =
+          std::string(file_version) + " " + (c.arguments.empty() ? "" : c.arguments.back());
+      EXPECT_EQ(result.status, 0) << shown;
+      EXPECT_NE(result.output.find("  GTVER   = " + c.version + ".*\n"), std::string::npos)
+          << shown;
+      EXPECT_NE(result.output.find(std::string("  ECHOES  = ") + c.echoes + " --SORTED--"),
+                std::string::npos)
+          << shown << result.output;
+    }
+  }
 }
 
 }  // namespace

@@ -15,10 +15,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   platform::ProcessEnvironment environment;
   platform::StandardTerminal terminal;
+  platform::StandardError errors;
   platform::SystemClock clock(environment);
-  platform::RealFileSystem host_files(platform::RealFileSystem::DrivesFromEnvironment(environment),
-                                      platform::WorkingDirectory());
-  const int status = app::Main(arguments, terminal, environment, clock, host_files, &stop_signals);
+  platform::RealFileSystem host_files(
+      platform::RealFileSystem::DrivesFromEnvironment(environment), platform::WorkingDirectory(),
+      platform::RealFileSystem::DriveOf(environment.Get("GTPATH").value_or("")));
+  const int status =
+      app::Main(arguments, terminal, errors, environment, clock, host_files, &stop_signals);
   // The console has been restored and flushed by now.
   stop_signals.EndIfCaught();
   return status;

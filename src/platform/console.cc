@@ -94,6 +94,17 @@ void StandardTerminal::Emit(std::string_view bytes) {
 
 void StandardTerminal::Flush() { std::fflush(stdout); }
 
+void StandardError::Emit(std::string_view text) {
+  // Standard output goes first, so that a hint follows the console line it explains.
+  std::fflush(stdout);
+  while (!text.empty()) {
+    ssize_t done = ::write(STDERR_FILENO, text.data(), text.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    text.remove_prefix(static_cast<size_t>(done));
+  }
+}
+
 void StandardTerminal::WaitForKey() {
   std::fflush(stdout);
   termios saved;
@@ -127,13 +138,6 @@ void StandardTerminal::WaitForKey() {
   if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-void StandardTerminal::Hint(std::string_view line) {
-  // The transcript so far goes first, so that both read in order on one screen.
-  std::fflush(stdout);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
 
 Console::~Console() {
   if (colours_ == Colours::kOn) terminal_.Emit("\x1b[0m");
@@ -173,7 +177,6 @@ void Console::Bell() {
   if (colours_ == Colours::kOn) terminal_.Emit("\a");
 }
 
-void Console::Hint(std::string_view text) { terminal_.Hint("kovisk: " + Cp437ToUtf8(text)); }
 
 void Console::WaitForKey() {
   terminal_.Flush();

@@ -333,8 +333,19 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory)
-    : drives_(std::move(drives)), working_directory_(std::move(working_directory)) {}
+RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
+                               std::optional<char> home_drive)
+    : drives_(std::move(drives)),
+      working_directory_(std::move(working_directory)),
+      home_drive_(home_drive) {}
+
+std::optional<char> RealFileSystem::DriveOf(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
+  char letter = dos_path[0];
+  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 32);
+  if (letter >= 'A' && letter <= 'Z') return letter;
+  return std::nullopt;
+}
 
 void RealFileSystem::InjectFaults(SystemCallFault fault) {
   fault_ = std::make_shared<const SystemCallFault>(std::move(fault));
@@ -351,6 +362,13 @@ std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environm
 
 RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
   CurrentDrive current{"/", "/"};
+  // A run started outside every drive (from cron, in the home directory) takes the home
+  // directory's drive, where the host keeps its own files.
+  if (home_drive_) {
+    auto home = drives_.find(*home_drive_);
+    if (home != drives_.end())
+      current = CurrentDrive{home->second, directories_.Canonical(home->second)};
+  }
   // Directories are compared as the system names them, so that a drive reached through a
   // symbolic link still holds the working directory that lies in it.
   std::string working = directories_.Canonical(working_directory_);
@@ -371,6 +389,12 @@ RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
 std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   CurrentDrive drive = FindCurrentDrive();
   std::string working = directories_.Canonical(working_directory_);
+  // A working directory outside every drive (the home drive stands in as current drive) is
+  // climbed as the host's own directories.
+  if (drive.canonical_root != "/" &&
+      working.compare(0, drive.canonical_root.size(), drive.canonical_root) != 0) {
+    drive = CurrentDrive{"/", "/"};
+  }
   std::vector<std::string> chain{drive.root};
   if (working.size() > drive.canonical_root.size()) {
     std::string below = working.substr(drive.canonical_root.size());
@@ -387,6 +411,25 @@ std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   return chain;
 }
 
+std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
+                                                 const std::string& root) const {
+  if (dos_path.empty() || dos_path[0] != '\\' || root != "/") {
+    return "a directory on the way is missing";
+  }
+  // A rooted text that fell back on the host root: no drive was current.
+  if (drives_.empty()) {
+    return "no drive is mapped: set KOVISK_DRIVE_C (or another letter) to the directory that "
+           "stands for the drive holding \\MAILOUT";
+  }
+  std::string letters;
+  for (const auto& [letter, dir] : drives_) {
+    if (!letters.empty()) letters += " or ";
+    letters += std::string(1, letter) + ":";
+  }
+  return "no mapped drive holds the working directory: start kovisk inside drive " + letters +
+         ", or set GTPATH to a path on a mapped drive";
+}
+
 RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) const {
   std::string_view rest = dos_path;
   std::string root;
@@ -397,7 +440,11 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
              ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     char letter = rest[0] >= 'a' ? static_cast<char>(rest[0] - 32) : rest[0];
     auto drive = drives_.find(letter);
-    if (drive == drives_.end()) throw Failure(FailureCode::kPathNotFound);
+    if (drive == drives_.end()) {
+      throw Failure(FailureCode::kPathNotFound)
+          .WithHint(std::string("drive ") + letter + ": is not mapped: set KOVISK_DRIVE_" + letter +
+                    " to the directory that stands for it");
+    }
     root = drive->second;
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
@@ -438,13 +485,17 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     if (entry && !IsDirectory(*entry) && InLoopOfLinks(*entry)) {
       throw Failure(FailureCode::kPathFileAccessError);
     }
-    if (!entry || !IsDirectory(*entry)) throw Failure(FailureCode::kPathNotFound);
+    if (!entry || !IsDirectory(*entry)) {
+      throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+    }
     walked.push_back(*entry);
   }
   std::string_view name = components.back();
   if (name == ".." && walked.size() > 1) walked.pop_back();
   const std::string& dir = walked.back();
-  if (!IsDirectory(dir)) throw Failure(FailureCode::kPathNotFound);
+  if (!IsDirectory(dir)) {
+    throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+  }
   // A text that ends in "." or ".." names a directory.
   if (name == "." || name == "..") return HostPath{dir, true};
   std::optional<std::string> file = FindEntry(directories_, dir, name);
@@ -454,7 +505,9 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
 
 std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
                                                           IfMissing if_missing) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) {
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
@@ -470,7 +523,9 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
 std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path,
                                                            RecordAccess access,
                                                            IfMissing if_missing) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) {
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
@@ -492,7 +547,9 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   // The content is discarded only once the file is known to be a regular one.
   int fd = OpenRegularFile(host.path, O_WRONLY | O_CREAT);
   if (fd < 0) ThrowErrno(errno);
@@ -550,7 +607,9 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
 }
 
 void RealFileSystem::Delete(std::string_view path) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) throw Failure(FailureCode::kFileNotFound);
   if (IsDirectory(host.path)) throw Failure(FailureCode::kPathFileAccessError);
   if (::unlink(host.path.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
@@ -558,9 +617,13 @@ void RealFileSystem::Delete(std::string_view path) {
 }
 
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {
+  PathScope source_scope(from);
   HostPath source = Resolve(from);
+  source_scope.SetHostPath(source.path);
   if (!source.exists) throw Failure(FailureCode::kFileNotFound);
+  PathScope scope(to);
   HostPath target = Resolve(to);
+  scope.SetHostPath(target.path);
   if (target.exists && IsDirectory(target.path)) throw Failure(FailureCode::kPathFileAccessError);
   if (::rename(source.path.c_str(), target.path.c_str()) != 0) {
     ThrowErrno(errno, Refusal::kDeleteOrRename);

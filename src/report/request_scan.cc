@@ -30,9 +30,10 @@ ScanEnd ScanRequests(const ScanContext& context) {
   const auto stopped = [&] { return context.stop && context.stop->Requested(); };
   if (!lock && stopped()) return ScanEnd::kStopped;
   if (!lock) {
-    console.Hint("the message base " + message_control_path +
-                 " is held by another kovisk run; nothing was answered. Run again when it ends.");
-    throw platform::Failure(platform::FailureCode::kPermissionDenied);
+    platform::PathScope path(message_control_path);
+    throw platform::Failure(platform::FailureCode::kPermissionDenied)
+        .WithHint("the message base is held by another kovisk run; nothing was answered: run "
+                  "again when it ends");
   }
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
   // Read once for the whole scan, at the first request: neither file is written by the run.
@@ -78,6 +79,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       // No body file can be named for it; leave the request as it stands.
       console.Write(" -- not answered: bad message number");
       console.EndLine();
+      if (context.not_answered) context.not_answered(message_number);
       continue;
     }
     console.EndLine();
@@ -95,7 +97,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
     }
     body.Install();
     message_control.WriteRecord(static_cast<int64_t>(r), record.bytes());
-    if (context.answered) context.answered(record, message_number);
+    if (context.answered) context.answered(record, message_number, requester.sysop_name);
   }
   // The records written back reach the disk before the run reports that it is done.
   message_control.Sync();

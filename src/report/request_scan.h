@@ -28,9 +28,13 @@ struct ScanContext {
   const std::vector<echo::EchoEntry>& echo_table;
   host::DayNumber today;
   std::string maintainer_address;
-  // Called after each answered request's record is written back, with the record as written
-  // and the message number; may be empty.
-  std::function<void(const MessageHeaderRecord&, int64_t message_number)> answered;
+  // Called after each answered request's record is written back, with the record as written,
+  // the message number and the requester's whole Sysop name; may be empty.
+  std::function<void(const MessageHeaderRecord&, int64_t message_number,
+                     std::string_view sysop_name)>
+      answered;
+  // Called after the line of a request that is left unanswered; may be empty.
+  std::function<void(int64_t message_number)> not_answered;
   // Asked before each record; when it says stop, the scan ends there. May be null.
   const platform::StopRequest* stop = nullptr;
 };

@@ -60,7 +60,7 @@ class RequestScanTest : public ::testing::Test {
 
   ScanEnd Scan() {
     const ScanContext context{faulty_,     console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {}};
+                              echo_table_, 356,      "1/2",  {},        {}};
     return ScanRequests(context);
   }
 
@@ -124,7 +124,7 @@ TEST_F(RequestScanTest, FailureInsideAReplyIsWrittenIntoIt) {
     copy.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
     platform::FaultyFileSystem counting(copy);
     const ScanContext context{counting,    console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {}};
+                              echo_table_, 356,      "1/2",  {},        {}};
     ScanRequests(context);
     return counting.Count(FileCall::kWrite);
   }();
@@ -190,9 +190,9 @@ TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
   EXPECT_EQ(failed.operation, "ScanRequests");
   EXPECT_EQ(memory_.Files(), before);
   EXPECT_EQ(terminal_.text(), "");
-  EXPECT_EQ(terminal_.hints(),
-            "kovisk: the message base C:\\GT\\NETMAIL\\MESSAGE.CTL is held by another kovisk run; "
-            "nothing was answered. Run again when it ends.\n");
+  EXPECT_EQ(failed.hint,
+            "the message base is held by another kovisk run; nothing was answered: run again "
+            "when it ends");
 }
 
 TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
@@ -206,7 +206,7 @@ TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
                             echo_table_,
                             356,
                             "1/2",
-                            [&](const MessageHeaderRecord&, int64_t) {
+                            [&](const MessageHeaderRecord&, int64_t, std::string_view) {
                               if (!memory_.LockExclusive(kControl, std::chrono::milliseconds(0))) {
                                 ++held_while_answering;
                               }
@@ -250,9 +250,10 @@ TEST_F(RequestScanTest, StopRequestFinishesTheRequestInHandAndEndsBeforeTheNext)
   const std::string first = Request(1, 370, 5);
   const std::string second = Request(2, 370, 6);
   memory_.AddFile(kControl, first + second);
-  ScanContext context{faulty_, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2",
-                      // The signal comes while the first request is answered.
-                      [&](const MessageHeaderRecord&, int64_t) { stop.set = true; }};
+  ScanContext context{
+      faulty_, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2",
+      // The signal comes while the first request is answered.
+      [&](const MessageHeaderRecord&, int64_t, std::string_view) { stop.set = true; }};
   context.stop = &stop;
   EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
   EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + second);
@@ -271,7 +272,7 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   memory_.AddFile(kControl, Request(7, 370, 5));
   platform::Console plain(terminal_, platform::Colours::kOff);
   const ScanContext context{faulty_,     plain, clock_, settings_, control_table_,
-                            echo_table_, 356,   "1/2",  {}};
+                            echo_table_, 356,   "1/2",  {},        {}};
   terminal_ = platform::CapturingTerminal();
   ScanRequests(context);
   EXPECT_EQ(terminal_.text(), "      Net/Node: 370/005 -> " + std::string(30, 'N') + "\n" +
