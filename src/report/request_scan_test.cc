@@ -210,7 +210,8 @@ TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
                               if (!memory_.LockExclusive(kControl, std::chrono::milliseconds(0))) {
                                 ++held_while_answering;
                               }
-                            }};
+                            },
+                            {}};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
   EXPECT_EQ(held_while_answering, 2);
   EXPECT_EQ(faulty_.Count(FileCall::kLock), 1);
@@ -226,7 +227,7 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
     platform::FaultyFileSystem faulty(memory_);
     faulty.FailNth(FileCall::kSync, 1, FailureCode::kDeviceIoError);
     const ScanContext context{faulty,      console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {}};
+                              echo_table_, 356,      "1/2",  {},        {}};
     // A reply that cannot be pushed to the disk is a failed reply: its record stays.
     EXPECT_EQ(ScanRequests(context), ScanEnd::kErrorTrap);
     EXPECT_EQ(memory_.Contents(kControl), request);
@@ -236,7 +237,7 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
 
     platform::FaultyFileSystem counting(memory_);
     const ScanContext again{counting,    console_, clock_, settings_, control_table_,
-                            echo_table_, 356,      "1/2",  {}};
+                            echo_table_, 356,      "1/2",  {},        {}};
     EXPECT_EQ(ScanRequests(again), ScanEnd::kDone);
     EXPECT_EQ(counting.Count(FileCall::kRecordSync), 1);
   }
@@ -251,9 +252,17 @@ TEST_F(RequestScanTest, StopRequestFinishesTheRequestInHandAndEndsBeforeTheNext)
   const std::string second = Request(2, 370, 6);
   memory_.AddFile(kControl, first + second);
   ScanContext context{
-      faulty_, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2",
+      faulty_,
+      console_,
+      clock_,
+      settings_,
+      control_table_,
+      echo_table_,
+      356,
+      "1/2",
       // The signal comes while the first request is answered.
-      [&](const MessageHeaderRecord&, int64_t, std::string_view) { stop.set = true; }};
+      [&](const MessageHeaderRecord&, int64_t, std::string_view) { stop.set = true; },
+      {}};
   context.stop = &stop;
   EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
   EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + second);
@@ -316,7 +325,7 @@ class RealDiskScanTest : public ::testing::Test {
     platform::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
     const ScanContext context{files,       console, clock_, settings_, control_table_,
-                              echo_table_, 356,     "1/2",  {}};
+                              echo_table_, 356,     "1/2",  {},        {}};
     const test_support::CaughtFailure failed = test_support::FailureOf([&] {
       if (ScanRequests(context) == ScanEnd::kErrorTrap) trapped_ = true;
     });
