@@ -299,7 +299,7 @@ int Run(const Options& options, RunServices& services) {
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, platform::FileSystem& host_files,
-         const platform::StopRequest* stop) {
+         const platform::StopRequest* stop, const PageWriter& write_page) {
   const Options options = ParseOptions(arguments);
   switch (options.action) {
     case Action::kHelp:
@@ -328,7 +328,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, environment, &error_output, {}, stop};
+  RunServices services{fs, console, clock, environment, &error_output, {}, stop, write_page};
   if (held) services.attention = [&held] { held->Release(); };
   return Run(options, services);
 }

@@ -17,6 +17,10 @@
 
 namespace kovisk::app {
 
+// Writes the whole of `bytes` as the file at `host_path`, a path of this system; fails with
+// the failure code of what went wrong.
+using PageWriter = std::function<void(const std::string& host_path, std::string_view bytes)>;
+
 // What a run reaches the outside world through.
 struct RunServices {
   platform::FileSystem& fs;
@@ -32,8 +36,7 @@ struct RunServices {
   // Asked between requests whether the run must stop; may be null.
   const platform::StopRequest* stop = nullptr;
   // Writes a page the user named by its path on this system; not a host file.
-  std::function<void(const std::string& host_path, std::string_view bytes)> write_page =
-      platform::ReplaceHostFile;
+  PageWriter write_page = platform::ReplaceHostFile;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
@@ -48,12 +51,15 @@ int Run(const Options& options, RunServices& services);
 // console and runs. `host_files` is the real file system; dry runs and reports see it
 // through an overlay that keeps every change in memory. With --quiet the console and `errors`
 // are held until the run calls for attention. `stop` (may be null) ends the request scan
-// between two requests, without "  DONE". A command line it cannot take writes the problem
-// and the usage to `errors` and returns 2 having read nothing; every run returns 0.
+// between two requests, without "  DONE". The page of --overview --html goes through
+// `write_page`. A command line it cannot take writes the problem and the usage to `errors` and
+// returns 2 having read nothing; every run returns 0, except an overview whose page cannot be
+// written, which returns 1.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, platform::FileSystem& host_files,
-         const platform::StopRequest* stop = nullptr);
+         const platform::StopRequest* stop = nullptr,
+         const PageWriter& write_page = platform::ReplaceHostFile);
 
 // Writes what a failure concerns and what to do about it, for the sysop: the DOS path and the
 // host path of its file and a hint, on lines beginning "kovisk: ". Nothing when the failure

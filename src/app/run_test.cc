@@ -385,5 +385,24 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughThePageWriter) {
   }
 }
 
+TEST_F(RunTest, QuietOverviewShowsItsTablesAndHandsThePageToTheWriter) {
+  platform::CapturingTerminal terminal;
+  platform::CapturingErrorOutput errors;
+  std::vector<std::string> written;
+  const PageWriter writer = [&](const std::string& path, std::string_view bytes) {
+    written.push_back(path);
+    EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n"));
+  };
+  const auto before = fs_.Files();
+  EXPECT_EQ(Main({"--quiet", "--overview", "--html=p.html"}, terminal, errors, environment_, clock_,
+                 fs_, nullptr, writer),
+            0);
+  EXPECT_EQ(written, std::vector<std::string>{"p.html"});
+  EXPECT_NE(terminal.text().find("  OVERVIEW: "), std::string::npos) << terminal.text();
+  EXPECT_TRUE(terminal.text().ends_with("  DONE\n"));
+  EXPECT_EQ(errors.text(), "");
+  EXPECT_EQ(fs_.Files(), before);
+}
+
 }  // namespace
 }  // namespace kovisk::app
