@@ -100,23 +100,6 @@ size_t Occurrences(std::string_view text, std::string_view word) {
   return count;
 }
 
-// A reply written with a three-character own address ("1/2") holds "ECHOMAIL REPORT" at the
-// subject's eleventh byte and still passes the request test, until that test looks at the
-// " - KOV " before it. Such hosts are left out of the second-run check.
-bool ThreeCharacterReply(const std::map<std::string, std::string>& files) {
-  using kovisk::report::MessageHeaderRecord;
-  for (const auto& [name, content] : files) {
-    if (!name.ends_with("\\MESSAGE.CTL")) continue;
-    for (size_t offset = 0; offset + MessageHeaderRecord::kSize <= content.size();
-         offset += MessageHeaderRecord::kSize) {
-      if (content.compare(offset + MessageHeaderRecord::kSubjectOffset + 3, 7, " - KOV ") == 0) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -199,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A run that answered every request it could leaves none: the next run changes nothing.
   const bool done = terminal.text().ends_with("  DONE\n");
-  if (done && !preview && faults.empty() && !ThreeCharacterReply(after)) {
+  if (done && !preview && faults.empty()) {
     platform::CapturingTerminal again;
     platform::CapturingErrorOutput again_errors;
     app::Main(arguments, again, again_errors, environment, clock, fs);
