@@ -178,7 +178,9 @@ class OutputCalls {
 // written next follows them and goes out with them once the disk takes it again.
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, OutputCalls calls) : fd_(fd), calls_(std::move(calls)) {}
+  PosixOutputFile(int fd, OutputCalls calls) : fd_(fd), calls_(std::move(calls)) {
+    buffer_.reserve(kBufferSize);
+  }
   ~PosixOutputFile() override {
     if (fd_ < 0) return;
     try {
@@ -199,6 +201,17 @@ class PosixOutputFile : public OutputFile {
       return;
     }
     WriteOut(bytes.data(), bytes.size());
+  }
+
+  void WritePieces(std::initializer_list<std::string_view> pieces) override {
+    size_t total = 0;
+    for (std::string_view piece : pieces) total += piece.size();
+    // Pieces that all fit the buffer go in as they would one by one, without a push out.
+    if (fd_ >= 0 && buffer_.size() + total < kBufferSize) {
+      for (std::string_view piece : pieces) buffer_.append(piece);
+      return;
+    }
+    OutputFile::WritePieces(pieces);
   }
 
   void Sync() override {

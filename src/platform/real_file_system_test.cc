@@ -410,6 +410,26 @@ TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFile
   EXPECT_EQ(Get("c/OUT.TXT"), "work lines");
 }
 
+TEST_F(RealFileSystemTest, PiecesWrittenAtOnceFailWhereTheirOwnWritesWould) {
+  RealFileSystem files = Standard();
+  int failing_writes = 0;
+  files.InjectFaults([&](SystemCall call, const std::string&) {
+    if (call != SystemCall::kWrite || failing_writes == 0) return 0;
+    --failing_writes;
+    return ENOSPC;
+  });
+  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\OUT.TXT");
+  file->WritePieces({"a", "", "bc", "\r\n"});
+  const std::string fill(65525, 'f');
+  // "12345" still fits the buffer; "678" needs a push out, which fails, so it and the pieces
+  // after it are not taken.
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->WritePieces({fill, "12345", "678", "9"}); }), 61);
+  file->WritePieces({"end", "\r\n"});
+  file->Close();
+  EXPECT_EQ(Get("c/OUT.TXT"), "abc\r\n" + fill + "12345end\r\n");
+}
+
 TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
   RealFileSystem files = Standard();
   EXPECT_EQ(CodeOf([&] {

@@ -15,40 +15,6 @@ namespace {
 
 using echo::ControlRecord;
 
-// A conference row's view of its echo entry.
-struct Conference {
-  std::string tag;          // the entry's first seven characters
-  double group = 0;         // numeric value of tag characters 2 and 3
-  double number = 0;        // numeric value of tag characters 5 to 7
-  std::string description;  // as found in the entry, before the row's rewriting
-};
-
-Conference ReadConference(std::string_view raw_entry) {
-  const std::string entry = text::FitRight(raw_entry, static_cast<int>(echo::kEchoEntryLength));
-  Conference conference;
-  conference.tag = std::string(text::Left(entry, 7));
-  conference.group = text::NumericValue(text::Mid(conference.tag, 2, 2));
-  conference.number = text::NumericValue(text::Mid(conference.tag, 5, 3));
-  // The description follows the first comma at or after the ">" of the first "->"; the
-  // routing text between the arrow and the comma is not part of it.
-  const int64_t arrow = text::Find(entry, "->");
-  const int64_t comma = text::Find(entry, ",", arrow == 0 ? 1 : arrow + 1);
-  if (comma == 0) {
-    conference.description = " ";
-  } else {
-    conference.description = std::string(text::TrimLeft(text::Mid(entry, comma + 1)));
-    for (char& c : conference.description) {
-      if (c == '_') c = ' ';
-    }
-  }
-  return conference;
-}
-
-bool IsCandidate(const Conference& conference) {
-  if (text::Mid(conference.tag, 2, 2) == "00") return true;
-  return conference.group > 0 && conference.group <= 99;
-}
-
 // The row's description: private conferences (";") and conferences with a remark in
 // parentheses are marked, and the text is cut to the column's 39 characters.
 std::string FinishDescription(std::string_view description) {
@@ -129,24 +95,19 @@ void WriteHeadingBlock(text::LineWriter& body, host::Nodelist& nodelist,
   body.WriteLine("-------  -----  ----  ----  -------  " + std::string(40, '-'));
 }
 
+// The G-Bag, Day, Old and Rating columns of a conference that is not in the G-Bag.
+constexpr std::string_view kNoBagColumns = "                              ";
+static_assert(kNoBagColumns.size() == 30);
+
 void WriteConferenceRows(text::LineWriter& body, const ConferenceTable& table) {
   for (const ConferenceRow& row : table.rows) {
     if (row.shown != ConferenceShown::kListed) continue;
-    body.Write(row.tag);
     if (row.bag_entry) {
-      body.Write("   Yes ");
-      body.Write("  ");
-      body.Write(DayText(row.bag_entry->day));
-      body.Write("  ");
-      body.Write(row.rating.old_text);
-      body.Write("  ");
-      body.Write(row.rating.word);
-      body.Write("  ");
+      body.Write({row.tag, "   Yes ", "  ", DayText(row.bag_entry->day), "  ", row.rating.old_text,
+                  "  ", row.rating.word, "  ", row.description, "\r\n"});
     } else {
-      body.Write(std::string(30, ' '));
+      body.Write({row.tag, kNoBagColumns, row.description, "\r\n"});
     }
-    body.Write(row.description);
-    body.EndLine();
   }
 }
 
@@ -211,9 +172,15 @@ void WriteFinalBlock(text::LineWriter& body, const ReportInput& input, platform:
 void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
                  const host::HostSettings& settings, const ReportInput& input,
                  platform::Clock& clock) {
+  WriteReport(body, nodelist, settings, input, ReadConferences(input.echo_table), clock);
+}
+
+void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
+                 const host::HostSettings& settings, const ReportInput& input,
+                 const std::vector<Conference>& conferences, platform::Clock& clock) {
   platform::OperationScope scope("WriteReport");
   const ConferenceTable table =
-      RateConferences(input.echo_table, input.bag_table, input.bag, input.today);
+      RateConferences(conferences, input.bag_table, input.bag, input.today);
   WriteHeadingBlock(body, nodelist, settings, input);
   WriteConferenceRows(body, table);
   WriteClosingBlock(body, input, table);
@@ -221,18 +188,53 @@ void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
   WriteFinalBlock(body, input, clock);
 }
 
+std::vector<Conference> ReadConferences(const std::vector<echo::EchoEntry>& echo_table) {
+  std::vector<Conference> conferences;
+  conferences.reserve(echo_table.size());
+  for (const echo::EchoEntry& raw_entry : echo_table) {
+    const std::string entry = text::FitRight(raw_entry, static_cast<int>(echo::kEchoEntryLength));
+    Conference& conference = conferences.emplace_back();
+    conference.tag = std::string(text::Left(entry, 7));
+    const std::string_view group_text = text::Mid(conference.tag, 2, 2);
+    conference.group = text::NumericValue(group_text);
+    conference.number = text::NumericValue(text::Mid(conference.tag, 5, 3));
+    conference.candidate = group_text == "00" || (conference.group > 0 && conference.group <= 99);
+    // The description follows the first comma at or after the ">" of the first "->"; the
+    // routing text between the arrow and the comma is not part of it.
+    const int64_t arrow = text::Find(entry, "->");
+    const int64_t comma = text::Find(entry, ",", arrow == 0 ? 1 : arrow + 1);
+    std::string found;
+    if (comma == 0) {
+      found = " ";
+    } else {
+      found = std::string(text::TrimLeft(text::Mid(entry, comma + 1)));
+      for (char& c : found) {
+        if (c == '_') c = ' ';
+      }
+    }
+    conference.is_private = !found.empty() && found.front() == ';';
+    conference.description = FinishDescription(found);
+  }
+  return conferences;
+}
+
 ConferenceTable RateConferences(const std::vector<echo::EchoEntry>& echo_table,
                                 const std::vector<ControlRecord>& bag_table,
                                 const echo::BagConsolidation& bag, host::DayNumber today) {
+  return RateConferences(ReadConferences(echo_table), bag_table, bag, today);
+}
+
+ConferenceTable RateConferences(const std::vector<Conference>& conferences,
+                                const std::vector<ControlRecord>& bag_table,
+                                const echo::BagConsolidation& bag, host::DayNumber today) {
   ConferenceTable table;
-  table.rows.reserve(echo_table.size());
-  for (const echo::EchoEntry& entry : echo_table) {
-    const Conference conference = ReadConference(entry);
+  table.rows.reserve(conferences.size());
+  for (const Conference& conference : conferences) {
     ConferenceRow& row = table.rows.emplace_back();
     row.tag = conference.tag;
     row.group = static_cast<int64_t>(conference.group);
-    row.description = FinishDescription(conference.description);
-    if (!IsCandidate(conference)) continue;
+    row.description = conference.description;
+    if (!conference.candidate) continue;
 
     // Every matching entry counts, and the last one is the one shown.
     for (const ControlRecord& record : bag_table) {
@@ -245,9 +247,7 @@ ConferenceTable RateConferences(const std::vector<echo::EchoEntry>& echo_table,
     table.g_bag += row.bag_matches;
     row.shown = ConferenceShown::kListed;
     if (!row.bag_entry) {
-      const bool is_private =
-          !conference.description.empty() && conference.description.front() == ';';
-      if (conference.group == 99 || (is_private && !bag.f_flag)) {
+      if (conference.group == 99 || (conference.is_private && !bag.f_flag)) {
         row.shown = ConferenceShown::kHidden;
         continue;
       }

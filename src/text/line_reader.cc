@@ -16,10 +16,10 @@ LineReader::LineReader(std::unique_ptr<platform::InputFile> file) : file_(std::m
 
 int LineReader::Peek() {
   if (ended_) return -1;
-  if (position_ == buffer_.size()) {
-    buffer_.resize(kChunk);
-    size_t got = file_->Read(buffer_.data(), kChunk);
-    buffer_.resize(got);
+  if (position_ == size_) {
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    size_t got = file_->Read(buffer_.get(), kChunk);
+    size_ = got;
     position_ = 0;
     if (got == 0) {
       ended_ = true;
@@ -42,20 +42,27 @@ bool LineReader::AtEnd() {
 }
 
 std::string LineReader::ReadLine() {
-  if (AtEnd()) throw Failure(FailureCode::kInputPastEndOfFile);
   std::string line;
+  ReadLine(line);
+  return line;
+}
+
+void LineReader::ReadLine(std::string& line) {
+  if (AtEnd()) throw Failure(FailureCode::kInputPastEndOfFile);
+  line.clear();
   for (;;) {
     int c = Peek();
-    if (c < 0) return line;
+    if (c < 0) return;
     if (c != 0 && c != '\r') {
       // The run of bytes up to the next one that needs a look of its own is text as it stands.
+      const char* const data = buffer_.get();
       size_t end = position_ + 1;
-      while (end < buffer_.size()) {
-        const char b = buffer_[end];
+      while (end < size_) {
+        const char b = data[end];
         if (b == '\r' || b == '\0' || b == kEndOfData) break;
         ++end;
       }
-      line.append(buffer_, position_, end - position_);
+      line.append(data + position_, end - position_);
       position_ = end;
       continue;
     }
@@ -63,7 +70,7 @@ std::string LineReader::ReadLine() {
     if (c == 0) continue;
     if (c == '\r' && (line.empty() || line.back() != '\n')) {
       if (Peek() == '\n') Advance();
-      return line;
+      return;
     }
     line += static_cast<char>(c);
   }
