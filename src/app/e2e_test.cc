@@ -397,6 +397,61 @@ TEST_F(HostTree, QuietIsSilentUnlessARequestIsAnsweredOrSomethingGoesWrong) {
   EXPECT_NE(failed.errors.find("C:\\GT\\ROUTING.BBS"), std::string::npos) << failed.errors;
 }
 
+// The log's lines with the process id taken out.
+std::vector<std::string> LogLines(const fs::path& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(log));
+  for (std::string line; std::getline(in, line);) {
+    size_t open = line.find('['), close = line.find("] ");
+    EXPECT_TRUE(open == 18 && close != std::string::npos) << line;
+    for (size_t i = open + 1; i < close; ++i) EXPECT_TRUE(isdigit(line[i])) << line;
+    lines.push_back(line.substr(0, open) + "[]" + line.substr(close + 1));
+  }
+  return lines;
+}
+
+TEST_F(HostTree, LogsStartEndAnswersAndFailures) {
+  const fs::path log = root_ / "logs/kovisk.log";
+  fs::create_directories(log.parent_path());
+  WriteFile(drive_ / "gt/nodelist.bbs", NodelistLine("370/500", "Demo BBS", "Own Sysop") +
+                                            NodelistLine("370/5", "Alpha", "\x80\x9e\x07\n"));
+  WriteFile(log, "+ 22 Dec 10:00:00 [12] earlier line of another program\n");
+  Result dry = Run({"--dry-run", "--log", log.string()});
+  Result loud = Run();
+  EXPECT_EQ(dry.errors, "");
+  environment_["KOVISK_LOG"] = log.string();
+  // The request was answered by the plain run; lay it out again and answer it with the log.
+  const std::string control = (drive_ / "gt/netmail/message.ctl").string();
+  WriteFile(control,
+            MessageRecord(2, "Hello", 370, 5) + MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
+  Result logged = Run({"--quiet"});
+  EXPECT_EQ(logged.output, loud.output);
+  fs::remove(drive_ / "gt/routing.bbs");
+  Run({"--log=" + log.string()});
+  EXPECT_EQ(LogLines(log),
+            (std::vector<std::string>{
+                "+ 22 Dec 10:00:00 [] earlier line of another program",
+                "+ 23 Dec 13:05:07 [] begin, kovisk 1.52, dry run",
+                "+ 23 Dec 13:05:07 [] end, kovisk 1.52",
+                "+ 23 Dec 13:05:07 [] begin, kovisk 1.52",
+                // Host bytes as the console shows them: no byte ends or forges a line.
+                "+ 23 Dec 13:05:07 [] answered 370/005 \u00c7\u20a7\u2022\u25d9, msg #3",
+                "+ 23 Dec 13:05:07 [] end, kovisk 1.52",
+                "+ 23 Dec 13:05:07 [] begin, kovisk 1.52",
+                "! 23 Dec 13:05:07 [] File not found in LoadEchoTable: C:\\GT\\ROUTING.BBS",
+                "+ 23 Dec 13:05:07 [] end, kovisk 1.52",
+            }));
+}
+
+TEST_F(HostTree, ALogThatCannotBeWrittenNeverStopsTheRun) {
+  Result loud = Run({"--dry-run"});
+  Result result = Run({"--dry-run", "--log", root_.string()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, loud.output);
+  EXPECT_EQ(result.errors, "kovisk: cannot write the log " + root_.string() +
+                               ": Is a directory; the run goes on without it\n");
+}
+
 TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
   auto before = Snapshot();
   const std::vector<std::string> cases[] = {

@@ -74,6 +74,10 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       if (!flag(dry_run)) return BadUsage(name + " takes no value");
     } else if (name == "--quiet") {
       if (!flag(options.quiet)) return BadUsage(name + " takes no value");
+    } else if (name == "--log") {
+      std::optional<std::string> file = value();
+      if (!file || file->empty()) return BadUsage("--log needs the name of the log file");
+      options.log_file = *file;
     } else if (name == "--report") {
       std::optional<std::string> address = value();
       std::optional<uint16_t> net, node;
@@ -134,6 +138,8 @@ std::string UsageText() {
          "  --quiet             write nothing, to the console or to standard error, unless\n"
          "                      a request is answered or something goes wrong; then\n"
          "                      everything held is written at once (for cron and timers)\n"
+         "  --log FILE          append a line to FILE at the start and end of the run, for\n"
+         "                      each answered request and for each failure\n"
          "  --help, -h, /?      show this text and end\n"
          "  --version           show the program version and end\n"
          "\n"
@@ -143,6 +149,7 @@ std::string UsageText() {
          "                      e.g. KOVISK_DRIVE_C=/srv/dosbox/c; \\MAILOUT lies at the root\n"
          "                      of the drive holding the working directory, else of\n"
          "                      GTPATH's drive\n"
+         "  KOVISK_LOG          the log file when --log is not given\n"
          "  KOVISK_MAINTAINER   the address named in a failed reply (default 370/12)\n"
          "  NO_COLOR            when set and not empty, no colours on a terminal\n"
          "  SOURCE_DATE_EPOCH   seconds since 1970 UTC to use as the date and time\n"

@@ -26,6 +26,8 @@ struct Options {
   uint16_t report_node = 0;
   // --quiet: the console and standard error are held until the run has something to say.
   bool quiet = false;
+  // --log FILE: the host path of the log; empty when not given.
+  std::string log_file;
   // For kBadUsage: what is wrong, one line without its end.
   std::string problem;
 };

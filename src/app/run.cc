@@ -11,6 +11,7 @@
 #include "host/discovery.h"
 #include "host/nodelist.h"
 #include "platform/held_output.h"
+#include "platform/log_file.h"
 #include "platform/memory_file_system.h"
 #include "platform/overlay_file_system.h"
 #include "report/bag_table.h"
@@ -33,9 +34,22 @@ void CallForAttention(RunServices& services) {
   if (services.attention) services.attention();
 }
 
+void Log(RunServices& services, LogMark mark, std::string_view text) {
+  if (services.log != nullptr) services.log->Write(mark, text);
+}
+
+// The failure as the log shows it: the console's message, and the file it concerns.
+std::string FailureLogText(const platform::Failure& failure) {
+  std::string text(platform::FailureMessage(failure.code()));
+  if (!failure.operation().empty()) text += " in " + failure.operation();
+  if (!failure.dos_path().empty()) text += ": " + platform::Cp437ToUtf8(failure.dos_path());
+  return text;
+}
+
 // Ends the run with one of the start-up messages, on a line of its own in colour 14.
 int StartupEnd(RunServices& services, std::string_view message) {
   CallForAttention(services);
+  Log(services, LogMark::kFailure, message);
   platform::Console& console = services.console;
   console.SetColour(Colour::kYellow);
   console.WriteLine(message);
@@ -149,15 +163,30 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
                              today,
                              MaintainerAddress(services.environment),
                              {},
+                             {},
                              {}};
     scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number,
-                        std::string_view) {
+                        std::string_view sysop_name) {
       CallForAttention(services);
       if (options.action == Action::kDryRun) {
         ShowReply(console, record, message_number, ReadMessageText(fs, settings, message_number));
+        return;
       }
+      Log(services, LogMark::kEvent,
+          "answered " + report::RequesterAddress(record.RequesterNet(), record.RequesterNode()) +
+              " " + platform::Cp437ToUtf8(sysop_name) + ", msg #" + std::to_string(message_number));
     };
-    scan.not_answered = [&](int64_t) { CallForAttention(services); };
+    scan.not_answered = [&](int64_t message_number) {
+      CallForAttention(services);
+      Log(services, LogMark::kFailure,
+          "not answered: msg #" + std::to_string(message_number) + ", bad message number");
+    };
+    scan.trapped = [&](int64_t message_number, int code) {
+      Log(services, LogMark::kFailure,
+          "reply to msg #" + std::to_string(message_number) +
+              " failed: " + std::string(platform::FailureMessage(code)) +
+              " (Err: " + std::to_string(code) + "); the error lines are in the reply");
+    };
     if (report::ScanRequests(scan) == report::ScanEnd::kErrorTrap) {
       CallForAttention(services);
       return 0;
@@ -248,16 +277,26 @@ void EndWithUnhandledFailure(platform::Console& console, const platform::Failure
 
 int Run(const Options& options, RunServices& services) {
   const std::string command_line = host::CommandLineText(options.arguments);
+  const std::string program = "kovisk " + std::string(report::kProgramVersion);
+  std::string begin = "begin, " + program;
+  if (options.action == Action::kDryRun) begin += ", dry run";
+  if (options.action == Action::kReport) {
+    begin += ", report for " + report::RequesterAddress(options.report_net, options.report_node);
+  }
+  Log(services, LogMark::kEvent, begin);
   try {
-    return RunPhases(options, command_line, services);
+    RunPhases(options, command_line, services);
   } catch (const platform::Failure& failure) {
     CallForAttention(services);
+    Log(services, LogMark::kFailure, FailureLogText(failure));
     EndWithUnhandledFailure(services.console, failure, services.errors);
   } catch (const std::bad_alloc&) {
     CallForAttention(services);
+    Log(services, LogMark::kFailure, "Out of memory");
     EndWithUnhandledFailure(services.console,
                             platform::Failure(platform::FailureCode::kOutOfMemory));
   }
+  Log(services, LogMark::kEvent, "end, " + program);
   return 0;
 }
 
@@ -292,8 +331,15 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, environment, &error_output, {}};
+  RunServices services{fs, console, clock, environment, &error_output, {}, nullptr};
   if (held) services.attention = [&held] { held->Release(); };
+  std::string log_name = options.log_file;
+  if (log_name.empty()) log_name = environment.Get("KOVISK_LOG").value_or("");
+  std::optional<platform::AppendingLogFile> log_file;
+  if (!log_name.empty()) log_file.emplace(log_name);
+  RunLog log(log_file ? &*log_file : nullptr, Printable(log_name), clock, platform::ProcessId(),
+             error_output, services.attention);
+  services.log = &log;
   return Run(options, services);
 }
 

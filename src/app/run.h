@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/run_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -26,6 +27,8 @@ struct RunServices {
   // unanswered, a start-up message, the report asked for, an unhandled failure, the error
   // trap. May be empty.
   std::function<void()> attention;
+  // The run's log; none when no log is kept.
+  RunLog* log = nullptr;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the

@@ -19,6 +19,8 @@ std::optional<std::string> MapEnvironment::Get(std::string_view name) const {
   return found->second;
 }
 
+long ProcessId() { return static_cast<long>(::getpid()); }
+
 std::string WorkingDirectory() {
   std::vector<char> buffer(4096);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {

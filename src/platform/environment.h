@@ -34,6 +34,9 @@ class MapEnvironment : public Environment {
   std::map<std::string, std::string, std::less<>> variables_;
 };
 
+// Returns the id of this process.
+long ProcessId();
+
 // Returns the process's working directory as a host path, or "/" when it cannot be told.
 std::string WorkingDirectory();
 
