@@ -452,6 +452,40 @@ TEST_F(HostTree, ALogThatCannotBeWrittenNeverStopsTheRun) {
                                ": Is a directory; the run goes on without it\n");
 }
 
+TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
+  // "Иван Петров" in CP866.
+  const std::string name = "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2";
+  WriteFile(drive_ / "gt/nodelist.bbs", NodelistLine("370/500", "Demo BBS", "Own Sysop") +
+                                            NodelistLine("370/5", "Alpha", name));
+  auto before = Snapshot();
+  Result cp437 = Run({"--dry-run"});
+  EXPECT_NE(cp437.output.find("370/005 -> \u00ea\u00f3\u00e1\u00a1 \u00c5\u00d1\u0393\u03b1"),
+            std::string::npos)
+      << cp437.output;
+  const fs::path log = root_ / "kovisk.log";
+  Result cp866 = Run({"--codepage", "866", "--log", log.string()});
+  EXPECT_NE(
+      cp866.output.find("370/005 -> \u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432"),
+      std::string::npos)
+      << cp866.output;
+  EXPECT_NE(ReadFile(log).find("answered 370/005 \u0418\u0432\u0430\u043d "
+                               "\u041f\u0435\u0442\u0440\u043e\u0432, msg #3\n"),
+            std::string::npos);
+  // The files keep the host's bytes.
+  EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").find("report for " + name + ","),
+            std::string::npos);
+  // The variable does the same; a page kovisk does not know is a usage error.
+  for (const auto& [path, content] : before) WriteFile(path, content);
+  environment_["KOVISK_CODEPAGE"] = "866";
+  EXPECT_EQ(Run().output, cp866.output);
+  EXPECT_EQ(Run({"--codepage=1251"}).status, 2);
+  environment_["KOVISK_CODEPAGE"] = "1251";
+  Result bad = Run();
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.output, "");
+  EXPECT_EQ(bad.errors, "kovisk: KOVISK_CODEPAGE needs 437, 850, 852 or 866\n");
+}
+
 TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
   auto before = Snapshot();
   const std::vector<std::string> cases[] = {

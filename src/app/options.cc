@@ -42,6 +42,13 @@ Options BadUsage(std::string problem) {
 
 }  // namespace
 
+std::optional<int> ParseCodePage(std::string_view text) {
+  for (int number : {437, 850, 852, 866}) {
+    if (text == std::to_string(number)) return number;
+  }
+  return std::nullopt;
+}
+
 Options ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
   bool help = false, version = false, dry_run = false, report = false;
@@ -78,6 +85,11 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       std::optional<std::string> file = value();
       if (!file || file->empty()) return BadUsage("--log needs the name of the log file");
       options.log_file = *file;
+    } else if (name == "--codepage") {
+      std::optional<std::string> number = value();
+      std::optional<int> page = number ? ParseCodePage(*number) : std::nullopt;
+      if (!page) return BadUsage("--codepage needs 437, 850, 852 or 866");
+      options.code_page = *page;
     } else if (name == "--report") {
       std::optional<std::string> address = value();
       std::optional<uint16_t> net, node;
@@ -140,6 +152,8 @@ std::string UsageText() {
          "                      everything held is written at once (for cron and timers)\n"
          "  --log FILE          append a line to FILE at the start and end of the run, for\n"
          "                      each answered request and for each failure\n"
+         "  --codepage N        show host texts in DOS code page N: 437 (the default),\n"
+         "                      850, 852 or 866\n"
          "  --help, -h, /?      show this text and end\n"
          "  --version           show the program version and end\n"
          "\n"
@@ -149,6 +163,7 @@ std::string UsageText() {
          "                      e.g. KOVISK_DRIVE_C=/srv/dosbox/c; \\MAILOUT lies at the root\n"
          "                      of the drive holding the working directory, else of\n"
          "                      GTPATH's drive\n"
+         "  KOVISK_CODEPAGE     the code page when --codepage is not given\n"
          "  KOVISK_LOG          the log file when --log is not given\n"
          "  KOVISK_MAINTAINER   the address named in a failed reply (default 370/12)\n"
          "  NO_COLOR            when set and not empty, no colours on a terminal\n"

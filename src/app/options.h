@@ -28,6 +28,9 @@ struct Options {
   bool quiet = false;
   // --log FILE: the host path of the log; empty when not given.
   std::string log_file;
+  // --codepage N: the DOS code page host texts are shown in (437, 850, 852 or 866); 0 when
+  // not given.
+  int code_page = 0;
   // For kBadUsage: what is wrong, one line without its end.
   std::string problem;
 };
@@ -39,6 +42,9 @@ struct Options {
 // or with a value it cannot read, and options that exclude each other give kBadUsage.
 // "--help" and "--version" win over every other option.
 Options ParseOptions(const std::vector<std::string>& arguments);
+
+// The code page a text names: "437", "850", "852" or "866"; nothing for any other text.
+std::optional<int> ParseCodePage(std::string_view text);
 
 // The usage text for --help, lines ending in "\n".
 std::string UsageText();

@@ -39,10 +39,10 @@ void Log(RunServices& services, LogMark mark, std::string_view text) {
 }
 
 // The failure as the log shows it: the console's message, and the file it concerns.
-std::string FailureLogText(const platform::Failure& failure) {
+std::string FailureLogText(const platform::Failure& failure, const platform::CodePage& code_page) {
   std::string text(platform::FailureMessage(failure.code()));
   if (!failure.operation().empty()) text += " in " + failure.operation();
-  if (!failure.dos_path().empty()) text += ": " + platform::Cp437ToUtf8(failure.dos_path());
+  if (!failure.dos_path().empty()) text += ": " + code_page.ToUtf8(failure.dos_path());
   return text;
 }
 
@@ -106,7 +106,8 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   } catch (const platform::Failure& failure) {
     // The version-file trap: whatever stops the version file from being read means the host
     // cannot be identified.
-    if (services.errors != nullptr) WriteFailureHint(*services.errors, failure);
+    if (services.errors != nullptr)
+      WriteFailureHint(*services.errors, failure, services.console.code_page());
     version_text.reset();
   }
   if (!version_text) return StartupEnd(services, "Unable to identify version of GT!");
@@ -174,7 +175,8 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
       }
       Log(services, LogMark::kEvent,
           "answered " + report::RequesterAddress(record.RequesterNet(), record.RequesterNode()) +
-              " " + platform::Cp437ToUtf8(sysop_name) + ", msg #" + std::to_string(message_number));
+              " " + console.code_page().ToUtf8(sysop_name) + ", msg #" +
+              std::to_string(message_number));
     };
     scan.not_answered = [&](int64_t message_number) {
       CallForAttention(services);
@@ -233,13 +235,14 @@ std::string_view GeneralHint(int code) {
 
 }  // namespace
 
-void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure) {
+void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure,
+                      const platform::CodePage& code_page) {
   std::string hint = failure.hint();
   if (hint.empty() && !failure.dos_path().empty()) hint = GeneralHint(failure.code());
   if (failure.dos_path().empty() && hint.empty()) return;
   std::string text = "kovisk: " + std::string(platform::FailureMessage(failure.code()));
   if (!failure.operation().empty()) text += " in " + failure.operation();
-  if (!failure.dos_path().empty()) text += ": " + platform::Cp437ToUtf8(failure.dos_path());
+  if (!failure.dos_path().empty()) text += ": " + code_page.ToUtf8(failure.dos_path());
   text += "\n";
   if (!failure.host_path().empty()) {
     text += "kovisk:   host path " + Printable(failure.host_path()) + "\n";
@@ -266,7 +269,7 @@ void EndWithUnhandledFailure(platform::Console& console, const platform::Failure
   console.EndLine();
   if (errors != nullptr) {
     console.Flush();
-    WriteFailureHint(*errors, failure);
+    WriteFailureHint(*errors, failure, console.code_page());
   }
   if (console.Interactive()) {
     console.Write("Hit any key to return to system");
@@ -288,7 +291,7 @@ int Run(const Options& options, RunServices& services) {
     RunPhases(options, command_line, services);
   } catch (const platform::Failure& failure) {
     CallForAttention(services);
-    Log(services, LogMark::kFailure, FailureLogText(failure));
+    Log(services, LogMark::kFailure, FailureLogText(failure, services.console.code_page()));
     EndWithUnhandledFailure(services.console, failure, services.errors);
   } catch (const std::bad_alloc&) {
     CallForAttention(services);
@@ -319,6 +322,25 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
     default:
       break;
   }
+  int code_page_number = options.code_page;
+  if (code_page_number == 0) {
+    const std::string named = environment.Get("KOVISK_CODEPAGE").value_or("");
+    if (!named.empty()) {
+      std::optional<int> number = ParseCodePage(named);
+      if (!number) {
+        errors.Emit("kovisk: KOVISK_CODEPAGE needs 437, 850, 852 or 866\n");
+        return 2;
+      }
+      code_page_number = *number;
+    }
+  }
+  std::optional<platform::CodePage> code_page =
+      platform::CodePage::Load(code_page_number == 0 ? 437 : code_page_number);
+  if (!code_page) {
+    errors.Emit("kovisk: this system cannot convert code page " + std::to_string(code_page_number) +
+                " (iconv)\n");
+    return 2;
+  }
   std::optional<platform::HeldOutput> held;
   if (options.quiet) held.emplace(terminal, errors);
   platform::Terminal& console_terminal = held ? held->terminal() : terminal;
@@ -326,7 +348,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   std::optional<std::string> no_colour = environment.Get("NO_COLOR");
   const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
   platform::Console console(console_terminal,
-                            colours ? platform::Colours::kOn : platform::Colours::kOff);
+                            colours ? platform::Colours::kOn : platform::Colours::kOff, *code_page);
   platform::OverlayFileSystem preview_files(host_files);
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files

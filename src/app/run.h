@@ -50,7 +50,9 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
 // Writes what a failure concerns and what to do about it, for the sysop: the DOS path and the
 // host path of its file and a hint, on lines beginning "kovisk: ". Nothing when the failure
 // names no file and has no hint.
-void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure);
+// Host texts are shown in `code_page`.
+void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure,
+                      const platform::CodePage& code_page);
 
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);
