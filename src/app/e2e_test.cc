@@ -486,6 +486,43 @@ TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
   EXPECT_EQ(bad.errors, "kovisk: KOVISK_CODEPAGE needs 437, 850, 852 or 866\n");
 }
 
+TEST_F(HostTree, DrivesFromADosboxConfiguration) {
+  fs::create_directories(root_ / "home/dos c");
+  fs::rename(drive_, root_ / "home/dos c/c");
+  drive_ = root_ / "home/dos c/c";
+  WriteFile(root_ / "conf/dosbox.conf",
+            "[autoexec]\n"
+            "mount c \"~/dos c/c\"\n"
+            "mount d ../d\n"
+            "imgmount e cd.iso -t iso\n"
+            "SET GTPATH=C:\\GT\n");
+  environment_.erase("KOVISK_DRIVE_C");
+  environment_.erase("GTPATH");
+  environment_["HOME"] = (root_ / "home").string();
+  const std::string conf = (root_ / "conf/dosbox.conf").string();
+  Result shown = Run({"--dosbox-conf", conf, "--show-drives"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.output, "C: " + drive_.string() + "   (" + conf + ")\n" +
+                              "D: " + (root_ / "conf/").string() + "../d   (" + conf + ")\n" +
+                              "GTPATH=C:\\GT   (" + conf + ")\n");
+  EXPECT_EQ(
+      shown.errors,
+      "kovisk: " + conf + ":4: imgmount is not followed (only directory mounts are); skipped\n");
+  // KOVISK_DRIVE_X wins over the configuration.
+  environment_["KOVISK_DRIVE_D"] = "/srv/d";
+  environment_["KOVISK_DOSBOX_CONF"] = conf;
+  EXPECT_NE(Run({"--show-drives"}).output.find("D: /srv/d   (KOVISK_DRIVE_D)\n"),
+            std::string::npos);
+  // A run with the configuration's mapping and GTPATH only, from outside every drive.
+  working_directory_ = root_;
+  Result run = Run();
+  EXPECT_NE(run.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << run.output;
+  // A configuration that cannot be read is a command line kovisk cannot take.
+  Result missing = Run({"--dosbox-conf=" + (root_ / "none.conf").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.output, "");
+}
+
 TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
   auto before = Snapshot();
   const std::vector<std::string> cases[] = {

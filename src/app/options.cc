@@ -90,6 +90,14 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       std::optional<int> page = number ? ParseCodePage(*number) : std::nullopt;
       if (!page) return BadUsage("--codepage needs 437, 850, 852 or 866");
       options.code_page = *page;
+    } else if (name == "--dosbox-conf") {
+      std::optional<std::string> file = value();
+      if (!file || file->empty()) {
+        return BadUsage("--dosbox-conf needs the name of a DOSBox configuration file");
+      }
+      options.dosbox_conf = *file;
+    } else if (name == "--show-drives") {
+      if (!flag(options.show_drives)) return BadUsage(name + " takes no value");
     } else if (name == "--report") {
       std::optional<std::string> address = value();
       std::optional<uint16_t> net, node;
@@ -154,6 +162,10 @@ std::string UsageText() {
          "                      each answered request and for each failure\n"
          "  --codepage N        show host texts in DOS code page N: 437 (the default),\n"
          "                      850, 852 or 866\n"
+         "  --dosbox-conf FILE  map the drives as the [autoexec] mount lines of the DOSBox\n"
+         "                      configuration FILE do (and take its SET GTPATH= when\n"
+         "                      GTPATH is not set); KOVISK_DRIVE_X still wins\n"
+         "  --show-drives       show the drive mapping and GTPATH, then end\n"
          "  --help, -h, /?      show this text and end\n"
          "  --version           show the program version and end\n"
          "\n"
@@ -164,6 +176,7 @@ std::string UsageText() {
          "                      of the drive holding the working directory, else of\n"
          "                      GTPATH's drive\n"
          "  KOVISK_CODEPAGE     the code page when --codepage is not given\n"
+         "  KOVISK_DOSBOX_CONF  the DOSBox configuration when --dosbox-conf is not given\n"
          "  KOVISK_LOG          the log file when --log is not given\n"
          "  KOVISK_MAINTAINER   the address named in a failed reply (default 370/12)\n"
          "  NO_COLOR            when set and not empty, no colours on a terminal\n"

@@ -31,6 +31,10 @@ struct Options {
   // --codepage N: the DOS code page host texts are shown in (437, 850, 852 or 866); 0 when
   // not given.
   int code_page = 0;
+  // --dosbox-conf FILE: the host path of a DOSBox configuration; empty when not given.
+  std::string dosbox_conf;
+  // --show-drives: show the drive mapping and end.
+  bool show_drives = false;
   // For kBadUsage: what is wrong, one line without its end.
   std::string problem;
 };

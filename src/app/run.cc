@@ -9,11 +9,13 @@
 #include "echo/echo_table.h"
 #include "host/day_number.h"
 #include "host/discovery.h"
+#include "host/dosbox_config.h"
 #include "host/nodelist.h"
 #include "platform/held_output.h"
 #include "platform/log_file.h"
 #include "platform/memory_file_system.h"
 #include "platform/overlay_file_system.h"
+#include "platform/real_file_system.h"
 #include "report/bag_table.h"
 #include "report/error_trap.h"
 #include "report/report.h"
@@ -204,6 +206,24 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
 
 namespace {
 
+// The process environment with one variable given a value when it is not set or empty.
+class DefaultedEnvironment : public platform::Environment {
+ public:
+  DefaultedEnvironment(const platform::Environment& base, std::string name,
+                       std::optional<std::string> value)
+      : base_(base), name_(std::move(name)), value_(std::move(value)) {}
+  std::optional<std::string> Get(std::string_view name) const override {
+    std::optional<std::string> set = base_.Get(name);
+    if (name == name_ && (!set || set->empty()) && value_) return value_;
+    return set;
+  }
+
+ private:
+  const platform::Environment& base_;
+  std::string name_;
+  std::optional<std::string> value_;
+};
+
 // A host path for a line of standard error: control bytes would move the cursor, so they show
 // as "?".
 std::string Printable(std::string_view host_path) {
@@ -304,8 +324,8 @@ int Run(const Options& options, RunServices& services) {
 }
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, platform::FileSystem& host_files) {
+         platform::ErrorOutput& errors, const platform::Environment& process_environment,
+         platform::Clock& clock, const HostFilesMaker& make_host_files) {
   const Options options = ParseOptions(arguments);
   switch (options.action) {
     case Action::kHelp:
@@ -322,6 +342,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
     default:
       break;
   }
+  const platform::Environment& environment = process_environment;
   int code_page_number = options.code_page;
   if (code_page_number == 0) {
     const std::string named = environment.Get("KOVISK_CODEPAGE").value_or("");
@@ -345,6 +366,65 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   if (options.quiet) held.emplace(terminal, errors);
   platform::Terminal& console_terminal = held ? held->terminal() : terminal;
   platform::ErrorOutput& error_output = held ? held->errors() : errors;
+
+  // The drives: a DOSBox configuration's mounts, then KOVISK_DRIVE_X over them.
+  std::map<char, std::string> drives;
+  std::map<char, std::string> drive_sources;
+  std::optional<std::string> config_gtpath;
+  std::string config_name = options.dosbox_conf;
+  if (config_name.empty()) config_name = environment.Get("KOVISK_DOSBOX_CONF").value_or("");
+  if (!config_name.empty()) {
+    std::string problem;
+    std::optional<std::string> config = platform::ReadHostFile(config_name, problem);
+    if (!config) {
+      errors.Emit("kovisk: cannot read the DOSBox configuration " + Printable(config_name) + ": " +
+                  problem + "\n");
+      return 2;
+    }
+    std::string absolute = config_name;
+    if (!absolute.starts_with("/")) absolute = platform::WorkingDirectory() + "/" + absolute;
+    const std::string directory = absolute.substr(0, absolute.rfind('/') + 1);
+    host::DosboxDrives found =
+        host::ReadDosboxDrives(*config, directory, environment.Get("HOME").value_or(""));
+    for (const std::string& skipped : found.skipped) {
+      error_output.Emit("kovisk: " + Printable(config_name) + ":" + Printable(skipped) +
+                        "; skipped\n");
+    }
+    for (const auto& [letter, dir] : found.drives) {
+      drives[letter] = dir;
+      drive_sources[letter] = Printable(config_name);
+    }
+    config_gtpath = found.gtpath;
+  }
+  for (const auto& [letter, dir] : platform::RealFileSystem::DrivesFromEnvironment(environment)) {
+    drives[letter] = dir;
+    drive_sources[letter] = std::string("KOVISK_DRIVE_") + letter;
+  }
+  const DefaultedEnvironment run_environment(environment, "GTPATH", config_gtpath);
+  const std::string gtpath = run_environment.Get("GTPATH").value_or("");
+
+  if (options.show_drives) {
+    std::string shown;
+    for (const auto& [letter, dir] : drives) {
+      shown +=
+          std::string(1, letter) + ": " + Printable(dir) + "   (" + drive_sources[letter] + ")\n";
+    }
+    if (drives.empty()) shown += "no drive is mapped\n";
+    if (gtpath.empty()) {
+      shown += "GTPATH is not set\n";
+    } else {
+      const bool from_config = !environment.Get("GTPATH").value_or("").size();
+      shown += "GTPATH=" + code_page->ToUtf8(gtpath) + "   (" +
+               (from_config ? Printable(config_name) : std::string("environment")) + ")\n";
+    }
+    if (held) held->Release();
+    console_terminal.Emit(shown);
+    console_terminal.Flush();
+    return 0;
+  }
+  platform::FileSystem& host_files =
+      make_host_files(drives, platform::RealFileSystem::DriveOf(gtpath));
+
   std::optional<std::string> no_colour = environment.Get("NO_COLOR");
   const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
   platform::Console console(console_terminal,
@@ -353,7 +433,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, environment, &error_output, {}, nullptr};
+  RunServices services{fs, console, clock, run_environment, &error_output, {}, nullptr};
   if (held) services.attention = [&held] { held->Release(); };
   std::string log_name = options.log_file;
   if (log_name.empty()) log_name = environment.Get("KOVISK_LOG").value_or("");
@@ -363,6 +443,14 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
              error_output, services.attention);
   services.log = &log;
   return Run(options, services);
+}
+
+int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
+         platform::ErrorOutput& errors, const platform::Environment& environment,
+         platform::Clock& clock, platform::FileSystem& host_files) {
+  return Main(arguments, terminal, errors, environment, clock,
+              [&host_files](const std::map<char, std::string>&,
+                            std::optional<char>) -> platform::FileSystem& { return host_files; });
 }
 
 }  // namespace kovisk::app

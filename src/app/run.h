@@ -2,6 +2,8 @@
 #define KOVISK_APP_RUN_H_
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,17 @@ int Run(const Options& options, RunServices& services);
 // through an overlay that keeps every change in memory. With --quiet the console and `errors`
 // are held until the run calls for attention. A command line it cannot take writes
 // the problem and the usage to `errors` and returns 2 having read nothing; every run returns 0.
+//
+// The drives are the mounts of a DOSBox configuration (--dosbox-conf or KOVISK_DOSBOX_CONF)
+// with KOVISK_DRIVE_X over them; `make_host_files` gives the real file system for them and
+// the drive of GTPATH.
+using HostFilesMaker = std::function<platform::FileSystem&(
+    const std::map<char, std::string>& drives, std::optional<char> home_drive)>;
+int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
+         platform::ErrorOutput& errors, const platform::Environment& environment,
+         platform::Clock& clock, const HostFilesMaker& make_host_files);
+
+// The same with one file system whatever the drives, for tests.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, platform::FileSystem& host_files);
