@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kovisk_version.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -322,7 +323,7 @@ TEST_F(HostTree, HelpListsEveryVariable) {
        {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR", "SOURCE_DATE_EPOCH"}) {
     EXPECT_NE(help.output.find(name), std::string::npos) << name;
   }
-  EXPECT_EQ(Run({"--version"}).output, "kovisk 1.52\n");
+  EXPECT_EQ(Run({"--version"}).output, "kovisk " KOVISK_VERSION "\n");
 }
 
 TEST_F(HostTree, RunFromOutsideEveryDriveTakesTheDriveOfGtpath) {
@@ -431,15 +432,15 @@ TEST_F(HostTree, LogsStartEndAnswersAndFailures) {
   EXPECT_EQ(LogLines(log),
             (std::vector<std::string>{
                 "+ 22 Dec 10:00:00 [] earlier line of another program",
-                "+ 23 Dec 13:05:07 [] begin, kovisk 1.52, dry run",
-                "+ 23 Dec 13:05:07 [] end, kovisk 1.52",
-                "+ 23 Dec 13:05:07 [] begin, kovisk 1.52",
+                "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION ", dry run",
+                "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
+                "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION,
                 // Host bytes as the console shows them: no byte ends or forges a line.
                 "+ 23 Dec 13:05:07 [] answered 370/005 \u00c7\u20a7\u2022\u25d9, msg #3",
-                "+ 23 Dec 13:05:07 [] end, kovisk 1.52",
-                "+ 23 Dec 13:05:07 [] begin, kovisk 1.52",
+                "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
+                "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION,
                 "! 23 Dec 13:05:07 [] File not found in LoadEchoTable: C:\\GT\\ROUTING.BBS",
-                "+ 23 Dec 13:05:07 [] end, kovisk 1.52",
+                "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
             }));
 }
 

@@ -119,7 +119,8 @@ void StandardTerminal::WaitForKey() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (::poll(&input, 1, -1) > 0) {
     char key;
-    (void)::read(STDIN_FILENO, &key, 1);
+    // The key itself does not matter, nor whether it could be read.
+    [[maybe_unused]] ssize_t got = ::read(STDIN_FILENO, &key, 1);
   }
   if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }

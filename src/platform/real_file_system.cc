@@ -159,7 +159,10 @@ class PosixOutputFile : public OutputFile {
   explicit PosixOutputFile(int fd) : fd_(fd) {}
   ~PosixOutputFile() override {
     if (fd_ < 0) return;
-    if (!buffer_.empty()) (void)::write(fd_, buffer_.data(), buffer_.size());
+    // A file dropped without Close is abandoned; what reaches it no longer matters.
+    if (!buffer_.empty()) {
+      [[maybe_unused]] ssize_t done = ::write(fd_, buffer_.data(), buffer_.size());
+    }
     ::close(fd_);
   }
 

@@ -9,6 +9,7 @@
 #include "echo/echo_table.h"
 #include "host/day_number.h"
 #include "host/host_settings.h"
+#include "kovisk_version.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "text/line_writer.h"
@@ -16,7 +17,7 @@
 namespace kovisk::report {
 
 // The program's version text, on the banner and in every report's footer.
-inline constexpr std::string_view kProgramVersion = "1.52";
+inline constexpr std::string_view kProgramVersion = KOVISK_VERSION;
 
 // What one reply's report is made of.
 struct ReportInput {
