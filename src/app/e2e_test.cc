@@ -320,7 +320,9 @@ TEST_F(HostTree, HelpListsEveryVariable) {
   Result help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* name :
-       {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR", "SOURCE_DATE_EPOCH"}) {
+       {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR", "SOURCE_DATE_EPOCH",
+        "KOVISK_LOG", "KOVISK_CODEPAGE", "KOVISK_DOSBOX_CONF", "--quiet", "--log", "--codepage",
+        "--dosbox-conf", "--show-drives", "--dry-run", "--report"}) {
     EXPECT_NE(help.output.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(Run({"--version"}).output, "kovisk " KOVISK_VERSION "\n");
