@@ -4,11 +4,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -45,6 +51,8 @@ struct Result {
   std::string output;  // standard output (and standard error on a terminal)
   std::string errors;  // standard error, when not on a terminal
   int status = -1;
+  int signal = 0;        // the signal that ended the process, if one did
+  tcflag_t local_modes;  // on a terminal: its local modes once the process has ended
 };
 
 class HostTree : public ::testing::Test {
@@ -88,8 +96,10 @@ class HostTree : public ::testing::Test {
   }
 
   // Runs kovisk in `working_directory_` (the drive's root unless a test sets it) with stdout on
-  // a pipe and stderr in a file, or both on a terminal.
-  Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false) {
+  // a pipe and stderr in a file, or both on a terminal. `watch` sees the output so far each
+  // time more arrives, with the process id and the output's descriptor.
+  Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false,
+             const std::function<void(pid_t, int, const std::string&)>& watch = {}) {
     char error_pattern[] = "/tmp/kovisk-e2e-stderr-XXXXXX";
     const int error_file = mkstemp(error_pattern);
     unlink(error_pattern);
@@ -131,10 +141,13 @@ class HostTree : public ::testing::Test {
       ssize_t got = read(out, buffer, sizeof buffer);
       if (got <= 0) break;
       result.output.append(buffer, static_cast<size_t>(got));
+      if (watch) watch(pid, out, result.output);
     }
-    close(out);
     int status = 0;
     waitpid(pid, &status, 0);
+    termios modes{};
+    if (on_terminal && tcgetattr(out, &modes) == 0) result.local_modes = modes.c_lflag;
+    close(out);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     lseek(error_file, 0, SEEK_SET);
     for (;;) {
@@ -143,6 +156,7 @@ class HostTree : public ::testing::Test {
       result.errors.append(buffer, static_cast<size_t>(got));
     }
     close(error_file);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
   }
 
@@ -251,6 +265,53 @@ TEST_F(HostTree, StartupFailuresEndWithTheirMessage) {
   }
 }
 
+TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
+  // Drive C: on a small disk of its own, filled up before the run.
+  const fs::path disk = root_ / "small";
+  fs::create_directories(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string bundle =
+      "\x18SOM0\r\na\r\n\x18SOM1\r\nb\r\n\x18SOM2\r\nold\r\n\x18SOM3\r\nd\r\n";
+  WriteFile(drive_ / "gt/netmail/gtmsgs/00001.mes", bundle);
+  WriteFile(drive_ / "gt/mm/mm.cnf", "name=demo\r\ngc=16\r\n");
+  fs::copy(drive_, disk / "c", fs::copy_options::recursive);
+  drive_ = disk / "c";
+  environment_["KOVISK_DRIVE_C"] = drive_.string();
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+  const std::string control = ReadFile(drive_ / "gt/netmail/message.ctl");
+
+  Result result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find("(Msg # 3)\n\nDisk full in ReportErrorTrap\n"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(ReadFile(drive_ / "gt/netmail/message.ctl"), control);
+  EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00001.mes"), bundle);
+}
+
+TEST_F(HostTree, NetmailDirectoryFromTheHostNeverLeavesTheDrive) {
+  const std::string requests = ReadFile(drive_ / "gt/netmail/message.ctl");
+  for (std::string netmail : {"/GT/NETMAIL\\", "C:\\..\\..\\..\\GT\\.\\NETMAIL\\"}) {
+    WriteFile(drive_ / "gt/gtmdir.bbs", "3 ~" + netmail + " Mail\r\n");
+    WriteFile(drive_ / "gt/netmail/message.ctl", requests);
+    WriteFile(drive_ / "gt/netmail/gtmsgs/00003.msg", "old text\r\n");
+    Result result = Run();
+    EXPECT_NE(result.output.find("  NETMAIL = " + netmail + "\n"), std::string::npos) << netmail;
+    EXPECT_NE(result.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << result.output;
+    EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").rfind("An Echomail status", 0), 0u)
+        << netmail;
+  }
+}
+
 TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   // Without the files the normal run would create.
   fs::remove(drive_ / "MAILOUT/GCONSOL.CTL");
@@ -266,7 +327,13 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
                                                         10));
   WriteFile(drive_ / "gt/netmail/message.ctl", MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
   auto before = Snapshot();
+  // Another run holds the message base: a preview takes no lock and does not wait for it.
+  const int other_run = open((drive_ / "gt/netmail/message.ctl").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(other_run, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
   Result preview = Run({"--dry-run"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  close(other_run);
   EXPECT_EQ(preview.status, 0);
   EXPECT_EQ(Snapshot(), before);
 
@@ -299,6 +366,77 @@ TEST_F(HostTree, ReportForFAndNonFNodes) {
   EXPECT_NE(other.output.find("An Echomail status report for Sysop, the Sysop of 370/006:"),
             std::string::npos);
   EXPECT_NE(other.output.find("    -You *ARE* set up for Bag Consolidation."), std::string::npos);
+}
+
+TEST_F(HostTree, SignalAtTheKeyPromptRestoresTheTerminalAndEndsByIt) {
+  fs::remove(drive_ / "gt/gtmdir.bbs");
+  bool sent = false;
+  tcflag_t modes_at_prompt = 0;
+  Result result =
+      Run({}, /*on_terminal=*/true, [&](pid_t pid, int terminal, const std::string& output) {
+        if (sent || output.find("Hit any key to return to system") == std::string::npos) return;
+        // The prompt is written just before the terminal is switched; wait for the switch.
+        termios modes{};
+        for (int i = 0; i < 100 && tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO);
+             ++i) {
+          usleep(10 * 1000);
+        }
+        modes_at_prompt = modes.c_lflag;
+        kill(pid, SIGINT);
+        sent = true;
+      });
+  ASSERT_TRUE(sent) << result.output;
+  EXPECT_EQ(modes_at_prompt & ECHO, 0u);
+  EXPECT_EQ(result.signal, SIGINT);
+  EXPECT_EQ(result.local_modes & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  EXPECT_NE(result.output.rfind("\x1b[0m"), std::string::npos);
+}
+
+TEST_F(HostTree, SignalDuringTheScanFinishesTheRequestInHandAndEndsByIt) {
+  constexpr int kRequests = 200;
+  std::string records;
+  for (int n = 1; n <= kRequests; ++n) records += MessageRecord(n, "ECHOMAIL REPORT", 370, 5);
+  WriteFile(drive_ / "gt/netmail/message.ctl", records);
+  fs::remove(drive_ / "gt/netmail/gtmsgs/00003.msg");
+  bool sent = false;
+  Result result = Run({}, false, [&](pid_t pid, int, const std::string& output) {
+    if (!sent && output.find("(Msg # ") != std::string::npos) {
+      kill(pid, SIGTERM);
+      sent = true;
+    }
+  });
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(result.signal, SIGTERM);
+
+  // Every record is either answered with its whole reply, or still the request it was.
+  const auto check = [&](bool all_answered) {
+    const std::string after = ReadFile(drive_ / "gt/netmail/message.ctl");
+    ASSERT_EQ(after.size(), records.size());
+    int answered = 0;
+    std::string first_reply;
+    for (int n = 1; n <= kRequests; ++n) {
+      const std::string record = after.substr((n - 1) * 128, 128);
+      char name[16];
+      std::snprintf(name, sizeof name, "%05d.MSG", n);
+      const fs::path reply = drive_ / "gt/netmail/gtmsgs" / name;
+      if (record == records.substr((n - 1) * 128, 128)) {
+        EXPECT_FALSE(all_answered) << n;
+        EXPECT_FALSE(fs::exists(reply)) << n;
+        continue;
+      }
+      ++answered;
+      const std::string text = ReadFile(reply);
+      if (first_reply.empty()) first_reply = text;
+      EXPECT_EQ(text, first_reply) << n;
+    }
+    EXPECT_NE(first_reply.find("by KOVISK V1.52.]\r\n"), std::string::npos) << first_reply;
+    EXPECT_GE(answered, 1);
+  };
+  check(false);
+  Result again = Run();
+  EXPECT_EQ(again.signal, 0);
+  EXPECT_NE(again.output.find("  DONE\n"), std::string::npos);
+  check(true);
 }
 
 TEST_F(HostTree, ColoursOnlyOnATerminal) {
@@ -739,6 +877,33 @@ TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
   EXPECT_NE(preview.find("---- Msg # 12 "), std::string::npos);
   EXPECT_NE(preview.find("To:      Sysop\nSubject: 370/500 - KOV ECHOMAIL REPORT\n"),
             std::string::npos);
+}
+
+TEST_F(SampleHost, LargeHostsComeFromTheSeedAndEveryRequestIsAnswered) {
+  auto build = [&](const std::string& name, const std::string& options) {
+    fs::path drive = root_ / name;
+    std::string command = std::string(KOVISK_SAMPLE_HOST_BINARY) + " build '" + drive.string() +
+                          "' --date 12-23-2026 " + options + " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << options;
+    return drive;
+  };
+  const std::string shape = "--nodes 400 --echoes 30 --control-records 60 --messages 95";
+  fs::path first = build("a", shape + " --requests 12 --seed 7");
+  EXPECT_EQ(Files(build("b", shape + " --requests 12 --seed 7")), Files(first));
+  EXPECT_NE(Files(build("c", shape + " --requests 12 --seed 8")), Files(first));
+
+  for (const char* version : {"15", "16"}) {
+    fs::path drive =
+        build(std::string("v") + version, shape + " --requests 12 --version " + version);
+    std::string output = RunIn(drive);
+    size_t answered = 0;
+    for (size_t at = output.find("Net/Node: "); at != std::string::npos;
+         at = output.find("Net/Node: ", at + 1)) {
+      ++answered;
+    }
+    EXPECT_EQ(answered, 12u) << version;
+    EXPECT_NE(output.find("  DONE"), std::string::npos) << version;
+  }
 }
 
 }  // namespace

@@ -70,15 +70,15 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
   platform::Console& console = services.console;
   const std::string address = report::RequesterAddress(options.report_net, options.report_node);
-  const host::NodelistEntry requester =
-      host::LookupNodelist(services.fs, settings.home_directory, address);
+  host::Nodelist nodelist(services.fs, settings.home_directory);
+  const host::NodelistEntry requester = nodelist.Lookup(address);
   const echo::BagConsolidation bag = echo::CheckBagConsolidation(services.fs, settings, address);
   const std::vector<echo::ControlRecord> bag_table =
       report::BuildBagTable(control_table, options.report_net, options.report_node);
   platform::MemoryFileSystem scratch;
   text::LineWriter body(scratch.OpenForWriting("REPORT"));
   const report::ReportInput input{address, requester.sysop_name, bag, bag_table, echo_table, today};
-  report::WriteReport(body, services.fs, settings, input, services.clock);
+  report::WriteReport(body, nodelist, settings, input, services.clock);
   body.Close();
   console.SetColour(Colour::kBrightWhite);
   console.WriteLine("  REPORT FOR " + address + " -> " + requester.sysop_name);
@@ -167,7 +167,8 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
                              MaintainerAddress(services.environment),
                              {},
                              {},
-                             {}};
+                             {},
+                             services.stop};
     scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number,
                         std::string_view sysop_name) {
       CallForAttention(services);
@@ -191,7 +192,9 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
               " failed: " + std::string(platform::FailureMessage(code)) +
               " (Err: " + std::to_string(code) + "); the error lines are in the reply");
     };
-    if (report::ScanRequests(scan) == report::ScanEnd::kErrorTrap) {
+    const report::ScanEnd end = report::ScanRequests(scan);
+    if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) {
+      // What the run did before it was stopped is for the sysop to see, also from cron.
       CallForAttention(services);
       return 0;
     }
@@ -325,7 +328,8 @@ int Run(const Options& options, RunServices& services) {
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& process_environment,
-         platform::Clock& clock, const HostFilesMaker& make_host_files) {
+         platform::Clock& clock, const HostFilesMaker& make_host_files,
+         const platform::StopRequest* stop) {
   const Options options = ParseOptions(arguments);
   switch (options.action) {
     case Action::kHelp:
@@ -433,7 +437,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, run_environment, &error_output, {}, nullptr};
+  RunServices services{fs, console, clock, run_environment, &error_output, {}, nullptr, stop};
   if (held) services.attention = [&held] { held->Release(); };
   std::string log_name = options.log_file;
   if (log_name.empty()) log_name = environment.Get("KOVISK_LOG").value_or("");
@@ -447,10 +451,13 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, platform::FileSystem& host_files) {
-  return Main(arguments, terminal, errors, environment, clock,
-              [&host_files](const std::map<char, std::string>&,
-                            std::optional<char>) -> platform::FileSystem& { return host_files; });
+         platform::Clock& clock, platform::FileSystem& host_files,
+         const platform::StopRequest* stop) {
+  return Main(
+      arguments, terminal, errors, environment, clock,
+      [&host_files](const std::map<char, std::string>&,
+                    std::optional<char>) -> platform::FileSystem& { return host_files; },
+      stop);
 }
 
 }  // namespace kovisk::app

@@ -14,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 
 namespace kovisk::app {
 
@@ -31,6 +32,8 @@ struct RunServices {
   std::function<void()> attention;
   // The run's log; none when no log is kept.
   RunLog* log = nullptr;
+  // Asked between requests whether the run must stop; may be null.
+  const platform::StopRequest* stop = nullptr;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
@@ -43,8 +46,9 @@ int Run(const Options& options, RunServices& services);
 // The program: reads the options, answers --help and --version, and otherwise makes the
 // console and runs. `host_files` is the real file system; dry runs and reports see it
 // through an overlay that keeps every change in memory. With --quiet the console and `errors`
-// are held until the run calls for attention. A command line it cannot take writes
-// the problem and the usage to `errors` and returns 2 having read nothing; every run returns 0.
+// are held until the run calls for attention. `stop` (may be null) ends the request scan
+// between two requests, without "  DONE". A command line it cannot take writes the problem
+// and the usage to `errors` and returns 2 having read nothing; every run returns 0.
 //
 // The drives are the mounts of a DOSBox configuration (--dosbox-conf or KOVISK_DOSBOX_CONF)
 // with KOVISK_DRIVE_X over them; `make_host_files` gives the real file system for them and
@@ -53,12 +57,14 @@ using HostFilesMaker = std::function<platform::FileSystem&(
     const std::map<char, std::string>& drives, std::optional<char> home_drive)>;
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, const HostFilesMaker& make_host_files);
+         platform::Clock& clock, const HostFilesMaker& make_host_files,
+         const platform::StopRequest* stop = nullptr);
 
 // The same with one file system whatever the drives, for tests.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, platform::FileSystem& host_files);
+         platform::Clock& clock, platform::FileSystem& host_files,
+         const platform::StopRequest* stop = nullptr);
 
 // Writes what a failure concerns and what to do about it, for the sysop: the DOS path and the
 // host path of its file and a hint, on lines beginning "kovisk: ". Nothing when the failure

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/signals.h"
+
 namespace kovisk::platform {
 
 namespace {
@@ -116,12 +118,24 @@ void StandardTerminal::WaitForKey() {
   }
   ::usleep(500 * 1000);
   ::tcflush(STDIN_FILENO, TCIFLUSH);
+  // A stop signal ends the wait as a key does. The signals are held back between the look at
+  // the mark and the wait, so that none slips in between.
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal_number);
+  ::sigprocmask(SIG_BLOCK, &stops, &previous);
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&input, 1, -1) > 0) {
-    char key;
-    // The key itself does not matter, nor whether it could be read.
-    [[maybe_unused]] ssize_t got = ::read(STDIN_FILENO, &key, 1);
+  while (!StopSignalCaught()) {
+    int ready = ::ppoll(&input, 1, nullptr, &previous);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0) {
+      char key;
+      // The key itself does not matter, nor whether it could be read.
+      [[maybe_unused]] ssize_t got = ::read(STDIN_FILENO, &key, 1);
+    }
+    break;
   }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 

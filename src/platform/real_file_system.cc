@@ -1,14 +1,16 @@
 #include "platform/real_file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#include "platform/signals.h"
 
 namespace kovisk::platform {
 
@@ -19,6 +21,7 @@ FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
     case ENOTDIR:
       return FailureCode::kPathNotFound;
     case EISDIR:
+    case ELOOP:
       return FailureCode::kPathFileAccessError;
     case ENOSPC:
     case EDQUOT:
@@ -61,17 +64,6 @@ namespace {
   throw Failure(FailureCodeFromErrno(error, refusal));
 }
 
-bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string JoinPath(const std::string& dir, std::string_view name) {
   std::string joined = dir;
   if (joined.empty() || joined.back() != '/') joined += '/';
@@ -81,27 +73,23 @@ std::string JoinPath(const std::string& dir, std::string_view name) {
 
 // The entry of `dir` named `name`: as written when it exists, else the first entry in byte
 // order that matches ignoring ASCII case.
-std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) {
+std::optional<std::string> FindEntry(DirectoryCache& directories, const std::string& dir,
+                                     std::string_view name) {
   std::string exact = JoinPath(dir, name);
   struct stat info;
   if (::stat(exact.c_str(), &info) == 0) return exact;
   if (name == "." || name == "..") return std::nullopt;
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* entry = ::readdir(stream)) {
-    std::string_view candidate(entry->d_name);
-    if (!AsciiEqualIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < *best) best = std::string(candidate);
-  }
-  ::closedir(stream);
-  if (!best) return std::nullopt;
-  return JoinPath(dir, *best);
+  return directories.FindIgnoringCase(dir, name);
 }
 
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool InLoopOfLinks(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) != 0 && errno == ELOOP;
 }
 
 int RetryOpen(const std::string& path, int flags) {
@@ -112,12 +100,25 @@ int RetryOpen(const std::string& path, int flags) {
   return fd;
 }
 
-void FailIfDirectory(int fd) {
+// Opens a host file that must be a regular file. The open does not block on a FIFO or a
+// device: such a file, like a directory, is failure 75.
+int OpenRegularFile(const std::string& path, int flags) {
+  int fd = RetryOpen(path, flags | O_NONBLOCK);
+  if (fd < 0) {
+    struct stat info;
+    // A FIFO without a reader refuses a non-blocking open for writing.
+    if (errno == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
+    return fd;
+  }
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     throw Failure(FailureCode::kPathFileAccessError);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 void CloseDescriptor(int fd) {
@@ -141,53 +142,78 @@ class PosixInputFile : public InputFile {
   int fd_;
 };
 
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    if (done == 0) throw Failure(FailureCode::kDiskFull);
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-}
+// The output files' calls of the system, with the injected faults checked first.
+class OutputCalls {
+ public:
+  OutputCalls(std::shared_ptr<const SystemCallFault> fault, std::string host_path)
+      : fault_(std::move(fault)), host_path_(std::move(host_path)) {}
 
+  ssize_t Write(int fd, const char* data, size_t size) const {
+    if (int error = Injected(SystemCall::kWrite)) {
+      errno = error;
+      return -1;
+    }
+    return ::write(fd, data, size);
+  }
+  int Sync(int fd) const {
+    if (int error = Injected(SystemCall::kSync)) {
+      errno = error;
+      return -1;
+    }
+    return ::fsync(fd);
+  }
+  // The errno an injected failure gives the call, or 0.
+  int Injected(SystemCall call) const {
+    return fault_ && *fault_ ? (*fault_)(call, host_path_) : 0;
+  }
+
+ private:
+  std::shared_ptr<const SystemCallFault> fault_;
+  std::string host_path_;
+};
+
+// Bytes are kept in a buffer and reach the file in the order they were written. A failure to
+// push them out is reported with its own code when it happens, whether in Write, Sync or Close;
+// the bytes not yet in the file stay in the buffer and the file stays open, so that what is
+// written next follows them and goes out with them once the disk takes it again.
 class PosixOutputFile : public OutputFile {
  public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
+  PosixOutputFile(int fd, OutputCalls calls) : fd_(fd), calls_(std::move(calls)) {}
   ~PosixOutputFile() override {
     if (fd_ < 0) return;
-    // A file dropped without Close is abandoned; what reaches it no longer matters.
-    if (!buffer_.empty()) {
-      [[maybe_unused]] ssize_t done = ::write(fd_, buffer_.data(), buffer_.size());
+    try {
+      Flush();
+    } catch (const Failure&) {
+      // Closing quietly: what the disk does not take now is lost with the file.
     }
     ::close(fd_);
   }
 
   void Write(std::string_view bytes) override {
     if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize) Flush();
+    // A piece that does not fit pushes the earlier ones out first; when that fails the piece
+    // is not taken.
+    if (!buffer_.empty() && buffer_.size() + bytes.size() > kBufferSize) Flush();
+    if (bytes.size() < kBufferSize) {
+      buffer_.append(bytes);
+      return;
+    }
+    WriteOut(bytes.data(), bytes.size());
   }
 
   void Sync() override {
     if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
     Flush();
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+    if (calls_.Sync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
   }
 
   void Close() override {
     if (fd_ < 0) return;
+    Flush();
+    // An injected failure leaves the file open; the system's own close lets go of the
+    // descriptor whatever it reports.
+    if (int error = calls_.Injected(SystemCall::kClose)) ThrowErrno(error);
     int fd = fd_;
-    try {
-      Flush();
-    } catch (...) {
-      fd_ = -1;
-      ::close(fd);
-      throw;
-    }
     fd_ = -1;
     CloseDescriptor(fd);
   }
@@ -195,14 +221,36 @@ class PosixOutputFile : public OutputFile {
  private:
   static constexpr size_t kBufferSize = 1 << 16;
 
+  // Writes the bytes to the file; returns how many went before a failure, which it throws.
+  void WriteOut(const char* data, size_t size, size_t* written = nullptr) {
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = calls_.Write(fd_, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (written) *written = done;
+        if (n == 0) throw Failure(FailureCode::kDiskFull);
+        ThrowErrno(errno);
+      }
+      done += static_cast<size_t>(n);
+    }
+    if (written) *written = done;
+  }
+
   void Flush() {
     if (buffer_.empty()) return;
-    std::string pending;
-    pending.swap(buffer_);
-    WriteAll(fd_, pending.data(), pending.size());
+    size_t written = 0;
+    try {
+      WriteOut(buffer_.data(), buffer_.size(), &written);
+    } catch (const Failure&) {
+      buffer_.erase(0, written);
+      throw;
+    }
+    buffer_.clear();
   }
 
   int fd_;
+  OutputCalls calls_;
   std::string buffer_;
 };
 
@@ -243,6 +291,10 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
+  void Sync() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+  }
+
   void Close() override {
     if (fd_ < 0) return;
     int fd = fd_;
@@ -254,23 +306,20 @@ class PosixRecordFile : public RecordFile {
   int fd_;
 };
 
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
 std::string ParentDirectory(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-// The directory with symbolic links, "." and ".." resolved, without a trailing "/"; the text
-// itself (less trailing "/") when the system cannot resolve it.
-std::string CanonicalDirectory(const std::string& dir) {
-  std::string canonical = dir;
-  if (char* resolved = ::realpath(dir.c_str(), nullptr)) {
-    canonical = resolved;
-    std::free(resolved);
-  }
-  while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
-  return canonical;
 }
 
 // Pushes a rename to the disk. A directory that cannot be synced changes nothing for the
@@ -298,6 +347,10 @@ std::optional<char> RealFileSystem::DriveOf(std::string_view dos_path) {
   return std::nullopt;
 }
 
+void RealFileSystem::InjectFaults(SystemCallFault fault) {
+  fault_ = std::make_shared<const SystemCallFault>(std::move(fault));
+}
+
 std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environment& environment) {
   std::map<char, std::string> drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -305,6 +358,57 @@ std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environm
     if (dir && !dir->empty()) drives[letter] = *dir;
   }
   return drives;
+}
+
+RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
+  CurrentDrive current{"/", "/"};
+  // A run started outside every drive (from cron, in the home directory) takes the home
+  // directory's drive, where the host keeps its own files.
+  if (home_drive_) {
+    auto home = drives_.find(*home_drive_);
+    if (home != drives_.end())
+      current = CurrentDrive{home->second, directories_.Canonical(home->second)};
+  }
+  // Directories are compared as the system names them, so that a drive reached through a
+  // symbolic link still holds the working directory that lies in it.
+  std::string working = directories_.Canonical(working_directory_);
+  size_t best = 0;
+  for (const auto& [letter, dir] : drives_) {
+    std::string prefix = directories_.Canonical(dir);
+    bool contains = working == prefix || (working.size() > prefix.size() &&
+                                          working.compare(0, prefix.size(), prefix) == 0 &&
+                                          (prefix == "/" || working[prefix.size()] == '/'));
+    if (contains && prefix.size() >= best) {
+      best = prefix.size();
+      current = CurrentDrive{dir, prefix};
+    }
+  }
+  return current;
+}
+
+std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
+  CurrentDrive drive = FindCurrentDrive();
+  std::string working = directories_.Canonical(working_directory_);
+  // A working directory outside every drive (the home drive stands in as current drive) is
+  // climbed as the host's own directories.
+  if (drive.canonical_root != "/" &&
+      working.compare(0, drive.canonical_root.size(), drive.canonical_root) != 0) {
+    drive = CurrentDrive{"/", "/"};
+  }
+  std::vector<std::string> chain{drive.root};
+  if (working.size() > drive.canonical_root.size()) {
+    std::string below = working.substr(drive.canonical_root.size());
+    size_t start = 0;
+    for (size_t i = 0; i <= below.size(); ++i) {
+      if (i == below.size() || below[i] == '/') {
+        if (i > start) chain.push_back(JoinPath(chain.back(), below.substr(start, i - start)));
+        start = i + 1;
+      }
+    }
+  }
+  // The working directory itself as it was given.
+  if (chain.size() > 1) chain.back() = working_directory_;
+  return chain;
 }
 
 std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
@@ -329,6 +433,7 @@ std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
 RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) const {
   std::string_view rest = dos_path;
   std::string root;
+  bool relative = false;
   if (!rest.empty() && rest[0] == '/') {
     root = "/";
   } else if (rest.size() >= 2 && rest[1] == ':' &&
@@ -343,55 +448,59 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     root = drive->second;
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
-    // A run started outside every drive (from cron, in the home directory) takes the home
-    // directory's drive, where the host keeps its own files.
-    root = "/";
-    if (home_drive_) {
-      auto home = drives_.find(*home_drive_);
-      if (home != drives_.end()) root = home->second;
-    }
-    // Directories are compared as the system names them, so that a drive reached through a
-    // symbolic link still holds the working directory that lies in it.
-    std::string working = CanonicalDirectory(working_directory_);
-    size_t best = 0;
-    for (const auto& [letter, dir] : drives_) {
-      std::string prefix = CanonicalDirectory(dir);
-      bool contains = working == prefix || (working.size() > prefix.size() &&
-                                            working.compare(0, prefix.size(), prefix) == 0 &&
-                                            (prefix == "/" || working[prefix.size()] == '/'));
-      if (contains && prefix.size() >= best) {
-        best = prefix.size();
-        root = dir;
-      }
-    }
+    root = FindCurrentDrive().root;
   } else {
     root = working_directory_;
+    relative = true;
   }
 
   std::vector<std::string_view> components;
   size_t start = 0;
+  bool climbs = false;
   for (size_t i = 0; i <= rest.size(); ++i) {
     if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
-      if (i > start) components.push_back(rest.substr(start, i - start));
+      if (i > start) {
+        std::string_view component = rest.substr(start, i - start);
+        if (component == "..") climbs = true;
+        components.push_back(component);
+      }
       start = i + 1;
     }
   }
   if (components.empty()) throw Failure(FailureCode::kBadFileName);
 
-  std::string dir = root;
+  // The directories walked so far, from the root of the drive: ".." goes back one of them and
+  // never above the first, as DOS reads it. A relative text may climb above the working
+  // directory up to the root of the current drive.
+  std::vector<std::string> walked =
+      relative && climbs ? WorkingDirectoryChain() : std::vector<std::string>{root};
   for (size_t i = 0; i + 1 < components.size(); ++i) {
-    std::optional<std::string> entry = FindEntry(dir, components[i]);
+    std::string_view component = components[i];
+    if (component == ".") continue;
+    if (component == "..") {
+      if (walked.size() > 1) walked.pop_back();
+      continue;
+    }
+    std::optional<std::string> entry = FindEntry(directories_, walked.back(), component);
+    if (entry && !IsDirectory(*entry) && InLoopOfLinks(*entry)) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
     if (!entry || !IsDirectory(*entry)) {
       throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
     }
-    dir = *entry;
+    walked.push_back(*entry);
   }
+  std::string_view name = components.back();
+  if (name == ".." && walked.size() > 1) walked.pop_back();
+  const std::string& dir = walked.back();
   if (!IsDirectory(dir)) {
     throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
   }
-  std::optional<std::string> file = FindEntry(dir, components.back());
+  // A text that ends in "." or ".." names a directory.
+  if (name == "." || name == "..") return HostPath{dir, true};
+  std::optional<std::string> file = FindEntry(directories_, dir, name);
   if (file) return HostPath{*file, true};
-  return HostPath{JoinPath(dir, components.back()), false};
+  return HostPath{JoinPath(dir, name), false};
 }
 
 std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
@@ -403,12 +512,11 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
-  int fd = RetryOpen(host.path, O_RDONLY);
+  int fd = OpenRegularFile(host.path, O_RDONLY);
   if (fd < 0) {
     if (errno == ENOENT && if_missing == IfMissing::kReturnNull) return nullptr;
     ThrowErrno(errno);
   }
-  FailIfDirectory(fd);
   return std::make_unique<PosixInputFile>(fd);
 }
 
@@ -425,16 +533,16 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
   int create = if_missing == IfMissing::kCreate ? O_CREAT : 0;
   int fd;
   if (access == RecordAccess::kRead) {
-    fd = RetryOpen(host.path, O_RDONLY | create);
+    fd = OpenRegularFile(host.path, O_RDONLY | create);
   } else {
-    fd = RetryOpen(host.path, O_RDWR | create);
+    fd = OpenRegularFile(host.path, O_RDWR | create);
     for (int fallback : {O_WRONLY, O_RDONLY}) {
       if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) break;
-      fd = RetryOpen(host.path, fallback | create);
+      fd = OpenRegularFile(host.path, fallback | create);
     }
   }
   if (fd < 0) ThrowErrno(errno);
-  FailIfDirectory(fd);
+  if (!host.exists) directories_.Changed(host.path);
   return std::make_unique<PosixRecordFile>(fd);
 }
 
@@ -442,10 +550,60 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
   PathScope scope(path);
   HostPath host = Resolve(path);
   scope.SetHostPath(host.path);
-  int fd = RetryOpen(host.path, O_WRONLY | O_CREAT | O_TRUNC);
+  // The content is discarded only once the file is known to be a regular one.
+  int fd = OpenRegularFile(host.path, O_WRONLY | O_CREAT);
   if (fd < 0) ThrowErrno(errno);
-  FailIfDirectory(fd);
-  return std::make_unique<PosixOutputFile>(fd);
+  if (!host.exists) directories_.Changed(host.path);
+  if (::ftruncate(fd, 0) != 0) {
+    int error = errno;
+    ::close(fd);
+    ThrowErrno(error);
+  }
+  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
+}
+
+std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
+                                                        std::chrono::milliseconds wait) {
+  HostPath host = Resolve(path);
+  if (!host.exists) throw Failure(FailureCode::kFileNotFound);
+  // A lock needs no access to the bytes; a file the system will not open for reading is
+  // opened for writing only.
+  int fd = RetryOpen(host.path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0 && (errno == EACCES || errno == EPERM))
+    fd = RetryOpen(host.path, O_WRONLY | O_NONBLOCK);
+  if (fd < 0) ThrowErrno(errno);
+  auto lock = std::make_unique<PosixFileLock>(fd);
+  const auto give_up = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) ThrowErrno(errno);
+    // A stop signal ends the wait too; the caller asks why it got no lock.
+    if (std::chrono::steady_clock::now() >= give_up || StopSignalCaught()) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path) {
+  HostPath host = Resolve(path);
+  if (host.exists) {
+    // The name itself is removed, never what a link under it points to.
+    struct stat info;
+    if (::lstat(host.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
+    if (::unlink(host.path.c_str()) != 0 && errno != ENOENT) {
+      ThrowErrno(errno, Refusal::kDeleteOrRename);
+    }
+  }
+  int fd = RetryOpen(host.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) {
+    int error = errno;
+    if (host.exists) directories_.Changed(host.path);
+    ThrowErrno(error);
+  }
+  directories_.Changed(host.path);
+  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
 }
 
 void RealFileSystem::Delete(std::string_view path) {
@@ -455,6 +613,7 @@ void RealFileSystem::Delete(std::string_view path) {
   if (!host.exists) throw Failure(FailureCode::kFileNotFound);
   if (IsDirectory(host.path)) throw Failure(FailureCode::kPathFileAccessError);
   if (::unlink(host.path.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
+  directories_.Changed(host.path);
 }
 
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {
@@ -469,6 +628,8 @@ void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   if (::rename(source.path.c_str(), target.path.c_str()) != 0) {
     ThrowErrno(errno, Refusal::kDeleteOrRename);
   }
+  directories_.Changed(source.path);
+  directories_.Changed(target.path);
   SyncDirectory(ParentDirectory(target.path));
 }
 

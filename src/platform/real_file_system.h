@@ -1,11 +1,15 @@
 #ifndef KOVISK_PLATFORM_REAL_FILE_SYSTEM_H_
 #define KOVISK_PLATFORM_REAL_FILE_SYSTEM_H_
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/directory_cache.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -16,21 +20,35 @@ namespace kovisk::platform {
 // rename is 75 "Path/File access error".
 enum class Refusal { kOpen, kDeleteOrRename };
 
+// The system calls of an open output file, below its buffer.
+enum class SystemCall { kWrite, kSync, kClose };
+
+// Decides for tests whether a system call of an output file fails: called before each one
+// with the host path of the file, it returns 0 to let the call go ahead, or the errno value
+// the call fails with instead (a failed close then leaves the file open).
+using SystemCallFault = std::function<int(SystemCall call, const std::string& host_path)>;
+
 // Maps an errno value to the failure code the program reports. The one place that knows errno.
 FailureCode FailureCodeFromErrno(int error, Refusal refusal);
 
 // The host's files, reached through the DOS path texts the program computes:
 // - "\" and "/" separate components; empty components are dropped.
-// - A text beginning with "/" is a host absolute path.
+// - A text beginning with "/" is a host absolute path (texts read from host files never reach
+//   here so; see HostFileText).
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
 //   unmapped drive is failure 76.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
 //   directory holds the working directory (the longest such); when none does, the home drive
 //   when it is mapped, otherwise "/".
 // - Any other text is relative to the working directory.
+// - "." components are dropped; ".." goes back one directory but never above the root of
+//   its drive ("C:\..\X" is "C:\X"); a relative text climbs from the working directory up
+//   to the root of the current drive at most.
+// - A component that is a loop of symbolic links fails with 75.
 // - Each component is taken as written when it exists, otherwise the first entry of its
 //   directory (in byte order) that matches it ignoring ASCII case. A new file gets the name as
-//   the text writes it.
+//   the text writes it. Directory listings and the mapped drives' resolved directories are
+//   kept for the run (see DirectoryCache).
 class RealFileSystem : public FileSystem {
  public:
   // `drives` maps capital drive letters to host directories. `home_drive` is the drive of the
@@ -41,6 +59,9 @@ class RealFileSystem : public FileSystem {
   // The capital drive letter a DOS path text begins with ("c:\GT" gives 'C'), or nothing.
   static std::optional<char> DriveOf(std::string_view dos_path);
 
+  // Makes the output files opened from now on check `fault` before each system call.
+  void InjectFaults(SystemCallFault fault);
+
   // Reads KOVISK_DRIVE_A to KOVISK_DRIVE_Z.
   static std::map<char, std::string> DrivesFromEnvironment(const Environment& environment);
 
@@ -48,8 +69,13 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                              IfMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
   void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
+  // An advisory lock (flock) on the whole file, which closing another descriptor of it does
+  // not drop; it is polled while another process holds it.
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
+                                          std::chrono::milliseconds wait) override;
 
   struct HostPath {
     std::string path;
@@ -60,6 +86,15 @@ class RealFileSystem : public FileSystem {
   HostPath Resolve(std::string_view dos_path) const;
 
  private:
+  struct CurrentDrive {
+    std::string root;            // the drive's directory as it was given
+    std::string canonical_root;  // the same as the system names it
+  };
+  // The mapped drive whose directory holds the working directory (the longest such); when none
+  // does, the home drive when it is mapped, otherwise the host root "/".
+  CurrentDrive FindCurrentDrive() const;
+  // The directories from the current drive's root down to the working directory.
+  std::vector<std::string> WorkingDirectoryChain() const;
   // What to do about a directory missing on the way to `dos_path`, which Resolve began at
   // `root`.
   std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root) const;
@@ -67,6 +102,9 @@ class RealFileSystem : public FileSystem {
   std::map<char, std::string> drives_;
   std::string working_directory_;
   std::optional<char> home_drive_;
+  std::shared_ptr<const SystemCallFault> fault_;
+  // Filled by lookups, so kept by const Resolve too.
+  mutable DirectoryCache directories_;
 };
 
 }  // namespace kovisk::platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <vector>
 
 #include "testing/test_support.h"
 
@@ -94,7 +96,14 @@ TEST_F(RealFileSystemTest, ResolvesDosTextsToHostFiles) {
       {"\\X.TXT", "d/work/x.txt", true},
       {"\\SUB\\local.DAT", "d/work/sub/Local.dat", true},
       {"LOCAL.DAT", "d/work/sub/Local.dat", true},
-      {"..\\X.TXT", "d/work/sub/../x.txt", true},
+      // "." is dropped; ".." never leaves its drive, nor a relative text the current one.
+      {"..\\X.TXT", "d/work/x.txt", true},
+      {"C:\\GT\\.\\MM\\..\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"C:\\..\\..\\GT\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"c:\\gt\\..", "c", true},
+      {"\\..\\SUB\\..\\..\\X.TXT", "d/work/x.txt", true},
+      {"..\\..\\..\\X.TXT", "d/work/x.txt", true},
+      {".\\LOCAL.DAT", "d/work/sub/Local.dat", true},
   };
   RealFileSystem files = Standard();
   for (const Case& c : cases) {
@@ -109,6 +118,13 @@ TEST_F(RealFileSystemTest, HostAbsolutePathsIgnoreTheDrives) {
   RealFileSystem::HostPath resolved = files.Resolve(root_ + "/c/gt/MM/mm.cnf");
   EXPECT_EQ(resolved.path, Host("c/GT/MM/MM.CNF"));
   EXPECT_TRUE(resolved.exists);
+
+  // A text read from a host file lies on the current drive, as DOS reads it.
+  EXPECT_EQ(CodeOf([&] { files.Resolve(HostFileText(root_ + "/c/gt/MM/mm.cnf")); }), 76);
+  resolved = files.Resolve(HostFileText("/SUB/LOCAL.DAT"));
+  EXPECT_EQ(resolved.path, Host("d/work/sub/Local.dat"));
+  EXPECT_EQ(CodeOf([&] { files.Resolve(HostFileText("/../../etc/passwd")); }), 76);
+  EXPECT_EQ(HostFileText("C:/GT/"), "C:/GT/");
 }
 
 TEST_F(RealFileSystemTest, RootedTextsWithoutACurrentDriveLieUnderTheHostRoot) {
@@ -275,6 +291,63 @@ TEST_F(RealFileSystemTest, OpenForWritingCreatesWithTheNameAsWrittenAndTruncates
   EXPECT_EQ(CodeOf([&] { files.OpenForWriting("C:\\NOPE\\X"); }), 76);
 }
 
+TEST_F(RealFileSystemTest, WorkFileIsCreatedNewNeverThroughALink) {
+  RealFileSystem files = Standard();
+  Put("c/victim", "keep me");
+  struct Case {
+    const char* what;
+    std::function<void()> lay_out;
+  } cases[] = {
+      {"a link to another file", [&] { fs::create_symlink(Host("c/victim"), Host("c/TEMP.BAK")); }},
+      {"a link to nowhere", [&] { fs::create_symlink(Host("c/gone"), Host("c/TEMP.BAK")); }},
+      {"a link in a loop", [&] { fs::create_symlink(Host("c/TEMP.BAK"), Host("c/TEMP.BAK")); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(Host("c/TEMP.BAK").c_str(), 0666), 0); }},
+      {"an old work file", [&] { Put("c/temp.bak", "old work"); }},
+      {"nothing", [] {}},
+  };
+  for (const Case& c : cases) {
+    c.lay_out();
+    std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK");
+    work->Write("new work");
+    work->Close();
+    std::string name = fs::exists(Host("c/temp.bak")) ? "c/temp.bak" : "c/TEMP.BAK";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Host(name)))) << c.what;
+    EXPECT_EQ(Get(name), "new work") << c.what;
+    EXPECT_EQ(Get("c/victim"), "keep me") << c.what;
+    EXPECT_FALSE(fs::exists(Host("c/gone"))) << c.what;
+    fs::remove(Host(name));
+  }
+  EXPECT_EQ(CodeOf([&] { files.CreateWorkFile("C:\\DIR.BBS"); }), 75);
+  EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
+}
+
+TEST_F(RealFileSystemTest, OpenForWritingRewritesTheSameFileInPlace) {
+  RealFileSystem files = Standard();
+  fs::create_symlink(Host("c/GT/MM/MM.CNF"), Host("c/linked.cnf"));
+  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\LINKED.CNF");
+  file->Write("rewritten");
+  file->Close();
+  EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "rewritten");
+}
+
+TEST_F(RealFileSystemTest, FilesThatAreNoRegularFilesFailWithoutBlocking) {
+  RealFileSystem files = Standard();
+  ASSERT_EQ(::mkfifo(Host("c/FIFO").c_str(), 0666), 0);
+  fs::create_symlink(Host("c/LOOP2"), Host("c/LOOP1"));
+  fs::create_symlink(Host("c/LOOP1"), Host("c/LOOP2"));
+  const std::vector<std::string> paths = {"C:\\FIFO", "/dev/null", "/dev/full", "C:\\LOOP1",
+                                          "C:\\LOOP1\\X"};
+  for (const std::string& path : paths) {
+    EXPECT_EQ(CodeOf([&] { files.OpenForReading(path, IfMissing::kReturnNull); }), 75) << path;
+    EXPECT_EQ(CodeOf([&] { files.OpenForWriting(path); }), 75) << path;
+    for (RecordAccess access : {RecordAccess::kRead, RecordAccess::kReadWriteOrLess}) {
+      EXPECT_EQ(CodeOf([&] { files.OpenRecordFile(path, access, IfMissing::kCreate); }), 75)
+          << path;
+    }
+  }
+  EXPECT_EQ(fs::status(Host("c/FIFO")).type(), fs::file_type::fifo);
+}
+
 TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
   RealFileSystem files = Standard();
   std::string big;
@@ -289,19 +362,52 @@ TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
   EXPECT_EQ(Get("c/BIG"), expected + "end");
 }
 
-TEST_F(RealFileSystemTest, AFullDiskIsReportedBySyncAndClose) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFileOpen) {
   RealFileSystem files = Standard();
-  std::unique_ptr<OutputFile> synced = files.OpenForWriting("/dev/full");
-  synced->Write("x");
-  EXPECT_EQ(CodeOf([&] { synced->Sync(); }), 61);
-  std::unique_ptr<OutputFile> closed = files.OpenForWriting("/dev/full");
-  closed->Write("x");
-  EXPECT_EQ(CodeOf([&] { closed->Close(); }), 61);
-  EXPECT_EQ(CodeOf([&] { closed->Write("x"); }), 52);
-  std::unique_ptr<RecordFile> record =
-      files.OpenRecordFile("/dev/full", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
-  EXPECT_EQ(CodeOf([&] { record->WriteAt(0, "x"); }), 61);
+  int failing_writes = 0;
+  SystemCall failing_call = SystemCall::kWrite;
+  int error = EIO;
+  files.InjectFaults([&](SystemCall call, const std::string& host_path) {
+    EXPECT_EQ(host_path, Host("c/OUT.TXT"));
+    if (call != failing_call || failing_writes == 0) return 0;
+    --failing_writes;
+    return error;
+  });
+
+  // The failure shows when the buffer is pushed out: in Sync, in Close, or in a Write that
+  // does not fit; a piece that fails so is not taken.
+  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\OUT.TXT");
+  file->Write("one ");
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->Sync(); }), 57);
+  file->Write("two ");
+  error = ENOSPC;
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->Write(std::string(70000, 'x')); }), 61);
+  file->Write(std::string(65000, 'y'));
+  failing_writes = 2;
+  EXPECT_EQ(CodeOf([&] { file->Write(std::string(600, 't')); }), 61);
+  EXPECT_EQ(CodeOf([&] { file->Close(); }), 61);
+  EXPECT_EQ(Get("c/OUT.TXT"), "");
+  file->Write(" four");
+  failing_call = SystemCall::kClose;
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->Close(); }), 61);
+  file->Write(" five");
+  file->Close();
+  EXPECT_TRUE(Get("c/OUT.TXT") == "one two " + std::string(65000, 'y') + " four five");
+  EXPECT_EQ(CodeOf([&] { file->Write("late"); }), 52);
+
+  // A work file fails the same way.
+  failing_call = SystemCall::kSync;
+  failing_writes = 1;
+  error = EIO;
+  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\OUT.TXT");
+  work->Write("work");
+  EXPECT_EQ(CodeOf([&] { work->Sync(); }), 57);
+  work->Write(" lines");
+  work->Close();
+  EXPECT_EQ(Get("c/OUT.TXT"), "work lines");
 }
 
 TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
@@ -348,6 +454,27 @@ TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
   }
 }
 
+TEST_F(RealFileSystemTest, LockIsExclusiveUntilDroppedAndSurvivesOtherDescriptors) {
+  using std::chrono::milliseconds;
+  RealFileSystem files = Standard();
+  RealFileSystem other_run = Standard();
+  std::unique_ptr<FileLock> held = files.LockExclusive("c:\\gt\\mm\\mm.cnf", milliseconds(0));
+  ASSERT_NE(held, nullptr);
+  // Another descriptor of the file, opened and closed, leaves the lock in place.
+  files.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kRead, IfMissing::kFail)->Close();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(250)), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(250));
+  // Readers and writers are not held back.
+  other_run.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kReadWriteOrLess, IfMissing::kFail)
+      ->WriteAt(0, "C");
+  held.reset();
+  EXPECT_NE(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(0)), nullptr);
+  EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "Cnf");
+  EXPECT_EQ(Names("c/GT/MM"), std::set<std::string>{"MM.CNF"});
+  EXPECT_EQ(CodeOf([&] { files.LockExclusive("C:\\GT\\NONE", milliseconds(0)); }), 53);
+}
+
 TEST_F(RealFileSystemTest, Delete) {
   RealFileSystem files = Standard();
   files.Delete("c:\\dup\\abc");
@@ -375,6 +502,34 @@ TEST_F(RealFileSystemTest, ReplaceRenamesOverAnExistingFile) {
   EXPECT_EQ(Get("c/GT/MM/Other.Cnf"), "fresh");
 }
 
+TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryTime) {
+  RealFileSystem files = Standard();
+  const fs::path dup = Host("c/dup");
+  const auto listed_time = fs::last_write_time(dup);
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\new.tmp").exists);
+
+  // A file added behind the directory's time is not seen: the listing is kept.
+  Put("c/dup/Hidden.Tmp", "h");
+  fs::last_write_time(dup, listed_time);
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\HIDDEN.TMP").exists);
+
+  // The run's own creates, renames and deletes are entered as they happen.
+  files.OpenForWriting("C:\\DUP\\New.Tmp")->Close();
+  EXPECT_EQ(files.Resolve("C:\\DUP\\NEW.TMP").path, Host("c/dup/New.Tmp"));
+  files.Replace("C:\\DUP\\new.tmp", "C:\\DUP\\Dest.Tmp");
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\NEW.TMP").exists);
+  EXPECT_EQ(files.Resolve("C:\\DUP\\dest.tmp").path, Host("c/dup/Dest.Tmp"));
+  files.Delete("C:\\DUP\\dest.tmp");
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\DEST.TMP").exists);
+  EXPECT_EQ(files.Resolve("C:\\DUP\\aBC").path, Host("c/dup/ABC"));
+
+  // A file the host adds moves the directory's time, and the directory is read again.
+  Put("c/dup/Later.Tmp", "l");
+  fs::last_write_time(dup, listed_time + std::chrono::seconds(10));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\LATER.TMP").path, Host("c/dup/Later.Tmp"));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\hidden.tmp").path, Host("c/dup/Hidden.Tmp"));
+}
+
 TEST(FailureCodeFromErrnoTest, MapsErrnoToTheReportedCodes) {
   struct Case {
     int error;
@@ -384,7 +539,7 @@ TEST(FailureCodeFromErrnoTest, MapsErrnoToTheReportedCodes) {
       {ENOENT, 53, 53}, {ENOTDIR, 76, 76}, {EISDIR, 75, 75}, {ENOSPC, 61, 61},
       {EMFILE, 67, 67}, {ENFILE, 67, 67},  {EIO, 57, 57},    {ENAMETOOLONG, 64, 64},
       {EACCES, 70, 75}, {EPERM, 70, 75},   {EROFS, 70, 75},  {EXDEV, 74, 74},
-      {EDQUOT, 61, 61},
+      {EDQUOT, 61, 61}, {ELOOP, 75, 75},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kOpen)), c.open_code)

@@ -1,6 +1,7 @@
 #ifndef KOVISK_REPORT_REQUEST_SCAN_H_
 #define KOVISK_REPORT_REQUEST_SCAN_H_
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 #include "report/message_header.h"
 
 namespace kovisk::report {
@@ -35,17 +37,26 @@ struct ScanContext {
   std::function<void(int64_t message_number)> not_answered;
   // Called when a reply failed and the error trap wrote the failure into it, with the failure
   // code; may be empty.
-  std::function<void(int64_t message_number, int failure_code)> trapped;
+  std::function<void(int64_t message_number, int failure_code)> trapped = nullptr;
+  // Asked before each record; when it says stop, the scan ends there. May be null.
+  const platform::StopRequest* stop = nullptr;
 };
 
 enum class ScanEnd {
   kDone,       // every record visited; the driver writes "  DONE"
   kErrorTrap,  // a reply failed and its failure was written into it; the run ends
+  kStopped,    // asked to stop: every request before is answered, the rest left as they are
 };
+
+// How long a run waits for another run's hold on the message base.
+inline constexpr std::chrono::milliseconds kMessageBaseWait = std::chrono::seconds(60);
 
 // Visits every record of netmail_directory + "MESSAGE.CTL" in order (created empty when
 // missing) and answers each request: the request line on the console, the report stored as
-// the message's text, and the record written back with the new recipient and subject.
+// the message's text, and the record written back with the new recipient and subject. The
+// scan holds the message base's lock throughout; when another run still holds it after
+// kMessageBaseWait, a hint goes to standard error and the scan fails with 70, having read no
+// record. The message control file is synced at the end, also when the scan is stopped.
 ScanEnd ScanRequests(const ScanContext& context);
 
 }  // namespace kovisk::report

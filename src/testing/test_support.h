@@ -14,6 +14,7 @@ namespace kovisk::test_support {
 struct CaughtFailure {
   int code = 0;
   std::string operation;
+  std::string hint;
 };
 CaughtFailure FailureOf(const std::function<void()>& call);
 
