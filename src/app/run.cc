@@ -196,6 +196,10 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
     if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) {
       // What the run did before it was stopped is for the sysop to see, also from cron.
       CallForAttention(services);
+      if (end == report::ScanEnd::kStopped) {
+        Log(services, LogMark::kFailure,
+            "stopped by a signal; the requests left wait for the next run");
+      }
       return 0;
     }
   }
