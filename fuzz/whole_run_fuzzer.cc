@@ -92,10 +92,16 @@ void CheckMessageBase(const std::string& before, const std::string& after) {
   }
 }
 
-size_t Occurrences(std::string_view text, std::string_view word) {
+// Console lines that begin with `head`, or end with `tail`. A host text never holds a line end
+// (the console shows control bytes as glyphs), so a Sysop name can forge neither.
+size_t LinesWith(std::string_view text, std::string_view head, std::string_view tail = {}) {
   size_t count = 0;
-  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-    ++count;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.starts_with(head) && line.ends_with(tail)) ++count;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
   return count;
 }
@@ -187,9 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::CapturingErrorOutput again_errors;
     app::Main(arguments, again, again_errors, environment, clock, fs);
     // Only the requests left as they stand come up again.
-    fuzz::Check(
-        Occurrences(again.text(), "Net/Node: ") == Occurrences(terminal.text(), " -- not answered"),
-        "a reply is not answered again");
+    fuzz::Check(LinesWith(again.text(), "      Net/Node: ") ==
+                    LinesWith(terminal.text(), "", ") -- not answered: bad message number"),
+                "a reply is not answered again");
     fuzz::Check(fs.Files() == after, "a run with nothing to answer changes nothing");
   }
   return 0;

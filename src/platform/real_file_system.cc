@@ -178,7 +178,11 @@ class OutputCalls {
 // written next follows them and goes out with them once the disk takes it again.
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, OutputCalls calls) : fd_(fd), calls_(std::move(calls)) {
+  PosixOutputFile(int fd, OutputCalls calls, std::string dos_path, std::string host_path)
+      : fd_(fd),
+        calls_(std::move(calls)),
+        dos_path_(std::move(dos_path)),
+        host_path_(std::move(host_path)) {
     buffer_.reserve(kBufferSize);
   }
   ~PosixOutputFile() override {
@@ -192,6 +196,12 @@ class PosixOutputFile : public OutputFile {
   }
 
   void Write(std::string_view bytes) override {
+    // The common case, a piece that fits the buffer, cannot fail.
+    if (fd_ >= 0 && buffer_.size() + bytes.size() < kBufferSize) {
+      buffer_.append(bytes);
+      return;
+    }
+    PathScope scope(dos_path_, host_path_);
     if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
     // A piece that does not fit pushes the earlier ones out first; when that fails the piece
     // is not taken.
@@ -215,6 +225,7 @@ class PosixOutputFile : public OutputFile {
   }
 
   void Sync() override {
+    PathScope scope(dos_path_, host_path_);
     if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
     Flush();
     if (calls_.Sync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
@@ -222,6 +233,7 @@ class PosixOutputFile : public OutputFile {
 
   void Close() override {
     if (fd_ < 0) return;
+    PathScope scope(dos_path_, host_path_);
     Flush();
     // An injected failure leaves the file open; the system's own close lets go of the
     // descriptor whatever it reports.
@@ -264,6 +276,9 @@ class PosixOutputFile : public OutputFile {
 
   int fd_;
   OutputCalls calls_;
+  // The file's names, for the failures it raises.
+  std::string dos_path_;
+  std::string host_path_;
   std::string buffer_;
 };
 
@@ -572,7 +587,8 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
     ::close(fd);
     ThrowErrno(error);
   }
-  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
+  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path), std::string(path),
+                                           host.path);
 }
 
 std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
@@ -616,7 +632,8 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
     ThrowErrno(error);
   }
   directories_.Changed(host.path);
-  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
+  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path), std::string(path),
+                                           host.path);
 }
 
 void RealFileSystem::Delete(std::string_view path) {
