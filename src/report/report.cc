@@ -95,18 +95,64 @@ void WriteHeadingBlock(text::LineWriter& body, host::Nodelist& nodelist,
   body.WriteLine("-------  -----  ----  ----  -------  " + std::string(40, '-'));
 }
 
+// The rows of RateConferences; a report, which writes the texts from `conferences` itself,
+// leaves them out of the rows.
+enum class RowTexts { kCopied, kLeftOut };
+ConferenceTable RateRows(const std::vector<Conference>& conferences,
+                         const std::vector<ControlRecord>& bag_table,
+                         const echo::BagConsolidation& bag, host::DayNumber today, RowTexts texts) {
+  ConferenceTable table;
+  table.rows.reserve(conferences.size());
+  for (const Conference& conference : conferences) {
+    ConferenceRow& row = table.rows.emplace_back();
+    if (texts == RowTexts::kCopied) {
+      row.tag = conference.tag;
+      row.description = conference.description;
+    }
+    row.group = static_cast<int64_t>(conference.group);
+    if (!conference.candidate) continue;
+
+    // Every matching entry counts, and the last one is the one shown.
+    for (const ControlRecord& record : bag_table) {
+      if (record.echo_group == conference.group && record.echo_number == conference.number &&
+          record.day < ControlRecord::kNoDay) {
+        row.bag_entry = record;
+        ++row.bag_matches;
+      }
+    }
+    table.g_bag += row.bag_matches;
+    row.shown = ConferenceShown::kListed;
+    if (!row.bag_entry) {
+      if (conference.group == 99 || (conference.is_private && !bag.f_flag)) {
+        row.shown = ConferenceShown::kHidden;
+        continue;
+      }
+    } else {
+      row.rating = RateEcho(today, row.bag_entry->day);
+      table.old_total += row.rating.old_total;
+    }
+    ++table.listed;
+  }
+  if (table.g_bag > 0) table.average = RoundedAverage(table.old_total, table.g_bag);
+  return table;
+}
+
 // The G-Bag, Day, Old and Rating columns of a conference that is not in the G-Bag.
 constexpr std::string_view kNoBagColumns = "                              ";
 static_assert(kNoBagColumns.size() == 30);
 
-void WriteConferenceRows(text::LineWriter& body, const ConferenceTable& table) {
-  for (const ConferenceRow& row : table.rows) {
+void WriteConferenceRows(text::LineWriter& body, const std::vector<Conference>& conferences,
+                         const ConferenceTable& table) {
+  for (size_t i = 0; i < table.rows.size(); ++i) {
+    const ConferenceRow& row = table.rows[i];
     if (row.shown != ConferenceShown::kListed) continue;
+    const Conference& conference = conferences[i];
     if (row.bag_entry) {
-      body.Write({row.tag, "   Yes ", "  ", DayText(row.bag_entry->day), "  ", row.rating.old_text,
-                  "  ", row.rating.word, "  ", row.description, "\r\n"});
+      body.Write({conference.tag, "   Yes ", "  ", DayText(row.bag_entry->day), "  ",
+                  row.rating.old_text, "  ", row.rating.word, "  ", conference.description,
+                  "\r\n"});
     } else {
-      body.Write({row.tag, kNoBagColumns, row.description, "\r\n"});
+      body.Write({conference.tag, kNoBagColumns, conference.description, "\r\n"});
     }
   }
 }
@@ -180,9 +226,9 @@ void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
                  const std::vector<Conference>& conferences, platform::Clock& clock) {
   platform::OperationScope scope("WriteReport");
   const ConferenceTable table =
-      RateConferences(conferences, input.bag_table, input.bag, input.today);
+      RateRows(conferences, input.bag_table, input.bag, input.today, RowTexts::kLeftOut);
   WriteHeadingBlock(body, nodelist, settings, input);
-  WriteConferenceRows(body, table);
+  WriteConferenceRows(body, conferences, table);
   WriteClosingBlock(body, input, table);
   if (!input.bag_table.empty()) WriteGBagSection(body, nodelist, settings, input);
   WriteFinalBlock(body, input, clock);
@@ -227,38 +273,7 @@ ConferenceTable RateConferences(const std::vector<echo::EchoEntry>& echo_table,
 ConferenceTable RateConferences(const std::vector<Conference>& conferences,
                                 const std::vector<ControlRecord>& bag_table,
                                 const echo::BagConsolidation& bag, host::DayNumber today) {
-  ConferenceTable table;
-  table.rows.reserve(conferences.size());
-  for (const Conference& conference : conferences) {
-    ConferenceRow& row = table.rows.emplace_back();
-    row.tag = conference.tag;
-    row.group = static_cast<int64_t>(conference.group);
-    row.description = conference.description;
-    if (!conference.candidate) continue;
-
-    // Every matching entry counts, and the last one is the one shown.
-    for (const ControlRecord& record : bag_table) {
-      if (record.echo_group == conference.group && record.echo_number == conference.number &&
-          record.day < ControlRecord::kNoDay) {
-        row.bag_entry = record;
-        ++row.bag_matches;
-      }
-    }
-    table.g_bag += row.bag_matches;
-    row.shown = ConferenceShown::kListed;
-    if (!row.bag_entry) {
-      if (conference.group == 99 || (conference.is_private && !bag.f_flag)) {
-        row.shown = ConferenceShown::kHidden;
-        continue;
-      }
-    } else {
-      row.rating = RateEcho(today, row.bag_entry->day);
-      table.old_total += row.rating.old_total;
-    }
-    ++table.listed;
-  }
-  if (table.g_bag > 0) table.average = RoundedAverage(table.old_total, table.g_bag);
-  return table;
+  return RateRows(conferences, bag_table, bag, today, RowTexts::kCopied);
 }
 
 std::string FooterTime(const platform::LocalTime& now) {

@@ -1,5 +1,7 @@
 #include "text/line_reader.h"
 
+#include <cstring>
+
 #include "platform/failure.h"
 
 namespace kovisk::text {
@@ -55,15 +57,16 @@ void LineReader::ReadLine(std::string& line) {
     if (c < 0) return;
     if (c != 0 && c != '\r') {
       // The run of bytes up to the next one that needs a look of its own is text as it stands.
-      const char* const data = buffer_.get();
-      size_t end = position_ + 1;
-      while (end < size_) {
-        const char b = data[end];
-        if (b == '\r' || b == '\0' || b == kEndOfData) break;
-        ++end;
+      const char* const begin = buffer_.get() + position_;
+      const char* end = buffer_.get() + size_;
+      for (char special : {'\r', '\0', static_cast<char>(kEndOfData)}) {
+        const size_t length = static_cast<size_t>(end - begin - 1);
+        if (const void* found = std::memchr(begin + 1, special, length)) {
+          end = static_cast<const char*>(found);
+        }
       }
-      line.append(data + position_, end - position_);
-      position_ = end;
+      line.append(begin, static_cast<size_t>(end - begin));
+      position_ += static_cast<size_t>(end - begin);
       continue;
     }
     Advance();
