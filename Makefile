@@ -4,7 +4,9 @@ VERSION ?= 16
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo package clean
+WINDOWS_BUILD ?= build-windows
+
+.PHONY: all build test demo package clean windows windows-test windows-zip
 
 all: build
 
@@ -23,5 +25,19 @@ demo: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# Windows: kovisk.exe and kovisk_tests.exe cross-built with MinGW-w64, tests run under Wine.
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
+
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+windows-test: windows
+	tools/wine_run.sh $(WINDOWS_BUILD)/kovisk_tests.exe
+
+windows-zip: windows
+	tools/windows_zip.sh $(WINDOWS_BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

@@ -1,11 +1,7 @@
 // Runs the built kovisk binary on host trees laid out in a temporary directory and compares
 // the whole console transcript and the files it leaves.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,12 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "testing/process.h"
 #include "testing/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kovisk::test_support::MessageRecord;
+using kovisk::test_support::Output;
+using kovisk::test_support::ProcessResult;
+using kovisk::test_support::ProcessSpec;
+using kovisk::test_support::RunProcess;
+using kovisk::test_support::WithNewlines;
 
 // 2026-12-23 13:05:07 UTC.
 constexpr const char* kEpoch = "1798031107";
@@ -40,16 +42,12 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
   return kovisk::test_support::NodelistLine(address, bbs, sysop) + "\r\n";
 }
 
-struct Result {
-  std::string output;
-  int status = -1;
-};
+using Result = ProcessResult;
 
 class HostTree : public ::testing::Test {
  public:
   HostTree() {
-    char pattern[] = "/tmp/kovisk-e2e-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = kovisk::test_support::NewTemporaryDirectory("kovisk-e2e");
     drive_ = root_ / "c";
     LayOut();
   }
@@ -85,58 +83,23 @@ class HostTree : public ::testing::Test {
     return strings;
   }
 
-  // Runs kovisk in the drive's root with stdout and stderr on a pipe (or a terminal).
+  // Runs kovisk in the drive's root with stdout and stderr on a pipe (or a terminal). Console
+  // line ends come back as "\n".
   Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false) {
-    std::vector<std::string> environment = EnvironmentStrings();
-    std::vector<char*> argv{const_cast<char*>(KOVISK_BINARY)};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    int out = -1;
-    pid_t pid;
-    if (on_terminal) {
-      pid = forkpty(&out, nullptr, nullptr, nullptr);
-    } else {
-      int fds[2];
-      if (pipe(fds) != 0) return {};
-      pid = fork();
-      if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        close(fds[0]);
-      }
-      close(fds[1]);
-      out = fds[0];
-    }
-    if (pid == 0) {
-      if (chdir(drive_.c_str()) != 0) _exit(127);
-      execve(KOVISK_BINARY, argv.data(), envp.data());
-      _exit(127);
-    }
-    Result result;
-    char buffer[4096];
-    for (;;) {
-      ssize_t got = read(out, buffer, sizeof buffer);
-      if (got <= 0) break;
-      result.output.append(buffer, static_cast<size_t>(got));
-    }
-    close(out);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Result result =
+        RunProcess(ProcessSpec{KOVISK_BINARY, std::move(arguments), EnvironmentStrings(),
+                               drive_.string(), on_terminal ? Output::kTerminal : Output::kPipe});
+    result.output = WithNewlines(std::move(result.output));
     return result;
   }
 
-  // Every file of the tree with its bytes.
+  // Every file of the tree with its bytes, by its path from the tree's root ("c/gt/mm/mm.cnf").
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-      if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path());
+      if (entry.is_regular_file()) {
+        files[fs::relative(entry.path(), root_).generic_string()] = ReadFile(entry.path());
+      }
     }
     return files;
   }
@@ -168,8 +131,8 @@ TEST_F(HostTree, AnswersTheRequestAndKeepsEveryOtherByte) {
                                request_line + "  DONE\n");
 
   auto after = Snapshot();
-  const std::string control = (drive_ / "gt/netmail/message.ctl").string();
-  const std::string body = (drive_ / "gt/netmail/gtmsgs/00003.msg").string();
+  const std::string control = "c/gt/netmail/message.ctl";
+  const std::string body = "c/gt/netmail/gtmsgs/00003.msg";
   for (const auto& [path, content] : before) {
     if (path != control && path != body) {
       EXPECT_EQ(after[path], content) << path;
@@ -286,7 +249,25 @@ TEST_F(HostTree, ReportForFAndNonFNodes) {
   EXPECT_NE(other.output.find("    -You *ARE* set up for Bag Consolidation."), std::string::npos);
 }
 
+TEST_F(HostTree, ConsoleLinesEndAsTheSystemEndsThem) {
+  Result raw = RunProcess(ProcessSpec{KOVISK_BINARY, {}, EnvironmentStrings(), drive_.string()});
+  std::string expected = WithNewlines(raw.output);
+  EXPECT_NE(expected.find("  SEARCHING:\n"), std::string::npos);
+  std::string line_ended;
+  for (char c : expected) {
+    if (c == '\n') {
+      line_ended += kovisk::test_support::kConsoleLineEnd;
+    } else {
+      line_ended += c;
+    }
+  }
+  EXPECT_EQ(raw.output, line_ended);
+}
+
 TEST_F(HostTree, ColoursOnlyOnATerminal) {
+  if (!kovisk::test_support::TerminalsAvailable()) {
+    GTEST_SKIP() << "this system gives a child process no terminal the test can read";
+  }
   Result piped = Run();
   EXPECT_EQ(piped.output.find('\x1b'), std::string::npos);
   LayOut();
@@ -318,38 +299,35 @@ namespace {
 // The bundled sample host, laid out by the project's own builder for a fixed date.
 class SampleHost : public ::testing::Test {
  public:
-  SampleHost() {
-    char pattern[] = "/tmp/kovisk-sample-XXXXXX";
-    root_ = mkdtemp(pattern);
-  }
+  SampleHost() { root_ = kovisk::test_support::NewTemporaryDirectory("kovisk-sample"); }
   ~SampleHost() override { fs::remove_all(root_); }
 
   fs::path Build(const std::string& version) {
     fs::path drive = root_ / ("v" + version);
-    std::string command = std::string(KOVISK_SAMPLE_HOST_BINARY) + " build '" + drive.string() +
-                          "' --version " + version + " --date 12-23-2026 >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    Result built = RunProcess(
+        ProcessSpec{KOVISK_SAMPLE_HOST_BINARY,
+                    {"build", drive.string(), "--version", version, "--date", "12-23-2026"},
+                    {},
+                    ""});
+    EXPECT_EQ(built.status, 0) << built.output;
     return drive;
   }
 
-  std::string RunIn(const fs::path& drive, const std::string& arguments = "") {
-    std::string command = "cd '" + drive.string() + "' && env -i GTPATH='C:\\GT' KOVISK_DRIVE_C='" +
-                          drive.string() + "' SOURCE_DATE_EPOCH=" + kEpoch + " TZ=UTC " +
-                          KOVISK_BINARY + " " + arguments + " </dev/null 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-      EXPECT_EQ(pclose(pipe), 0);
-    }
-    return output;
+  std::string RunIn(const fs::path& drive, std::vector<std::string> arguments = {}) {
+    Result result = RunProcess(ProcessSpec{KOVISK_BINARY,
+                                           std::move(arguments),
+                                           {"GTPATH=C:\\GT", "KOVISK_DRIVE_C=" + drive.string(),
+                                            std::string("SOURCE_DATE_EPOCH=") + kEpoch, "TZ=UTC"},
+                                           drive.string()});
+    EXPECT_EQ(result.status, 0);
+    return WithNewlines(result.output);
   }
 
   static std::map<std::string, std::string> Files(const fs::path& drive) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(drive)) {
       if (entry.is_regular_file()) {
-        files[fs::relative(entry.path(), drive).string()] = ReadFile(entry.path());
+        files[fs::relative(entry.path(), drive).generic_string()] = ReadFile(entry.path());
       }
     }
     return files;
@@ -453,20 +431,15 @@ TEST_F(SampleHost, BothVersionsAnswerTheSameRequestsAndKeepEverythingElse) {
   EXPECT_EQ(after16.size(), before16.size());
 
   // The replies as the sysop reads them.
-  std::string show = std::string(KOVISK_SAMPLE_HOST_BINARY) + " show '" + v16.string() + "'";
-  std::string replies;
-  if (FILE* pipe = popen(show.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) replies.append(buffer, got);
-    pclose(pipe);
-  }
-  EXPECT_EQ(replies, Golden("sample_replies.txt"));
+  Result replies =
+      RunProcess(ProcessSpec{KOVISK_SAMPLE_HOST_BINARY, {"show", v16.string()}, {}, ""});
+  EXPECT_EQ(WithNewlines(replies.output), Golden("sample_replies.txt"));
 }
 
 TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
   fs::path v16 = Build("16");
   auto before = Files(v16);
-  std::string preview = RunIn(v16, "--dry-run");
+  std::string preview = RunIn(v16, {"--dry-run"});
   EXPECT_EQ(Files(v16), before);
   EXPECT_NE(preview.find("---- Msg # 12 "), std::string::npos);
   EXPECT_NE(preview.find("To:      Sysop\nSubject: 370/500 - KOV ECHOMAIL REPORT\n"),

@@ -1,12 +1,5 @@
 #include "platform/console.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
-
 namespace kovisk::platform {
 
 namespace {
@@ -75,41 +68,6 @@ std::string Cp437ToUtf8(std::string_view text) {
   out.reserve(text.size());
   for (unsigned char byte : text) AppendUtf8(out, kCp437[byte]);
   return out;
-}
-
-StandardTerminal::StandardTerminal()
-    : output_is_terminal_(::isatty(STDOUT_FILENO) == 1),
-      interactive_(output_is_terminal_ && ::isatty(STDIN_FILENO) == 1) {
-  // A reader of the console that goes away must not stop a run between storing a reply and
-  // writing its header back; the run goes on and its console lines are lost.
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
-void StandardTerminal::Emit(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-}
-
-void StandardTerminal::Flush() { std::fflush(stdout); }
-
-void StandardTerminal::WaitForKey() {
-  std::fflush(stdout);
-  termios saved;
-  bool raw = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (raw) {
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    quiet.c_cc[VMIN] = 1;
-    quiet.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  ::usleep(500 * 1000);
-  ::tcflush(STDIN_FILENO, TCIFLUSH);
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&input, 1, -1) > 0) {
-    char key;
-    (void)::read(STDIN_FILENO, &key, 1);
-  }
-  if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 Console::~Console() {

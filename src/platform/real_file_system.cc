@@ -1,65 +1,15 @@
 #include "platform/real_file_system.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
-namespace kovisk::platform {
+#include "platform/host_files.h"
 
-FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
-  switch (error) {
-    case ENOENT:
-      return FailureCode::kFileNotFound;
-    case ENOTDIR:
-      return FailureCode::kPathNotFound;
-    case EISDIR:
-      return FailureCode::kPathFileAccessError;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FailureCode::kDiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FailureCode::kTooManyFiles;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-      return FailureCode::kBadFileName;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-      return refusal == Refusal::kOpen ? FailureCode::kPermissionDenied
-                                       : FailureCode::kPathFileAccessError;
-    case EXDEV:
-      return FailureCode::kRenameAcrossDisks;
-    case EEXIST:
-    case ENOTEMPTY:
-      return FailureCode::kFileAlreadyExists;
-    case EBADF:
-      return FailureCode::kBadFileMode;
-    case ENOMEM:
-      return FailureCode::kOutOfMemory;
-    case ENXIO:
-    case ENODEV:
-      return FailureCode::kDiskNotReady;
-    default:
-      return FailureCode::kDeviceIoError;
-  }
-}
+namespace kovisk::platform {
 
 namespace {
 
-[[noreturn]] void ThrowErrno(int error, Refusal refusal = Refusal::kOpen) {
-  throw Failure(FailureCodeFromErrno(error, refusal));
-}
+using internal::EntryKind;
 
 bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -72,211 +22,23 @@ bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string JoinPath(const std::string& dir, std::string_view name) {
-  std::string joined = dir;
-  if (joined.empty() || joined.back() != '/') joined += '/';
-  joined += name;
-  return joined;
-}
-
 // The entry of `dir` named `name`: as written when it exists, else the first entry in byte
 // order that matches ignoring ASCII case.
 std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) {
-  std::string exact = JoinPath(dir, name);
-  struct stat info;
-  if (::stat(exact.c_str(), &info) == 0) return exact;
+  std::string exact = internal::JoinHostPath(dir, name);
+  if (internal::KindOf(exact) != EntryKind::kMissing) return exact;
   if (name == "." || name == "..") return std::nullopt;
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return std::nullopt;
   std::optional<std::string> best;
-  while (dirent* entry = ::readdir(stream)) {
-    std::string_view candidate(entry->d_name);
+  for (const std::string& candidate : internal::DirectoryNames(dir)) {
     if (!AsciiEqualIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < *best) best = std::string(candidate);
+    if (!best || candidate < *best) best = candidate;
   }
-  ::closedir(stream);
   if (!best) return std::nullopt;
-  return JoinPath(dir, *best);
+  return internal::JoinHostPath(dir, *best);
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-int RetryOpen(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-void FailIfDirectory(int fd) {
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw Failure(FailureCode::kPathFileAccessError);
-  }
-}
-
-void CloseDescriptor(int fd) {
-  if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
-}
-
-class PosixInputFile : public InputFile {
- public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
-  ~PosixInputFile() override { ::close(fd_); }
-
-  size_t Read(char* buffer, size_t size) override {
-    for (;;) {
-      ssize_t got = ::read(fd_, buffer, size);
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) ThrowErrno(errno);
-    }
-  }
-
- private:
-  int fd_;
-};
-
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    if (done == 0) throw Failure(FailureCode::kDiskFull);
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-}
-
-class PosixOutputFile : public OutputFile {
- public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
-  ~PosixOutputFile() override {
-    if (fd_ < 0) return;
-    if (!buffer_.empty()) (void)::write(fd_, buffer_.data(), buffer_.size());
-    ::close(fd_);
-  }
-
-  void Write(std::string_view bytes) override {
-    if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize) Flush();
-  }
-
-  void Sync() override {
-    if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
-    Flush();
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
-  }
-
-  void Close() override {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    try {
-      Flush();
-    } catch (...) {
-      fd_ = -1;
-      ::close(fd);
-      throw;
-    }
-    fd_ = -1;
-    CloseDescriptor(fd);
-  }
-
- private:
-  static constexpr size_t kBufferSize = 1 << 16;
-
-  void Flush() {
-    if (buffer_.empty()) return;
-    std::string pending;
-    pending.swap(buffer_);
-    WriteAll(fd_, pending.data(), pending.size());
-  }
-
-  int fd_;
-  std::string buffer_;
-};
-
-class PosixRecordFile : public RecordFile {
- public:
-  explicit PosixRecordFile(int fd) : fd_(fd) {}
-  ~PosixRecordFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  uint64_t Length() override {
-    struct stat info;
-    if (::fstat(fd_, &info) != 0) ThrowErrno(errno);
-    return static_cast<uint64_t>(info.st_size);
-  }
-
-  size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
-    for (;;) {
-      ssize_t got = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) ThrowErrno(errno);
-    }
-  }
-
-  void WriteAt(uint64_t offset, std::string_view bytes) override {
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-      ssize_t done = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
-      if (done < 0) {
-        if (errno == EINTR) continue;
-        ThrowErrno(errno);
-      }
-      if (done == 0) throw Failure(FailureCode::kDiskFull);
-      data += done;
-      size -= static_cast<size_t>(done);
-      offset += static_cast<uint64_t>(done);
-    }
-  }
-
-  void Close() override {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
-    CloseDescriptor(fd);
-  }
-
- private:
-  int fd_;
-};
-
-std::string ParentDirectory(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The directory with symbolic links, "." and ".." resolved, without a trailing "/"; the text
-// itself (less trailing "/") when the system cannot resolve it.
-std::string CanonicalDirectory(const std::string& dir) {
-  std::string canonical = dir;
-  if (char* resolved = ::realpath(dir.c_str(), nullptr)) {
-    canonical = resolved;
-    std::free(resolved);
-  }
-  while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
-  return canonical;
-}
-
-// Pushes a rename to the disk. A directory that cannot be synced changes nothing for the
-// rename itself, so its failure is not reported.
-void SyncDirectory(const std::string& dir) {
-  int fd = RetryOpen(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
+  return internal::KindOf(path) == EntryKind::kDirectory;
 }
 
 }  // namespace
@@ -296,27 +58,31 @@ std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environm
 RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) const {
   std::string_view rest = dos_path;
   std::string root;
+  const std::string host_root =
+      internal::HostRootOf(working_directory_).value_or(std::string(1, '/'));
   if (!rest.empty() && rest[0] == '/') {
-    root = "/";
+    root = internal::HostRootOf(rest).value_or(host_root);
   } else if (rest.size() >= 2 && rest[1] == ':' &&
              ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     char letter = rest[0] >= 'a' ? static_cast<char>(rest[0] - 32) : rest[0];
     auto drive = drives_.find(letter);
-    if (drive == drives_.end()) throw Failure(FailureCode::kPathNotFound);
-    root = drive->second;
+    if (drive != drives_.end()) {
+      root = drive->second;
+    } else if (std::optional<std::string> own = internal::UnmappedDrive(letter)) {
+      root = *own;
+    } else {
+      throw Failure(FailureCode::kPathNotFound);
+    }
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
-    root = "/";
+    root = host_root;
     // Directories are compared as the system names them, so that a drive reached through a
     // symbolic link still holds the working directory that lies in it.
-    std::string working = CanonicalDirectory(working_directory_);
+    std::string working = internal::CanonicalDirectory(working_directory_);
     size_t best = 0;
     for (const auto& [letter, dir] : drives_) {
-      std::string prefix = CanonicalDirectory(dir);
-      bool contains = working == prefix || (working.size() > prefix.size() &&
-                                            working.compare(0, prefix.size(), prefix) == 0 &&
-                                            (prefix == "/" || working[prefix.size()] == '/'));
-      if (contains && prefix.size() >= best) {
+      std::string prefix = internal::CanonicalDirectory(dir);
+      if (internal::DirectoryHolds(prefix, working) && prefix.size() >= best) {
         best = prefix.size();
         root = dir;
       }
@@ -344,7 +110,7 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
   if (!IsDirectory(dir)) throw Failure(FailureCode::kPathNotFound);
   std::optional<std::string> file = FindEntry(dir, components.back());
   if (file) return HostPath{*file, true};
-  return HostPath{JoinPath(dir, components.back()), false};
+  return HostPath{internal::JoinHostPath(dir, components.back()), false};
 }
 
 std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
@@ -354,13 +120,16 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
-  int fd = RetryOpen(host.path, O_RDONLY);
-  if (fd < 0) {
-    if (errno == ENOENT && if_missing == IfMissing::kReturnNull) return nullptr;
-    ThrowErrno(errno);
+  try {
+    return internal::OpenInput(host.path);
+  } catch (const Failure& failure) {
+    // Gone between the lookup and the open.
+    if (failure.code() == static_cast<int>(FailureCode::kFileNotFound) &&
+        if_missing == IfMissing::kReturnNull) {
+      return nullptr;
+    }
+    throw;
   }
-  FailIfDirectory(fd);
-  return std::make_unique<PosixInputFile>(fd);
 }
 
 std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path,
@@ -371,35 +140,20 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
   }
-  int create = if_missing == IfMissing::kCreate ? O_CREAT : 0;
-  int fd;
-  if (access == RecordAccess::kRead) {
-    fd = RetryOpen(host.path, O_RDONLY | create);
-  } else {
-    fd = RetryOpen(host.path, O_RDWR | create);
-    for (int fallback : {O_WRONLY, O_RDONLY}) {
-      if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) break;
-      fd = RetryOpen(host.path, fallback | create);
-    }
-  }
-  if (fd < 0) ThrowErrno(errno);
-  FailIfDirectory(fd);
-  return std::make_unique<PosixRecordFile>(fd);
+  return internal::OpenRecord(
+      host.path, access,
+      if_missing == IfMissing::kCreate ? internal::Create::kYes : internal::Create::kNo);
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path) {
-  HostPath host = Resolve(path);
-  int fd = RetryOpen(host.path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) ThrowErrno(errno);
-  FailIfDirectory(fd);
-  return std::make_unique<PosixOutputFile>(fd);
+  return internal::OpenOutput(Resolve(path).path);
 }
 
 void RealFileSystem::Delete(std::string_view path) {
   HostPath host = Resolve(path);
   if (!host.exists) throw Failure(FailureCode::kFileNotFound);
   if (IsDirectory(host.path)) throw Failure(FailureCode::kPathFileAccessError);
-  if (::unlink(host.path.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
+  internal::RemoveFile(host.path);
 }
 
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {
@@ -407,10 +161,7 @@ void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   if (!source.exists) throw Failure(FailureCode::kFileNotFound);
   HostPath target = Resolve(to);
   if (target.exists && IsDirectory(target.path)) throw Failure(FailureCode::kPathFileAccessError);
-  if (::rename(source.path.c_str(), target.path.c_str()) != 0) {
-    ThrowErrno(errno, Refusal::kDeleteOrRename);
-  }
-  SyncDirectory(ParentDirectory(target.path));
+  internal::ReplaceFile(source.path, target.path);
 }
 
 }  // namespace kovisk::platform

@@ -11,20 +11,15 @@
 
 namespace kovisk::platform {
 
-// What a refused access means: refused opens are 70 "Permission denied", a refused delete or
-// rename is 75 "Path/File access error".
-enum class Refusal { kOpen, kDeleteOrRename };
-
-// Maps an errno value to the failure code the program reports. The one place that knows errno.
-FailureCode FailureCodeFromErrno(int error, Refusal refusal);
-
 // The host's files, reached through the DOS path texts the program computes:
 // - "\" and "/" separate components; empty components are dropped.
-// - A text beginning with "/" is a host absolute path.
+// - A text beginning with "/" is a host absolute path (on Windows rooted on the working
+//   directory's drive).
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
-//   unmapped drive is failure 76.
+//   unmapped drive is the Windows drive of that letter, and failure 76 on other systems.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
-//   directory holds the working directory (the longest such), or "/" when none does.
+//   directory holds the working directory (the longest such), or the root of the working
+//   directory ("/", "C:\") when none does. Windows compares the directories ignoring case.
 // - Any other text is relative to the working directory.
 // - Each component is taken as written when it exists, otherwise the first entry of its
 //   directory (in byte order) that matches it ignoring ASCII case. A new file gets the name as

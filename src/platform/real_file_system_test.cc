@@ -1,9 +1,7 @@
 #include "platform/real_file_system.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,9 +22,7 @@ using test_support::CodeOf;
 class RealFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kovisk-rfs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = test_support::NewTemporaryDirectory("kovisk-rfs").string();
     Put("c/GT/MM/MM.CNF", "cnf");
     Put("c/dup/ABC", "upper");
     Put("c/dup/Abc", "mixed");
@@ -321,26 +317,6 @@ TEST_F(RealFileSystemTest, ReplaceRenamesOverAnExistingFile) {
   EXPECT_EQ(CodeOf([&] { files.Replace("C:\\GT\\MM\\OTHER.CNF", "C:\\NOPE\\X"); }), 76);
   EXPECT_EQ(CodeOf([&] { files.Replace("C:\\GT\\MM\\OTHER.CNF", "C:\\DIR.BBS"); }), 75);
   EXPECT_EQ(Get("c/GT/MM/Other.Cnf"), "fresh");
-}
-
-TEST(FailureCodeFromErrnoTest, MapsErrnoToTheReportedCodes) {
-  struct Case {
-    int error;
-    int open_code;
-    int delete_code;
-  } cases[] = {
-      {ENOENT, 53, 53}, {ENOTDIR, 76, 76}, {EISDIR, 75, 75}, {ENOSPC, 61, 61},
-      {EMFILE, 67, 67}, {ENFILE, 67, 67},  {EIO, 57, 57},    {ENAMETOOLONG, 64, 64},
-      {EACCES, 70, 75}, {EPERM, 70, 75},   {EROFS, 70, 75},  {EXDEV, 74, 74},
-      {EDQUOT, 61, 61},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kOpen)), c.open_code)
-        << c.error;
-    EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kDeleteOrRename)),
-              c.delete_code)
-        << c.error;
-  }
 }
 
 }  // namespace

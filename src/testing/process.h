@@ -1,0 +1,51 @@
+#ifndef KOVISK_TESTING_PROCESS_H_
+#define KOVISK_TESTING_PROCESS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Starting programs from the tests, in the form the system under test offers.
+namespace kovisk::test_support {
+
+enum class Output {
+  kPipe,      // standard output and standard error share one pipe; standard input is empty
+  kTerminal,  // all three are a new terminal (see TerminalsAvailable)
+};
+
+struct ProcessSpec {
+  std::string program;
+  std::vector<std::string> arguments;
+  // The whole environment of the program, "NAME=value" each; nothing else is passed on.
+  std::vector<std::string> environment;
+  // Empty: the tests' own working directory.
+  std::string working_directory;
+  Output output = Output::kPipe;
+};
+
+struct ProcessResult {
+  // Everything the program wrote, as it wrote it.
+  std::string output;
+  // Its exit status; -1 when it could not be started or did not exit by itself.
+  int status = -1;
+};
+
+// Runs the program to its end.
+ProcessResult RunProcess(const ProcessSpec& spec);
+
+// True when RunProcess can give a program a terminal of its own.
+bool TerminalsAvailable();
+
+// Sets the time zone of the tests' own process (nothing: the system's zone) as TZ would, and
+// makes the C library take it up.
+void SetTimeZone(const std::optional<std::string>& zone);
+
+// The console line end that programs write on this system.
+extern const char* const kConsoleLineEnd;
+
+// The text with every console line end turned into "\n".
+std::string WithNewlines(std::string text);
+
+}  // namespace kovisk::test_support
+
+#endif  // KOVISK_TESTING_PROCESS_H_

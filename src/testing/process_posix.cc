@@ -1,0 +1,75 @@
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "testing/process.h"
+
+namespace kovisk::test_support {
+
+const char* const kConsoleLineEnd = "\n";
+
+bool TerminalsAvailable() { return true; }
+
+void SetTimeZone(const std::optional<std::string>& zone) {
+  if (zone) {
+    ::setenv("TZ", zone->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+ProcessResult RunProcess(const ProcessSpec& spec) {
+  std::vector<std::string> arguments{spec.program};
+  arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
+  std::vector<std::string> environment = spec.environment;
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  int out = -1;
+  pid_t pid;
+  if (spec.output == Output::kTerminal) {
+    pid = forkpty(&out, nullptr, nullptr, nullptr);
+  } else {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      dup2(fds[1], 2);
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      close(fds[0]);
+    }
+    close(fds[1]);
+    out = fds[0];
+  }
+  if (pid < 0) return {};
+  if (pid == 0) {
+    if (!spec.working_directory.empty() && chdir(spec.working_directory.c_str()) != 0) _exit(127);
+    execve(spec.program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  ProcessResult result;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = read(out, buffer, sizeof buffer);
+    if (got <= 0) break;
+    result.output.append(buffer, static_cast<size_t>(got));
+  }
+  close(out);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace kovisk::test_support
