@@ -67,7 +67,7 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path);
 void RemoveFile(const std::string& path);
 
 // Renames `from` onto `to` in one step, replacing `to`, and pushes the change to the disk.
-void ReplaceFile(const std::string& from, const std::string& to);
+void RenameOver(const std::string& from, const std::string& to);
 
 }  // namespace kovisk::platform::internal
 

@@ -161,7 +161,7 @@ void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   if (!source.exists) throw Failure(FailureCode::kFileNotFound);
   HostPath target = Resolve(to);
   if (target.exists && IsDirectory(target.path)) throw Failure(FailureCode::kPathFileAccessError);
-  internal::ReplaceFile(source.path, target.path);
+  internal::RenameOver(source.path, target.path);
 }
 
 }  // namespace kovisk::platform

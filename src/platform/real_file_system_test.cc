@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <system_error>
 
 #include "testing/test_support.h"
 
@@ -23,6 +24,9 @@ class RealFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = test_support::NewTemporaryDirectory("kovisk-rfs").string();
+    Put("case", "");
+    names_ignore_case_ = fs::exists(Host("CASE"));
+    fs::remove(Host("case"));
     Put("c/GT/MM/MM.CNF", "cnf");
     Put("c/dup/ABC", "upper");
     Put("c/dup/Abc", "mixed");
@@ -33,7 +37,20 @@ class RealFileSystemTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
+  // The host path in the system's own form ("/" or "\\" between names).
+  std::string Host(const std::string& relative) const {
+    return fs::path(root_ + "/" + relative).make_preferred().string();
+  }
+
+  // A host path as the system compares it: ignoring case where file names do, one separator.
+  std::string Key(std::string path) const {
+    if (!names_ignore_case_) return path;
+    for (char& c : path) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      if (c == '/') c = '\\';
+    }
+    return path;
+  }
 
   void Put(const std::string& relative, const std::string& content) const {
     fs::create_directories(fs::path(Host(relative)).parent_path());
@@ -60,6 +77,9 @@ class RealFileSystemTest : public ::testing::Test {
   }
 
   std::string root_;
+  // The file system finds "CASE" when "case" exists (Windows): names that differ only in case
+  // are one file there.
+  bool names_ignore_case_ = false;
 };
 
 std::string ReadAll(InputFile& file) {
@@ -94,27 +114,32 @@ TEST_F(RealFileSystemTest, ResolvesDosTextsToHostFiles) {
   };
   RealFileSystem files = Standard();
   for (const Case& c : cases) {
+    // Where names ignore case, the three names in "dup" are one file.
+    if (names_ignore_case_ && c.host.find("dup/") != std::string::npos) continue;
     RealFileSystem::HostPath resolved = files.Resolve(c.dos);
-    EXPECT_EQ(resolved.path, Host(c.host)) << c.dos;
+    EXPECT_EQ(Key(resolved.path), Key(Host(c.host))) << c.dos;
     EXPECT_EQ(resolved.exists, c.exists) << c.dos;
   }
 }
 
-TEST_F(RealFileSystemTest, HostAbsolutePathsIgnoreTheDrives) {
-  RealFileSystem files = Standard();
+TEST_F(RealFileSystemTest, HostPathsWhoseDriveIsNotMappedReachTheHostFile) {
+  // "/tmp/..." is a host path on POSIX; on Windows "C:\\..." is one too when no KOVISK_DRIVE_C
+  // is set, for the drive is then the Windows drive itself.
+  RealFileSystem files({{'M', Host("c")}}, Host("d/work"));
   RealFileSystem::HostPath resolved = files.Resolve(root_ + "/c/gt/MM/mm.cnf");
-  EXPECT_EQ(resolved.path, Host("c/GT/MM/MM.CNF"));
+  EXPECT_EQ(Key(resolved.path), Key(Host("c/GT/MM/MM.CNF")));
   EXPECT_TRUE(resolved.exists);
 }
 
 TEST_F(RealFileSystemTest, RootedTextsWithoutACurrentDriveLieUnderTheHostRoot) {
-  RealFileSystem files({{'C', Host("c")}}, Host("d/work"));
-  std::string rooted = root_;
+  RealFileSystem files({{'M', Host("c")}}, Host("d/work"));
+  // The root's path without its drive: "\\tmp\\...", "\\users\\...".
+  std::string rooted = root_.substr(root_.find_first_of("/\\"));
   for (char& c : rooted) {
     if (c == '/') c = '\\';
   }
   RealFileSystem::HostPath resolved = files.Resolve(rooted + "\\C\\GT\\MM\\MM.CNF");
-  EXPECT_EQ(resolved.path, Host("c/GT/MM/MM.CNF"));
+  EXPECT_EQ(Key(resolved.path), Key(Host("c/GT/MM/MM.CNF")));
   EXPECT_TRUE(resolved.exists);
 }
 
@@ -123,14 +148,16 @@ TEST_F(RealFileSystemTest, CurrentDriveMatchesWholeDirectoriesOnly) {
   // trailing slash of D's directory does not matter.
   RealFileSystem files({{'D', Host("d/")}, {'F', Host("d/wor")}}, Host("d/work"));
   RealFileSystem::HostPath resolved = files.Resolve("\\WORK\\X.TXT");
-  EXPECT_EQ(resolved.path, Host("d/work/x.txt"));
+  EXPECT_EQ(Key(resolved.path), Key(Host("d/work/x.txt")));
   EXPECT_TRUE(resolved.exists);
 }
 
 TEST_F(RealFileSystemTest, CurrentDriveIsFoundThroughSymbolicLinks) {
   // The working directory names the real directories, the drive a link to them, or the
   // other way round.
-  fs::create_directory_symlink(Host("d"), Host("link"));
+  std::error_code error;
+  fs::create_directory_symlink(Host("d"), Host("link"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   RealFileSystem linked_drive({{'C', Host("c")}, {'D', Host("link")}}, Host("d/work"));
   RealFileSystem::HostPath resolved = linked_drive.Resolve("\\WORK\\X.TXT");
   EXPECT_EQ(resolved.path, Host("link/work/x.txt"));
@@ -295,7 +322,9 @@ TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
 TEST_F(RealFileSystemTest, Delete) {
   RealFileSystem files = Standard();
   files.Delete("c:\\dup\\abc");
-  EXPECT_EQ(Names("c/dup"), (std::set<std::string>{"ABC", "Abc"}));
+  if (!names_ignore_case_) {
+    EXPECT_EQ(Names("c/dup"), (std::set<std::string>{"ABC", "Abc"}));
+  }
   EXPECT_EQ(CodeOf([&] { files.Delete("C:\\GT\\MISSING"); }), 53);
   EXPECT_EQ(CodeOf([&] { files.Delete("C:\\NOPE\\X"); }), 76);
   EXPECT_EQ(CodeOf([&] { files.Delete("C:\\DIR.BBS"); }), 75);
