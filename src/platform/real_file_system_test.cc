@@ -246,6 +246,23 @@ TEST_F(RealFileSystemTest, OpenForWritingCreatesWithTheNameAsWrittenAndTruncates
   EXPECT_EQ(CodeOf([&] { files.OpenForWriting("C:\\NOPE\\X"); }), 76);
 }
 
+TEST_F(RealFileSystemTest, BytesGoThroughUnchanged) {
+  // No line-end or end-of-file translation anywhere: records and bundles are bytes.
+  const std::string bytes("A\r\nB\nC\r\x1a\0D\r\n", 12);
+  RealFileSystem files = Standard();
+  std::unique_ptr<OutputFile> out = files.OpenForWriting("C:\\BYTES");
+  out->Write(bytes);
+  out->Close();
+  EXPECT_EQ(Get("c/BYTES"), bytes);
+  EXPECT_EQ(ReadAll(*files.OpenForReading("C:\\BYTES", IfMissing::kFail)), bytes);
+  std::unique_ptr<RecordFile> record =
+      files.OpenRecordFile("C:\\BYTES", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
+  record->WriteAt(12, "\n\r");
+  char buffer[16];
+  EXPECT_EQ(std::string(buffer, record->ReadAt(0, buffer, sizeof buffer)), bytes + "\n\r");
+  EXPECT_EQ(record->Length(), 14u);
+}
+
 TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
   RealFileSystem files = Standard();
   std::string big;
