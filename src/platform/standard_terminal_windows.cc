@@ -7,6 +7,12 @@
 
 #include "platform/console.h"
 
+// The command line reaches the program as typed: the MinGW runtime would otherwise expand "*"
+// and "?" in arguments, which no Windows shell does.
+extern "C" {
+int _dowildcard = 0;
+}
+
 namespace kovisk::platform {
 
 struct StandardTerminal::SystemState {
