@@ -2,7 +2,13 @@
 // kovisk has answered in it.
 //
 //   kovisk-sample-host build DIR [--version 15|16] [--date MM-DD-YYYY]
+//                     [--nodes N] [--echoes N] [--control-records N] [--messages N]
+//                     [--requests N] [--seed N]
 //   kovisk-sample-host show DIR
+//
+// Without a size option the host is the small hand-made sample. Any size option lays out a
+// large host of that shape instead, every byte of it drawn from --seed, so the same options
+// always give the same tree.
 //
 // DIR stands for drive C: of the host. kovisk is run on it with KOVISK_DRIVE_C=DIR,
 // GTPATH=C:\GT and DIR as the working directory, so "\MAILOUT" is DIR/MAILOUT.
@@ -10,6 +16,7 @@
 // The tool stands alone: it writes the host's files with its own small byte helpers and
 // shares no code with kovisk, so a fault in kovisk's readers cannot hide in the sample.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -551,6 +558,294 @@ void BuildHost(const fs::path& dir, int version, const Date& date) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// build, large: a host of realistic shape and chosen size, drawn from a seed
+
+struct LargeShape {
+  int nodes = 2000;
+  int echoes = 100;
+  int control_records = 300;
+  int messages = 2000;
+  int requests = 100;
+  uint64_t seed = 1;
+};
+
+// A small generator of its own (splitmix64), so that a seed gives the same host everywhere.
+class Draw {
+ public:
+  explicit Draw(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // A number from 0 to n - 1.
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+  bool OneIn(int n) { return Below(n) == 0; }
+  template <size_t N>
+  std::string_view Pick(const std::string_view (&words)[N]) {
+    return words[Below(static_cast<int>(N))];
+  }
+
+ private:
+  uint64_t state_;
+};
+
+constexpr std::string_view kFirstNames[] = {
+    "Ada",  "Alan", "Anna", "Ben",  "Carl", "Cora",  "Dale", "Dana", "Eli",   "Emma",
+    "Fay",  "Gus",  "Hal",  "Ida",  "Ivan", "Jo",    "June", "Karl", "Lena",  "Lou",
+    "Mae",  "Max",  "Nina", "Noel", "Olga", "Otto",  "Paul", "Rita", "Rosa",  "Sam",
+    "Tess", "Tom",  "Uma",  "Vera", "Walt", "Wendy", "Yuri", "Zoe",  "Frank", "Grace"};
+constexpr std::string_view kLastNames[] = {
+    "Adams",    "Baker",  "Brandt", "Castro",   "Dreyer",    "Evans",   "Fischer", "Garcia",
+    "Hollis",   "Imhof",  "Jensen", "Keller",   "Lindqvist", "Morrow",  "Nowak",   "Okafor",
+    "Petrakis", "Quinn",  "Radic",  "Sahl",     "Tanaka",    "Ulrich",  "Varga",   "Wendt",
+    "Yoshida",  "Zeller", "Moreau", "Kowalski", "Svoboda",   "Duchamp", "Brennan", "Fitch"};
+constexpr std::string_view kPlaces[] = {
+    "Pittsburgh PA", "Cleveland OH", "Buffalo NY", "Erie PA",      "Akron OH",
+    "Toledo OH",     "Dayton OH",    "Albany NY",  "Trenton NJ",   "Newark NJ",
+    "Wheeling WV",   "Butler PA",    "Reading PA", "Scranton PA",  "Columbus OH",
+    "Syracuse NY",   "Dover DE",     "Camden NJ",  "Lancaster PA", "Youngstown OH"};
+constexpr std::string_view kBoardWords[] = {
+    "Iron",   "River", "Castle", "Eagle",   "Summit", "Harbor", "Prairie", "Silver",
+    "Night",  "Comet", "Pixel",  "Modem",   "Byte",   "Lake",   "Valley",  "Forest",
+    "Copper", "Star",  "Echo",   "Gateway", "Beacon", "Tower",  "Orchard", "Canyon"};
+constexpr std::string_view kBoardKinds[] = {"BBS",   "Board", "Online",   "Link",    "Node",
+                                            "Forum", "Net",   "Exchange", "Station", "Post"};
+constexpr std::string_view kBauds[] = {" (1:1200)", " (1:2400)", " (1:9600)"};
+constexpr std::string_view kTopics[] = {
+    "General chatter",      "Programming in C",       "Pascal and Modula",   "Ham radio",
+    "Science fiction",      "Cooking and recipes",    "Genealogy",           "Astronomy",
+    "Pets and animals",     "Modem and telecom help", "Games and gaming",    "Politics and debate",
+    "Trains and railroads", "Music makers",           "Weather watch",       "Buy and sell",
+    "Sysop talk",           "Net announcements",      "Fishing and hunting", "Home repair"};
+constexpr std::string_view kSentences[] = {
+    "The net meeting is moved to Thursday evening this month.",
+    "Has anybody got the new nodelist diff working with the old compiler?",
+    "Thanks for the feed; the echoes arrive well since the new schedule.",
+    "My board will be down on Sunday morning for a new hard disk.",
+    "Please check the routing of the programming echo, it arrives twice.",
+    "I found a used 9600 baud modem at the swap meet for a fair price.",
+    "The mail event runs at three now, one hour earlier than before.",
+    "Could you send me the list of echoes you carry for our net?",
+    "Our node number changes next month; the new one is in the diff.",
+    "The file area has the latest GT utilities, uploads are welcome.",
+    "Regards to everybody at the last meeting, it was a fine evening.",
+    "See you on the echo,"};
+
+std::string LargeAddress(int net, int node, bool zero_filled) {
+  if (zero_filled) return ZeroFill(net, 3) + "/" + ZeroFill(node, 3);
+  return std::to_string(net) + "/" + std::to_string(node);
+}
+
+struct LargeNode {
+  int net;
+  int node;
+};
+
+// The nodes of the nodelist: nets from 100 up, each of a coordinator 0 and up to 250 nodes,
+// the own node 370/500 among them.
+std::vector<LargeNode> LargeNodes(const LargeShape& shape, Draw& draw) {
+  std::vector<LargeNode> nodes;
+  int net = 100;
+  while (static_cast<int>(nodes.size()) < shape.nodes) {
+    int size = 20 + draw.Below(230);
+    int number = 0;
+    for (int i = 0; i < size && static_cast<int>(nodes.size()) < shape.nodes; ++i) {
+      nodes.push_back({net, number});
+      number += 1 + (draw.OneIn(4) ? draw.Below(5) : 0);
+    }
+    net += 1 + draw.Below(3);
+  }
+  bool own_listed = false;
+  for (const LargeNode& node : nodes) own_listed |= node.net == kOwnNet && node.node == kOwnNode;
+  if (!own_listed) nodes.push_back({kOwnNet, kOwnNode});
+  return nodes;
+}
+
+std::string LargeNodelistFile(const std::vector<LargeNode>& nodes, Draw& draw) {
+  std::string bytes = JoinLines({"; NODELIST.BBS of Kovisk Demo BBS, the whole zone", ";"});
+  int net_shown = -1;
+  for (const LargeNode& node : nodes) {
+    if (node.net != net_shown) {
+      bytes += "; Net " + std::to_string(node.net) + std::string(kLineEnd);
+      net_shown = node.net;
+    }
+    std::string bbs;
+    if (node.net == kOwnNet && node.node == kOwnNode) {
+      bbs = "Kovisk Demo BBS...";
+    } else {
+      bbs = std::string(draw.Pick(kBoardWords)) + " " + std::string(draw.Pick(kBoardWords)) + " " +
+            std::string(draw.Pick(kBoardKinds));
+      if (bbs.size() > 21) bbs.resize(21);
+      while (!bbs.empty() && bbs.back() == ' ') bbs.pop_back();
+    }
+    std::string sysop =
+        std::string(draw.Pick(kFirstNames)) + " " + std::string(draw.Pick(kLastNames));
+    if (draw.OneIn(3)) sysop += draw.Pick(kBauds);
+    std::string place = std::string(draw.Pick(kPlaces)) + " 1-" +
+                        std::to_string(200 + draw.Below(800)) + "-555-" +
+                        ZeroFill(draw.Below(10000), 4);
+    // Most nodelists write the plain form; a few nets' lines come zero-filled.
+    std::string address = LargeAddress(node.net, node.node, node.net % 7 == 0);
+    std::string line = PadRight(address + " ", 9) + place;
+    line = PadRight(line.substr(0, 38), 39) + PadRight(bbs, 21) + " " + sysop;
+    bytes += line;
+    bytes += kLineEnd;
+  }
+  return bytes;
+}
+
+struct LargeEcho {
+  int group;
+  int number;
+};
+
+std::string LargeRoutingFile(const std::vector<LargeEcho>& echoes,
+                             const std::vector<LargeNode>& requesters,
+                             const std::vector<LargeNode>& nodes, Draw& draw) {
+  std::vector<std::string> lines = {"; ROUTING.BBS of Kovisk Demo BBS, 370/500",
+                                    "MESSAGE DISTRIBUTION"};
+  for (const LargeEcho& echo : echoes) {
+    std::string line = "E" + ZeroFill(echo.group, 2) + "/" + ZeroFill(echo.number, 3) + " ->";
+    int fanout = 2 + draw.Below(10);
+    for (int i = 0; i < fanout; ++i) {
+      const std::vector<LargeNode>& pool = draw.OneIn(2) ? requesters : nodes;
+      const LargeNode& node = pool[static_cast<size_t>(draw.Below(static_cast<int>(pool.size())))];
+      line += " " + LargeAddress(node.net, node.node, false);
+    }
+    line += ", ";
+    if (draw.OneIn(15)) line += ";";
+    line += std::string(draw.Pick(kTopics));
+    if (draw.OneIn(3)) line += " (" + std::string(draw.Pick(kPlaces)) + ")";
+    lines.push_back(line);
+  }
+  lines.push_back("END");
+  lines.push_back("");
+  lines.push_back("BAG CONSOLIDATION");
+  for (const LargeNode& node : requesters) {
+    if (!draw.OneIn(3)) continue;
+    lines.push_back(LargeAddress(node.net, node.node, true) + (draw.OneIn(2) ? " F" : ""));
+  }
+  lines.push_back("");
+  lines.push_back("FILE DISTRIBUTION");
+  lines.push_back("NODEDIFF -> 370/5 370/6 370/20");
+  lines.push_back("END");
+  return JoinLines(lines);
+}
+
+std::string LargeControlFile(const LargeShape& shape, const std::vector<LargeEcho>& echoes,
+                             const std::vector<LargeNode>& requesters, int today, Draw& draw) {
+  std::string bytes;
+  for (int i = 0; i < shape.control_records; ++i) {
+    const LargeNode& node =
+        requesters[static_cast<size_t>(draw.Below(static_cast<int>(requesters.size())))];
+    const LargeEcho& echo =
+        echoes[static_cast<size_t>(draw.Below(static_cast<int>(echoes.size())))];
+    std::string record(10, '\0');
+    PutLowFirst(record, 0, node.net);
+    PutLowFirst(record, 2, node.node);
+    PutLowFirst(record, 4, echo.group);
+    PutLowFirst(record, 6, echo.number);
+    PutLowFirst(record, 8, draw.OneIn(12) ? kNoDay : today - draw.Below(200));
+    bytes += record;
+  }
+  return bytes;
+}
+
+std::string LargeText(Draw& draw) {
+  std::vector<std::string> lines = {std::string(draw.Pick(kFirstNames)) + ",", ""};
+  int count = 3 + draw.Below(10);
+  for (int i = 0; i < count; ++i) lines.emplace_back(draw.Pick(kSentences));
+  lines.emplace_back("");
+  lines.emplace_back(draw.Pick(kFirstNames));
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += "\n";
+    text += lines[i];
+  }
+  return text;
+}
+
+void BuildLargeHost(const fs::path& dir, int version, const Date& date, const LargeShape& shape) {
+  Draw draw(shape.seed);
+  const std::vector<LargeNode> nodes = LargeNodes(shape, draw);
+  // Requesters are drawn from the nodelist, with a few that are not listed.
+  std::vector<LargeNode> requesters;
+  int requester_count = std::max(1, std::min(shape.requests, static_cast<int>(nodes.size())));
+  for (int i = 0; i < requester_count; ++i) {
+    if (draw.OneIn(40)) {
+      requesters.push_back({999, 1 + draw.Below(900)});
+    } else {
+      requesters.push_back(nodes[static_cast<size_t>(draw.Below(static_cast<int>(nodes.size())))]);
+    }
+  }
+  std::vector<LargeEcho> echoes;
+  for (int i = 0; i < shape.echoes; ++i) echoes.push_back({i / 20, i % 20 + 1});
+
+  ClearTarget(dir);
+  fs::create_directories(dir);
+  WriteFile(dir / kMarkerFileName,
+            JoinLines({"Sample GT host made by kovisk-sample-host; safe to remove."}));
+  const fs::path gt = dir / "GT";
+  const fs::path netmail = gt / "NETMAIL";
+  const fs::path bodies = netmail / "GTMSGS";
+  WriteFile(gt / "MM" / "MM.CNF",
+            JoinLines({"; MM.CNF - mail manager of Kovisk Demo BBS", "mm=C:\\GT\\MM\\",
+                       "gc=" + std::to_string(version), "log=C:\\GT\\MM\\MM.LOG"}));
+  WriteFile(gt / "GTMDIR.BBS",
+            JoinLines({"1 C:\\GT\\MSGS\\LOCAL\\ Local messages", "3 ~C:\\GT\\NETMAIL\\ Netmail"}));
+  WriteFile(gt / "SCHEDULE.BBS",
+            JoinLines({"ZONE=1", "NET=" + std::to_string(kOwnNet),
+                       "NODE=" + std::to_string(kOwnNode), "EVENT=0400 EXTERNAL KOVISK"}));
+  WriteFile(gt / "NODELIST.BBS", LargeNodelistFile(nodes, draw));
+  WriteFile(gt / "ROUTING.BBS", LargeRoutingFile(echoes, requesters, nodes, draw));
+  WriteFile(dir / "MAILOUT" / "GCONSOL.CTL",
+            LargeControlFile(shape, echoes, requesters, HostDayNumber(date), draw));
+
+  // The requests stand at spread-out message numbers, the other messages are plain netmail.
+  std::vector<bool> is_request(static_cast<size_t>(shape.messages), false);
+  for (int placed = 0; placed < shape.requests;) {
+    size_t at = static_cast<size_t>(draw.Below(shape.messages));
+    if (is_request[at]) continue;
+    is_request[at] = true;
+    ++placed;
+  }
+  std::string date_text = DateText(date);
+  std::string short_date = date_text.substr(0, 6) + date_text.substr(8, 2);
+  std::string control;
+  std::vector<std::string> bundle_lines;
+  fs::create_directories(bodies);
+  for (int number = 1; number <= shape.messages; ++number) {
+    const std::string text = LargeText(draw);
+    const std::string from =
+        std::string(draw.Pick(kFirstNames)) + " " + std::string(draw.Pick(kLastNames));
+    const LargeNode& origin =
+        requesters[static_cast<size_t>(draw.Below(static_cast<int>(requesters.size())))];
+    std::string subject = "Re: " + std::string(draw.Pick(kTopics));
+    if (subject.size() > 31) subject.resize(31);
+    SampleMessage message{number,      0, from, "Dana Whitfield", subject, origin.net,
+                          origin.node, 1, text};
+    if (is_request[static_cast<size_t>(number - 1)]) {
+      message.to = "KOVISK";
+      message.subject = "ECHOMAIL REPORT";
+    }
+    control += HeaderRecord(message, short_date);
+    if (version == 15) {
+      WriteFile(bodies / (ZeroFill(number, 5) + ".MSG"), JoinLines(TextLines(text)));
+      continue;
+    }
+    bundle_lines.push_back(SlotMarker((number - 1) % 10));
+    for (std::string& line : TextLines(text)) bundle_lines.push_back(std::move(line));
+    if (number % 10 == 0 || number == shape.messages) {
+      WriteFile(bodies / (ZeroFill((number - 1) / 10 + 1, 5) + ".MES"), JoinLines(bundle_lines));
+      bundle_lines.clear();
+    }
+  }
+  WriteFile(netmail / "MESSAGE.CTL", control);
+}
+
+// ---------------------------------------------------------------------------------------------
 // show
 
 int DetectVersion(const fs::path& dir) {
@@ -625,12 +920,17 @@ void ShowHost(const fs::path& dir) {
 
 constexpr std::string_view kUsage =
     "usage: kovisk-sample-host build DIR [--version 15|16] [--date MM-DD-YYYY]\n"
+    "                          [--nodes N] [--echoes N] [--control-records N]\n"
+    "                          [--messages N] [--requests N] [--seed N]\n"
     "       kovisk-sample-host show DIR\n"
     "\n"
     "build  lays out a fresh sample GT host under DIR, which stands for drive C:\n"
     "       (run kovisk with KOVISK_DRIVE_C=DIR GTPATH=C:\\GT from DIR). DIR is removed\n"
     "       first, but only when it is empty or was made by this tool. Version 16 is the\n"
     "       default; the control file's days count back from --date (default: today).\n"
+    "       Any of --nodes, --echoes, --control-records, --messages, --requests or\n"
+    "       --seed lays out a large host of that size instead, the same for the same\n"
+    "       options (defaults 2000, 100, 300, 2000, 100 and 1).\n"
     "show   prints the messages in DIR that kovisk has answered.\n";
 
 int UsageError(std::string_view message) {
@@ -655,6 +955,14 @@ int Run(const std::vector<std::string>& args) {
 
   int version = 16;
   std::optional<Date> date;
+  std::optional<LargeShape> large;
+  // The size options, each with its place in the shape and its smallest value.
+  const std::pair<std::string_view, int LargeShape::*> kSizes[] = {
+      {"--nodes", &LargeShape::nodes},
+      {"--echoes", &LargeShape::echoes},
+      {"--control-records", &LargeShape::control_records},
+      {"--messages", &LargeShape::messages},
+      {"--requests", &LargeShape::requests}};
   for (size_t i = 2; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
     const std::string& value = args[i + 1];
@@ -664,9 +972,35 @@ int Run(const std::vector<std::string>& args) {
     } else if (args[i] == "--date") {
       date = ParseDate(value);
       if (!date) return UsageError("--date wants a real date as MM-DD-YYYY");
+    } else if (args[i] == "--seed") {
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+          value.size() > 19) {
+        return UsageError("--seed wants a number");
+      }
+      if (!large) large.emplace();
+      large->seed = std::stoull(value);
     } else {
-      return UsageError("unknown option " + args[i]);
+      int LargeShape::*field = nullptr;
+      for (const auto& [name, member] : kSizes) {
+        if (args[i] == name) field = member;
+      }
+      if (field == nullptr) return UsageError("unknown option " + args[i]);
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos ||
+          value.size() > 6) {
+        return UsageError(args[i] + " wants a number from 0 to 999999");
+      }
+      if (!large) large.emplace();
+      (*large).*field = std::stoi(value);
     }
+  }
+  if (large) {
+    if (large->nodes < 1 || large->echoes < 1 || large->echoes > 2000 || large->messages > 32767) {
+      return UsageError(
+          "a large host has 1 or more nodes, 1 to 2000 echoes, 32767 messages at most");
+    }
+    if (large->requests > large->messages) return UsageError("more requests than messages");
+    BuildLargeHost(dir, version, date ? *date : Today(), *large);
+    return 0;
   }
   BuildHost(dir, version, date ? *date : Today());
   return 0;

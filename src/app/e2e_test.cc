@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/real_file_system.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 
@@ -199,6 +201,48 @@ TEST_F(HostTree, StartupFailuresEndWithTheirMessage) {
   }
 }
 
+TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
+  // Drive C: on a small disk of its own, filled up before the run.
+  const fs::path disk = root_ / "small";
+  fs::create_directories(disk);
+  kovisk::test_support::SmallDisk small_disk(disk, 64 * 1024);
+  if (!small_disk.mounted()) GTEST_SKIP() << "cannot mount a small disk here";
+  const std::string bundle =
+      "\x18SOM0\r\na\r\n\x18SOM1\r\nb\r\n\x18SOM2\r\nold\r\n\x18SOM3\r\nd\r\n";
+  WriteFile(drive_ / "gt/netmail/gtmsgs/00001.mes", bundle);
+  WriteFile(drive_ / "gt/mm/mm.cnf", "name=demo\r\ngc=16\r\n");
+  fs::copy(drive_, disk / "c", fs::copy_options::recursive);
+  drive_ = disk / "c";
+  environment_["KOVISK_DRIVE_C"] = drive_.string();
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+  const std::string control = ReadFile(drive_ / "gt/netmail/message.ctl");
+
+  Result result = Run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find("(Msg # 3)\n\nDisk full in ReportErrorTrap\n"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(ReadFile(drive_ / "gt/netmail/message.ctl"), control);
+  EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00001.mes"), bundle);
+}
+
+TEST_F(HostTree, NetmailDirectoryFromTheHostNeverLeavesTheDrive) {
+  const std::string requests = ReadFile(drive_ / "gt/netmail/message.ctl");
+  for (std::string netmail : {"/GT/NETMAIL\\", "C:\\..\\..\\..\\GT\\.\\NETMAIL\\"}) {
+    WriteFile(drive_ / "gt/gtmdir.bbs", "3 ~" + netmail + " Mail\r\n");
+    WriteFile(drive_ / "gt/netmail/message.ctl", requests);
+    WriteFile(drive_ / "gt/netmail/gtmsgs/00003.msg", "old text\r\n");
+    Result result = Run();
+    EXPECT_NE(result.output.find("  NETMAIL = " + netmail + "\n"), std::string::npos) << netmail;
+    EXPECT_NE(result.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << result.output;
+    EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").rfind("An Echomail status", 0), 0u)
+        << netmail;
+  }
+}
+
 TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   // Without the files the normal run would create.
   fs::remove(drive_ / "MAILOUT/GCONSOL.CTL");
@@ -214,7 +258,15 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
                                                         10));
   WriteFile(drive_ / "gt/netmail/message.ctl", MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
   auto before = Snapshot();
+  // Another run holds the message base: a preview takes no lock and does not wait for it.
+  kovisk::platform::RealFileSystem other_run({}, drive_.string());
+  std::unique_ptr<kovisk::platform::FileLock> held =
+      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
+  ASSERT_NE(held, nullptr);
+  const auto start = std::chrono::steady_clock::now();
   Result preview = Run({"--dry-run"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  held.reset();
   EXPECT_EQ(preview.status, 0);
   EXPECT_EQ(Snapshot(), before);
 

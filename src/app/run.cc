@@ -47,15 +47,15 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
   platform::Console& console = services.console;
   const std::string address = report::RequesterAddress(options.report_net, options.report_node);
-  const host::NodelistEntry requester =
-      host::LookupNodelist(services.fs, settings.home_directory, address);
+  host::Nodelist nodelist(services.fs, settings.home_directory);
+  const host::NodelistEntry requester = nodelist.Lookup(address);
   const echo::BagConsolidation bag = echo::CheckBagConsolidation(services.fs, settings, address);
   const std::vector<echo::ControlRecord> bag_table =
       report::BuildBagTable(control_table, options.report_net, options.report_node);
   platform::MemoryFileSystem scratch;
   text::LineWriter body(scratch.OpenForWriting("REPORT"));
   const report::ReportInput input{address, requester.sysop_name, bag, bag_table, echo_table, today};
-  report::WriteReport(body, services.fs, settings, input, services.clock);
+  report::WriteReport(body, nodelist, settings, input, services.clock);
   body.Close();
   console.SetColour(Colour::kBrightWhite);
   console.WriteLine("  REPORT FOR " + address + " -> " + requester.sysop_name);

@@ -26,30 +26,40 @@ bool IsNodeLine(std::string_view line, std::string_view address) {
 
 BagConsolidation CheckBagConsolidation(platform::FileSystem& fs, const host::HostSettings& settings,
                                        std::string_view requester_address) {
-  platform::OperationScope scope("CheckBagConsolidation");
-  BagConsolidation result;  // not consolidated, no F, until a node line says otherwise
-  text::LineReader reader =
-      text::OpenTextFile(fs, settings.home_directory + settings.routing_file_name);
+  return BagConsolidationSection(fs, settings).Check(requester_address);
+}
 
-  // The end is tested before every read: a file without the header or without the node line is
-  // an answer, not a failure.
-  bool header_found = false;
-  while (!header_found && !reader.AtEnd()) {
-    std::string line = reader.ReadLine();
-    header_found = text::Left(text::TrimLeft(line), kSectionHeader.size()) == kSectionHeader;
+BagConsolidationSection::BagConsolidationSection(platform::FileSystem& fs,
+                                                 const host::HostSettings& settings)
+    : fs_(fs), path_(settings.home_directory + settings.routing_file_name) {}
+
+BagConsolidation BagConsolidationSection::Check(std::string_view requester_address) {
+  platform::OperationScope scope("CheckBagConsolidation");
+  if (!lines_) {
+    text::LineReader reader = text::OpenTextFile(fs_, path_);
+    // The end is tested before every read: a file without the header or without the node
+    // line is an answer, not a failure.
+    bool header_found = false;
+    while (!header_found && !reader.AtEnd()) {
+      std::string line = reader.ReadLine();
+      header_found = text::Left(text::TrimLeft(line), kSectionHeader.size()) == kSectionHeader;
+    }
+    // The section has no closing line: the node line may stand anywhere below the header, in
+    // a later section too.
+    std::vector<std::string> lines;
+    while (header_found && !reader.AtEnd()) lines.push_back(reader.ReadLine());
+    reader.Close();
+    lines_ = std::move(lines);
   }
 
-  // The section has no closing line: the node line may stand anywhere below the header, in a
-  // later section too.
-  while (header_found && !reader.AtEnd()) {
-    std::string line = reader.ReadLine();
+  BagConsolidation result;  // not consolidated, no F, until a node line says otherwise
+  for (const std::string& line : *lines_) {
     if (IsNodeLine(text::TrimLeft(line), requester_address)) {
       result.not_consolidated = false;
       result.f_flag = text::ToUpperAscii(line).find('F') != std::string::npos;
       break;
     }
   }
-  reader.Close();
   return result;
 }
 

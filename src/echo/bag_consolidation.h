@@ -1,7 +1,10 @@
 #ifndef KOVISK_ECHO_BAG_CONSOLIDATION_H_
 #define KOVISK_ECHO_BAG_CONSOLIDATION_H_
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_settings.h"
 #include "platform/file_system.h"
@@ -21,6 +24,22 @@ struct BagConsolidation {
 // A missing routing file fails with 53.
 BagConsolidation CheckBagConsolidation(platform::FileSystem& fs, const host::HostSettings& settings,
                                        std::string_view requester_address);
+
+// The bag-consolidation section of one run's routing file, read at the first check and kept:
+// the program never writes the routing file. Each check gives what CheckBagConsolidation gives
+// for the same requester, and fails as it does; a check after a failure reads the file anew.
+class BagConsolidationSection {
+ public:
+  BagConsolidationSection(platform::FileSystem& fs, const host::HostSettings& settings);
+
+  BagConsolidation Check(std::string_view requester_address);
+
+ private:
+  platform::FileSystem& fs_;
+  std::string path_;
+  // The lines below the header, as read; empty without a header. Unset until read.
+  std::optional<std::vector<std::string>> lines_;
+};
 
 }  // namespace kovisk::echo
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/faulty_file_system.h"
 #include "platform/memory_file_system.h"
 #include "testing/test_support.h"
 
@@ -63,19 +64,23 @@ TEST_F(BagConsolidationTest, FindsTheRequesterLineBelowTheHeader) {
   }
 }
 
-TEST_F(BagConsolidationTest, EveryCheckReadsTheFileAnewAndSetsBothFlags) {
+TEST_F(BagConsolidationTest, OneSectionAnswersEveryRequesterFromOneRead) {
   fs_.AddFile("C:\\GT\\ROUTING.BBS", "BAG CONSOLIDATION\r\n370/005 F\r\n370/006 Hub\r\n");
-  EXPECT_TRUE(Check("370/005").f_flag);
+  platform::FaultyFileSystem counting(fs_);
+  BagConsolidationSection section(counting, settings_);
+  EXPECT_EQ(counting.Count(platform::FileCall::kOpenForReading), 0);
+  EXPECT_TRUE(section.Check("370/005").f_flag);
 
-  BagConsolidation second = Check("370/006");
+  BagConsolidation second = section.Check("370/006");
   EXPECT_FALSE(second.not_consolidated);
   EXPECT_FALSE(second.f_flag);
 
-  BagConsolidation third = Check("370/007");
+  BagConsolidation third = section.Check("370/007");
   EXPECT_TRUE(third.not_consolidated);
   EXPECT_FALSE(third.f_flag);
 
-  EXPECT_TRUE(Check("370/005").f_flag);
+  EXPECT_TRUE(section.Check("370/005").f_flag);
+  EXPECT_EQ(counting.Count(platform::FileCall::kOpenForReading), 1);
 }
 
 TEST_F(BagConsolidationTest, AMissingRoutingFileFailsWithFileNotFound) {
@@ -83,6 +88,11 @@ TEST_F(BagConsolidationTest, AMissingRoutingFileFailsWithFileNotFound) {
   const test_support::CaughtFailure failure = test_support::FailureOf([&] { Check("370/005"); });
   EXPECT_EQ(failure.code, 53);
   EXPECT_EQ(failure.operation, "CheckBagConsolidation");
+
+  // A section fails for every check while the file is missing, as a fresh read does.
+  BagConsolidationSection section(fs_, settings_);
+  EXPECT_EQ(test_support::CodeOf([&] { section.Check("370/005"); }), 53);
+  EXPECT_EQ(test_support::CodeOf([&] { section.Check("370/005"); }), 53);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace kovisk::host {
 
 enum class HostVersion : int { k15 = 15, k16 = 16 };
@@ -20,6 +22,12 @@ struct HostSettings {
   std::string own_address;  // own_net + "/" + own_node
   std::string own_bbs_name;
 };
+
+// The netmail directory as the file system takes it: read from GTMDIR.BBS, a leading "/"
+// is the root of the current drive.
+inline std::string NetmailPath(const HostSettings& settings) {
+  return platform::HostFileText(settings.netmail_directory);
+}
 
 }  // namespace kovisk::host
 

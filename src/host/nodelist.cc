@@ -1,5 +1,6 @@
 #include "host/nodelist.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/failure.h"
@@ -15,7 +16,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The node's line: from the first occurrence of `key` that starts the file or follows a byte
 // that is not a digit, up to the next carriage return or the end of the file.
-std::optional<std::string> FindLine(platform::InputFile& file, std::string_view key) {
+std::optional<std::string> SearchStream(platform::InputFile& file, std::string_view key) {
   std::string window;
   std::string chunk(kChunk, '\0');
   bool at_file_start = true;
@@ -92,7 +93,36 @@ std::optional<std::string> FindNodeLine(platform::FileSystem& fs, const std::str
   std::unique_ptr<platform::InputFile> file =
       fs.OpenForReading(path, platform::IfMissing::kReturnNull);
   if (!file) return std::nullopt;
-  return FindLine(*file, std::string(address) + " ");
+  return SearchStream(*file, std::string(address) + " ");
+}
+
+// Whether the address is two runs of digits joined by "/", the only keys the index holds.
+bool IsKeyShape(std::string_view address) {
+  size_t slash = address.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == address.size()) return false;
+  for (size_t i = 0; i < address.size(); ++i) {
+    if (i != slash && !IsDigit(address[i])) return false;
+  }
+  return true;
+}
+
+// FNV-1a over the key's bytes, built one byte at a time as the file goes by.
+constexpr uint64_t kHashSeed = 14695981039346656037ull;
+uint64_t HashByte(uint64_t hash, char c) {
+  return (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+}
+
+NodelistEntry EntryOf(const std::optional<std::string>& line) {
+  if (!line) return NodelistEntry{"", "Sysop"};
+  NodelistEntry entry;
+  entry.bbs_name = std::string(text::TrimRight(text::Mid(*line, 40, 21)));
+  std::string_view sysop = text::Mid(*line, 62);
+  // A Sysop field that ends in ")" carries a 9-character suffix; a shorter field is a name.
+  if (!sysop.empty() && sysop.back() == ')' && sysop.size() >= 9) {
+    sysop.remove_suffix(9);
+  }
+  entry.sysop_name = std::string(text::TrimRight(sysop));
+  return entry;
 }
 
 }  // namespace
@@ -107,17 +137,117 @@ NodelistEntry LookupNodelist(platform::FileSystem& fs, std::string_view home_dir
       line = FindNodeLine(fs, path, *other);
     }
   }
-  if (!line) return NodelistEntry{"", "Sysop"};
+  return EntryOf(line);
+}
 
-  NodelistEntry entry;
-  entry.bbs_name = std::string(text::TrimRight(text::Mid(*line, 40, 21)));
-  std::string_view sysop = text::Mid(*line, 62);
-  // A Sysop field that ends in ")" carries a 9-character suffix; a shorter field is a name.
-  if (!sysop.empty() && sysop.back() == ')' && sysop.size() >= 9) {
-    sysop.remove_suffix(9);
+Nodelist::Nodelist(platform::FileSystem& fs, std::string_view home_directory)
+    : fs_(fs), path_(std::string(home_directory) + "NODELIST.BBS") {}
+
+Nodelist::~Nodelist() = default;
+
+NodelistEntry Nodelist::Lookup(std::string_view address) {
+  platform::OperationScope scope("LookupNodelist");
+  if (auto known = found_.find(address); known != found_.end()) return known->second;
+  if (!indexed_) BuildIndex();
+  std::optional<std::string> line = FindLine(address);
+  if (!line) {
+    if (std::optional<std::string> other = OtherForm(address)) line = FindLine(*other);
   }
-  entry.sysop_name = std::string(text::TrimRight(sysop));
+  NodelistEntry entry = EntryOf(line);
+  found_.emplace(std::string(address), entry);
   return entry;
+}
+
+void Nodelist::BuildIndex() {
+  std::unique_ptr<platform::RecordFile> file =
+      fs_.OpenRecordFile(path_, platform::RecordAccess::kRead, platform::IfMissing::kReturnNull);
+  std::vector<Occurrence> index;
+  if (file) {
+    // One pass that notes every key "digits/digits " whose first digit starts the file or
+    // follows a byte that is not a digit: exactly the places the stream search accepts.
+    // `run_hash` covers the digit run in hand; `key_hash` the run before, its "/" and the run
+    // in hand, while the "/" joins them directly.
+    std::string chunk(kChunk, '\0');
+    uint64_t offset = 0;
+    bool in_run = false;
+    uint64_t run_start = 0;
+    uint64_t run_hash = 0;
+    bool key_open = false;  // the run in hand follows "digits/"
+    uint64_t key_start = 0;
+    uint64_t key_hash = 0;
+    for (;;) {
+      size_t got = file->ReadAt(offset, chunk.data(), chunk.size());
+      if (got == 0) break;
+      for (size_t i = 0; i < got; ++i, ++offset) {
+        const char c = chunk[i];
+        if (IsDigit(c)) {
+          if (!in_run) {
+            in_run = true;
+            run_start = offset;
+            run_hash = kHashSeed;
+          }
+          run_hash = HashByte(run_hash, c);
+          if (key_open) key_hash = HashByte(key_hash, c);
+          continue;
+        }
+        const bool run_ended = in_run;
+        in_run = false;
+        if (run_ended && c == ' ' && key_open) index.push_back({key_hash, key_start});
+        key_open = run_ended && c == '/';
+        if (key_open) {
+          key_start = run_start;
+          key_hash = HashByte(run_hash, '/');
+        }
+      }
+    }
+    std::sort(index.begin(), index.end(), [](const Occurrence& a, const Occurrence& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.offset < b.offset;
+    });
+    index.shrink_to_fit();
+  }
+  file_ = std::move(file);
+  index_ = std::move(index);
+  indexed_ = true;
+}
+
+std::optional<std::string> Nodelist::FindLine(std::string_view address) {
+  if (!file_) return std::nullopt;
+  if (!IsKeyShape(address)) {
+    // Only "digits/digits" addresses are indexed; any other text is searched as a stream.
+    std::unique_ptr<platform::InputFile> stream =
+        fs_.OpenForReading(path_, platform::IfMissing::kReturnNull);
+    if (!stream) return std::nullopt;
+    return SearchStream(*stream, std::string(address) + " ");
+  }
+  const std::string key = std::string(address) + " ";
+  uint64_t hash = kHashSeed;
+  for (char c : address) hash = HashByte(hash, c);
+  auto first = std::lower_bound(
+      index_.begin(), index_.end(), hash,
+      [](const Occurrence& occurrence, uint64_t h) { return occurrence.hash < h; });
+  std::string candidate(key.size(), '\0');
+  for (auto it = first; it != index_.end() && it->hash == hash; ++it) {
+    // Another key with the same hash is told apart by its bytes.
+    size_t got = file_->ReadAt(it->offset, candidate.data(), candidate.size());
+    if (got == key.size() && candidate == key) return LineAt(it->offset);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Nodelist::LineAt(uint64_t offset) {
+  std::string line;
+  char buffer[512];
+  for (;;) {
+    size_t got = file_->ReadAt(offset + line.size(), buffer, sizeof buffer);
+    std::string_view piece(buffer, got);
+    size_t cr = piece.find('\r');
+    if (cr != std::string_view::npos) {
+      line.append(piece.substr(0, cr));
+      return line;
+    }
+    line.append(piece);
+    if (got == 0) return line;
+  }
 }
 
 }  // namespace kovisk::host

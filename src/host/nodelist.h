@@ -1,8 +1,13 @@
 #ifndef KOVISK_HOST_NODELIST_H_
 #define KOVISK_HOST_NODELIST_H_
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -23,6 +28,41 @@ struct NodelistEntry {
 // name and the Sysop name "Sysop".
 NodelistEntry LookupNodelist(platform::FileSystem& fs, std::string_view home_directory,
                              std::string_view address);
+
+// The nodelist of one run. The file is never written by the program, so it is indexed once, at
+// the first lookup: the index holds where each address key first occurs, not the file, and
+// every lookup then reads only the node's line. Each lookup gives exactly what LookupNodelist
+// gives for the same address. Until the first lookup nothing of the file is read.
+class Nodelist {
+ public:
+  Nodelist(platform::FileSystem& fs, std::string_view home_directory);
+  ~Nodelist();
+  Nodelist(const Nodelist&) = delete;
+  Nodelist& operator=(const Nodelist&) = delete;
+
+  // The node's BBS name and Sysop name, as LookupNodelist states it. Failures of the file
+  // are reported as LookupNodelist reports them; a lookup after a failure tries the file anew.
+  NodelistEntry Lookup(std::string_view address);
+
+ private:
+  struct Occurrence {
+    uint64_t hash;
+    uint64_t offset;
+  };
+
+  void BuildIndex();
+  std::optional<std::string> FindLine(std::string_view address);
+  std::optional<std::string> LineAt(uint64_t offset);
+
+  platform::FileSystem& fs_;
+  std::string path_;
+  bool indexed_ = false;
+  std::unique_ptr<platform::RecordFile> file_;  // null when there is no nodelist
+  // Every "digits/digits " key in the file, sorted by key hash and then by offset.
+  std::vector<Occurrence> index_;
+  // Addresses already looked up: the own node is looked up for every report.
+  std::map<std::string, NodelistEntry, std::less<>> found_;
+};
 
 }  // namespace kovisk::host
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/memory_file_system.h"
 #include "testing/test_support.h"
 
@@ -113,6 +115,92 @@ TEST(NodelistTest, LineEndsAtCarriageReturnOrEndOfFile) {
   NodelistEntry entry = Lookup(nodelist, "370/5");
   EXPECT_EQ(entry.bbs_name, "Esc\x1bName");
   EXPECT_EQ(entry.sysop_name, std::string("Zero\0Name\nnext", 14));
+}
+
+// The run-wide nodelist gives what the stream search gives, for every address asked.
+void ExpectSameAsStreamSearch(const std::string& nodelist,
+                              const std::vector<std::string>& addresses, const std::string& label) {
+  platform::MemoryFileSystem fs;
+  fs.AddFile(kPath, nodelist);
+  Nodelist indexed(fs, kHome);
+  for (int round = 0; round < 2; ++round) {  // the second round is answered from memory
+    for (const std::string& address : addresses) {
+      NodelistEntry expected = LookupNodelist(fs, kHome, address);
+      NodelistEntry got = indexed.Lookup(address);
+      EXPECT_EQ(got.bbs_name, expected.bbs_name) << label << ": " << address;
+      EXPECT_EQ(got.sysop_name, expected.sysop_name) << label << ": " << address;
+    }
+  }
+}
+
+TEST(NodelistIndexTest, GivesTheStreamSearchLineInTrickyCases) {
+  const std::string own = NodelistLine("370/12", "Own BBS", "Own Sysop");
+  struct Case {
+    const char* label;
+    std::string nodelist;
+  } cases[] = {
+      {"split at the block boundary",
+       std::string(9997, 'x') + "\r\n" + own + "\r\n" + std::string(20000, 'y')},
+      {"split at the chunk boundary", std::string(65533, 'x') + "\r" + own + "\r\n"},
+      {"after a digit", NodelistLine("1370/12", "Wrong", "Wrong") + "\r\n" + own + "\r\n"},
+      {"after a digit only", NodelistLine("1370/12", "Wrong", "Wrong") + "\r\n"},
+      {"other form", NodelistLine("12/5", "Plain", "Plain Sysop") + "\r\n" +
+                         NodelistLine("013/006", "Filled", "Filled Sysop") + "\r\n"},
+      {"first occurrence", "x" + NodelistLine("370/12", "First", "Early") + "\r\n" + own},
+      {"inside a longer address", "1/370/12 in the middle\r\n" + own + "\r\n"},
+      {"slash run", "370/12/5 x\r\n5/370/12 y\r\n"},
+      {"end of file without CR", "\r\n" + own},
+      {"key at the very end", "x 370/12 "},
+      {"no blank after the key", "370/12\r\n370/12x\r\n370/120 z\r\n"},
+      {"zero bytes and LF", std::string("\0"
+                                        "370/12 a\nb\0c\r",
+                                        15)},
+      {"doubled separators", "370//12 a\r370/ 12 b\r 370/12 c\r"},
+      {"file start", own},
+      {"empty", ""},
+  };
+  const std::vector<std::string> addresses = {
+      "370/12",  "370/012", "12/5",  "012/005", "13/6", "013/006", "1/370", "5/370",
+      "370/120", "0370/12", "370/1", "70/12",   "x/1",  "370/",    "",      "12/5/1"};
+  for (const Case& c : cases) ExpectSameAsStreamSearch(c.nodelist, addresses, c.label);
+}
+
+TEST(NodelistIndexTest, GivesTheStreamSearchLineInRandomNodelists) {
+  std::mt19937 random(20240305);
+  const std::string alphabet = "0123456789/ \r\nxA)(";
+  for (int round = 0; round < 40; ++round) {
+    std::string nodelist;
+    size_t length = random() % 3000;
+    while (nodelist.size() < length) {
+      if (random() % 4 == 0) {
+        nodelist += std::to_string(random() % 20) + "/" + std::to_string(random() % 20) + " ";
+      } else {
+        nodelist += alphabet[random() % alphabet.size()];
+      }
+    }
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 30; ++i) {
+      char address[16];
+      std::snprintf(address, sizeof address, random() % 2 ? "%u/%u" : "%03u/%03u",
+                    static_cast<unsigned>(random() % 20), static_cast<unsigned>(random() % 20));
+      addresses.push_back(address);
+    }
+    ExpectSameAsStreamSearch(nodelist, addresses, "round " + std::to_string(round));
+  }
+}
+
+TEST(NodelistIndexTest, ReadsNothingBeforeTheFirstLookupAndKeepsAMissingFileMissing) {
+  platform::MemoryFileSystem fs;
+  fs.AddDirectory(kHome);
+  Nodelist nodelist(fs, kHome);
+  fs.AddFile(kPath, NodelistLine("370/5", "Late", "Late Sysop"));  // there before the lookup
+  EXPECT_EQ(nodelist.Lookup("370/5").sysop_name, "Late Sysop");
+
+  platform::MemoryFileSystem empty;
+  empty.AddDirectory(kHome);
+  Nodelist missing(empty, kHome);
+  EXPECT_EQ(missing.Lookup("370/5").sysop_name, "Sysop");
+  EXPECT_FALSE(empty.Exists(kPath));
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ class Terminal {
   virtual bool Interactive() const = 0;
   // Pauses briefly, discards keys typed ahead, waits for one key without echo.
   virtual void WaitForKey() = 0;
+  // Sends a line for the sysop to standard error, apart from the console transcript.
+  virtual void Hint(std::string_view line) = 0;
 };
 
 // Standard output and standard input, in the form the system offers them (a terminal on
@@ -48,6 +50,7 @@ class StandardTerminal : public Terminal {
   bool OutputIsTerminal() const override { return output_is_terminal_; }
   bool Interactive() const override { return interactive_; }
   void WaitForKey() override;
+  void Hint(std::string_view line) override;
 
  private:
   struct SystemState;  // what the system's form needs to put the terminal back
@@ -65,13 +68,19 @@ class CapturingTerminal : public Terminal {
   bool OutputIsTerminal() const override { return is_terminal_; }
   bool Interactive() const override { return is_terminal_; }
   void WaitForKey() override { ++keys_waited_; }
+  void Hint(std::string_view line) override {
+    hints_.append(line);
+    hints_ += '\n';
+  }
 
   const std::string& text() const { return text_; }
+  const std::string& hints() const { return hints_; }
   int keys_waited() const { return keys_waited_; }
 
  private:
   bool is_terminal_;
   std::string text_;
+  std::string hints_;
   int keys_waited_ = 0;
 };
 
@@ -106,6 +115,9 @@ class Console {
   bool Interactive() const { return terminal_.Interactive(); }
   void WaitForKey();
   void Flush() { terminal_.Flush(); }
+  // A line for the sysop on standard error ("kovisk: " and the text), shown as UTF-8; the
+  // console's column does not move.
+  void Hint(std::string_view text);
 
  private:
   Terminal& terminal_;

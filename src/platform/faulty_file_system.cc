@@ -63,6 +63,10 @@ class FaultyRecordFile : public RecordFile {
     fs_.Check(FileCall::kRecordWrite, path_);
     file_->WriteAt(offset, bytes);
   }
+  void Sync() override {
+    fs_.Check(FileCall::kRecordSync, path_);
+    file_->Sync();
+  }
   void Close() override {
     fs_.Check(FileCall::kClose, path_);
     file_->Close();
@@ -126,6 +130,17 @@ std::unique_ptr<RecordFile> FaultyFileSystem::OpenRecordFile(std::string_view pa
 std::unique_ptr<OutputFile> FaultyFileSystem::OpenForWriting(std::string_view path) {
   Check(FileCall::kOpenForWriting, path);
   return std::make_unique<FaultyOutputFile>(*this, std::string(path), base_.OpenForWriting(path));
+}
+
+std::unique_ptr<OutputFile> FaultyFileSystem::CreateWorkFile(std::string_view path) {
+  Check(FileCall::kOpenForWriting, path);
+  return std::make_unique<FaultyOutputFile>(*this, std::string(path), base_.CreateWorkFile(path));
+}
+
+std::unique_ptr<FileLock> FaultyFileSystem::LockExclusive(std::string_view path,
+                                                          std::chrono::milliseconds wait) {
+  Check(FileCall::kLock, path);
+  return base_.LockExclusive(path, wait);
 }
 
 void FaultyFileSystem::Delete(std::string_view path) {

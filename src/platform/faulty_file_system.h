@@ -14,7 +14,8 @@ namespace kovisk::platform {
 enum class FileCall {
   kOpenForReading,
   kOpenRecordFile,
-  kOpenForWriting,
+  kOpenForWriting,  // OpenForWriting and CreateWorkFile
+  kLock,            // LockExclusive
   kDelete,
   kReplace,
   kRead,         // InputFile::Read
@@ -23,6 +24,7 @@ enum class FileCall {
   kClose,        // OutputFile::Close and RecordFile::Close
   kRecordRead,   // RecordFile::ReadAt
   kRecordWrite,  // RecordFile::WriteAt
+  kRecordSync,   // RecordFile::Sync
 };
 
 // Forwards every call to another file system, and fails the calls it is told to with a chosen
@@ -44,8 +46,11 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                              IfMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
   void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
+                                          std::chrono::milliseconds wait) override;
 
   // Counts the call and throws when it is one to fail. Used by the wrapped files too;
   // `other_path` is the second path of a call that has two.

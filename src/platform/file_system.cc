@@ -4,6 +4,12 @@
 
 namespace kovisk::platform {
 
+std::string HostFileText(std::string_view text) {
+  std::string path(text);
+  if (!path.empty() && path[0] == '/') path[0] = '\\';
+  return path;
+}
+
 RecordChannel::RecordChannel(std::unique_ptr<RecordFile> file, size_t record_length)
     : file_(std::move(file)), record_length_(record_length) {}
 
@@ -30,6 +36,11 @@ void RecordChannel::WriteRecord(int64_t n, std::string_view record) {
   if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
   if (n < 1) throw Failure(FailureCode::kBadRecordNumber);
   file_->WriteAt(static_cast<uint64_t>(n - 1) * record_length_, record.substr(0, record_length_));
+}
+
+void RecordChannel::Sync() {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  file_->Sync();
 }
 
 void RecordChannel::Close() {

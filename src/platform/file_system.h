@@ -1,6 +1,7 @@
 #ifndef KOVISK_PLATFORM_FILE_SYSTEM_H_
 #define KOVISK_PLATFORM_FILE_SYSTEM_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,12 @@ namespace kovisk::platform {
 // Every path handed to a FileSystem is the DOS text the program computes ("C:\GT\MM\MM.CNF",
 // "\MAILOUT\GCONSOL.CTL", "GTMSGS\00300.MSG"); only the file system turns it into a file.
 // Every call fails by throwing Failure with one of the failure codes.
+
+// A path text read from a host file (a directory named in GTMDIR.BBS), in the form a
+// FileSystem takes it. DOS reads a leading "/" as the root of the current drive, while the
+// file system takes it as a host path (as GTPATH and the command line may give one); the text
+// comes back with that "/" written "\", so no host file names a place outside the drives.
+std::string HostFileText(std::string_view text);
 
 // A file open for reading its bytes from the start to the end.
 class InputFile {
@@ -40,7 +47,16 @@ class RecordFile {
   // Reads up to `size` bytes at `offset`; returns how many were there (fewer at the end).
   virtual size_t ReadAt(uint64_t offset, char* buffer, size_t size) = 0;
   virtual void WriteAt(uint64_t offset, std::string_view bytes) = 0;
+  // Pushes everything written so far to the disk itself.
+  virtual void Sync() = 0;
   virtual void Close() = 0;
+};
+
+// An exclusive lock on a file, held until the object goes. The system drops it too when the
+// process ends, however it ends.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
 };
 
 enum class IfMissing {
@@ -63,12 +79,22 @@ class FileSystem {
                                                     IfMissing if_missing = IfMissing::kFail) = 0;
   virtual std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                                      IfMissing if_missing) = 0;
-  // Creates the file, or discards the content of an existing one.
+  // Creates the file, or discards the content of an existing one, which stays the same file.
   virtual std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) = 0;
+  // Creates a work file new: whatever had the name before (a file, a link) is removed first,
+  // and nothing is written through a link or onto something that is not a regular file. A
+  // directory of that name is failure 75.
+  virtual std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) = 0;
   virtual void Delete(std::string_view path) = 0;
   // Gives file `from` the name `to` in one step: `to` always names either its old content or
   // the whole of `from`. Refused is failure 75.
   virtual void Replace(std::string_view from, std::string_view to) = 0;
+  // Takes the exclusive lock on an existing file that every run of the program on these files
+  // takes before it changes them. Other readers and writers of the file are not held back.
+  // While another holds the lock this waits for it up to `wait`, and returns nullptr when it is
+  // still held then.
+  virtual std::unique_ptr<FileLock> LockExclusive(std::string_view path,
+                                                  std::chrono::milliseconds wait) = 0;
 };
 
 // A record file of fixed-length records numbered from 1, over a RecordFile.
@@ -81,6 +107,8 @@ class RecordChannel {
   std::string ReadRecord(int64_t n);
   // Writes the record (record_length bytes) at record n. n below 1 is failure 63.
   void WriteRecord(int64_t n, std::string_view record);
+  // Pushes the records written to the disk itself.
+  void Sync();
   void Close();
   bool is_open() const { return file_ != nullptr; }
 

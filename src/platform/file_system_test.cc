@@ -25,6 +25,7 @@ class TrickleRecordFile : public RecordFile {
     return n;
   }
   void WriteAt(uint64_t, std::string_view) override {}
+  void Sync() override {}
   void Close() override {}
 
  private:

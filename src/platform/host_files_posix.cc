@@ -1,14 +1,17 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
+#include "platform/buffered_output_file.h"
 #include "platform/host_files.h"
 
-namespace kovisk::platform::internal {
+namespace kovisk::platform {
 
 FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
   switch (error) {
@@ -17,6 +20,7 @@ FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
     case ENOTDIR:
       return FailureCode::kPathNotFound;
     case EISDIR:
+    case ELOOP:
       return FailureCode::kPathFileAccessError;
     case ENOSPC:
     case EDQUOT:
@@ -53,6 +57,8 @@ FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
   }
 }
 
+namespace internal {
+
 namespace {
 
 [[noreturn]] void ThrowErrno(int error, Refusal refusal = Refusal::kOpen) {
@@ -67,12 +73,25 @@ int RetryOpen(const std::string& path, int flags) {
   return fd;
 }
 
-void FailIfDirectory(int fd) {
+// Opens a host file that must be a regular file. The open does not block on a FIFO or a
+// device: such a file, like a directory, is failure 75.
+int OpenRegularFile(const std::string& path, int flags) {
+  int fd = RetryOpen(path, flags | O_NONBLOCK);
+  if (fd < 0) {
+    struct stat info;
+    // A FIFO without a reader refuses a non-blocking open for writing.
+    if (errno == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
+    return fd;
+  }
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     throw Failure(FailureCode::kPathFileAccessError);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 void CloseDescriptor(int fd) {
@@ -96,67 +115,41 @@ class PosixInputFile : public InputFile {
   int fd_;
 };
 
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    if (done == 0) throw Failure(FailureCode::kDiskFull);
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-}
-
-class PosixOutputFile : public OutputFile {
+// An output file's descriptor below its buffer.
+class PosixOutputChannel : public OutputChannel {
  public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
-  ~PosixOutputFile() override {
-    if (fd_ < 0) return;
-    if (!buffer_.empty()) (void)::write(fd_, buffer_.data(), buffer_.size());
-    ::close(fd_);
+  explicit PosixOutputChannel(int fd) : fd_(fd) {}
+  ~PosixOutputChannel() override {
+    if (fd_ >= 0) ::close(fd_);
   }
 
-  void Write(std::string_view bytes) override {
-    if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize) Flush();
+  size_t Write(const char* data, size_t size) override {
+    for (;;) {
+      ssize_t n = ::write(fd_, data, size);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) ThrowErrno(errno);
+    }
   }
 
   void Sync() override {
-    if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
-    Flush();
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
   }
 
   void Close() override {
-    if (fd_ < 0) return;
     int fd = fd_;
-    try {
-      Flush();
-    } catch (...) {
-      fd_ = -1;
-      ::close(fd);
-      throw;
-    }
     fd_ = -1;
     CloseDescriptor(fd);
   }
 
  private:
-  static constexpr size_t kBufferSize = 1 << 16;
-
-  void Flush() {
-    if (buffer_.empty()) return;
-    std::string pending;
-    pending.swap(buffer_);
-    WriteAll(fd_, pending.data(), pending.size());
-  }
-
   int fd_;
-  std::string buffer_;
 };
+
+std::unique_ptr<OutputFile> OutputFileOn(int fd, std::shared_ptr<const SystemCallFault> fault,
+                                         const std::string& path) {
+  return std::make_unique<BufferedOutputFile>(std::make_unique<PosixOutputChannel>(fd),
+                                              std::move(fault), path);
+}
 
 class PosixRecordFile : public RecordFile {
  public:
@@ -195,12 +188,25 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
+  void Sync() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+  }
+
   void Close() override {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
     CloseDescriptor(fd);
   }
+
+ private:
+  int fd_;
+};
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
 
  private:
   int fd_;
@@ -231,6 +237,18 @@ std::string JoinHostPath(const std::string& dir, std::string_view name) {
   return joined;
 }
 
+std::optional<std::pair<std::string, std::string>> SplitHostPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return std::pair(slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1));
+}
+
+std::string WithoutTrailingSeparators(const std::string& dir) {
+  std::string trimmed = dir;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  return trimmed;
+}
+
 std::optional<std::string> HostRootOf(std::string_view host_path) {
   if (!host_path.empty() && host_path[0] == '/') return std::string(1, '/');
   return std::nullopt;
@@ -244,8 +262,7 @@ std::string CanonicalDirectory(const std::string& dir) {
     canonical = resolved;
     std::free(resolved);
   }
-  while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
-  return canonical;
+  return WithoutTrailingSeparators(canonical);
 }
 
 bool DirectoryHolds(const std::string& dir, const std::string& path) {
@@ -255,16 +272,31 @@ bool DirectoryHolds(const std::string& dir, const std::string& path) {
 
 EntryKind KindOf(const std::string& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return EntryKind::kMissing;
+  if (::stat(path.c_str(), &info) != 0) {
+    return errno == ELOOP ? EntryKind::kLoopOfLinks : EntryKind::kMissing;
+  }
   if (S_ISDIR(info.st_mode)) return EntryKind::kDirectory;
   if (S_ISREG(info.st_mode)) return EntryKind::kFile;
   return EntryKind::kOther;
 }
 
-std::vector<std::string> DirectoryNames(const std::string& dir) {
-  std::vector<std::string> names;
+bool NameExists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::optional<DirectoryStamp> StampOf(const std::string& dir) {
+  struct stat info;
+  if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
+  return DirectoryStamp{static_cast<int64_t>(info.st_mtim.tv_sec),
+                        static_cast<int64_t>(info.st_mtim.tv_nsec),
+                        static_cast<uint64_t>(info.st_ino)};
+}
+
+std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
   DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return names;
+  if (stream == nullptr) return std::nullopt;
+  std::vector<std::string> names;
   while (dirent* entry = ::readdir(stream)) {
     std::string_view name(entry->d_name);
     if (name != "." && name != "..") names.emplace_back(name);
@@ -274,9 +306,8 @@ std::vector<std::string> DirectoryNames(const std::string& dir) {
 }
 
 std::unique_ptr<InputFile> OpenInput(const std::string& path) {
-  int fd = RetryOpen(path, O_RDONLY);
+  int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) ThrowErrno(errno);
-  FailIfDirectory(fd);
   return std::make_unique<PosixInputFile>(fd);
 }
 
@@ -285,24 +316,44 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess acc
   int creating = create == Create::kYes ? O_CREAT : 0;
   int fd;
   if (access == RecordAccess::kRead) {
-    fd = RetryOpen(path, O_RDONLY | creating);
+    fd = OpenRegularFile(path, O_RDONLY | creating);
   } else {
-    fd = RetryOpen(path, O_RDWR | creating);
+    fd = OpenRegularFile(path, O_RDWR | creating);
     for (int fallback : {O_WRONLY, O_RDONLY}) {
       if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) break;
-      fd = RetryOpen(path, fallback | creating);
+      fd = OpenRegularFile(path, fallback | creating);
     }
   }
   if (fd < 0) ThrowErrno(errno);
-  FailIfDirectory(fd);
   return std::make_unique<PosixRecordFile>(fd);
 }
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& path) {
-  int fd = RetryOpen(path, O_WRONLY | O_CREAT | O_TRUNC);
+std::unique_ptr<OutputFile> OpenOutput(const std::string& path,
+                                       std::shared_ptr<const SystemCallFault> fault) {
+  // The content is discarded only once the file is known to be a regular one.
+  int fd = OpenRegularFile(path, O_WRONLY | O_CREAT);
   if (fd < 0) ThrowErrno(errno);
-  FailIfDirectory(fd);
-  return std::make_unique<PosixOutputFile>(fd);
+  if (::ftruncate(fd, 0) != 0) {
+    int error = errno;
+    ::close(fd);
+    ThrowErrno(error);
+  }
+  return OutputFileOn(fd, std::move(fault), path);
+}
+
+std::unique_ptr<OutputFile> CreateNewFile(const std::string& path,
+                                          std::shared_ptr<const SystemCallFault> fault) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) {
+    // The name itself is removed, never what a link under it points to.
+    if (S_ISDIR(info.st_mode)) throw Failure(FailureCode::kPathFileAccessError);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      ThrowErrno(errno, Refusal::kDeleteOrRename);
+    }
+  }
+  int fd = RetryOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (fd < 0) ThrowErrno(errno);
+  return OutputFileOn(fd, std::move(fault), path);
 }
 
 void RemoveFile(const std::string& path) {
@@ -314,4 +365,22 @@ void RenameOver(const std::string& from, const std::string& to) {
   SyncDirectory(ParentDirectory(to));
 }
 
-}  // namespace kovisk::platform::internal
+std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait) {
+  // A lock needs no access to the bytes; a file the system will not open for reading is
+  // opened for writing only.
+  int fd = RetryOpen(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = RetryOpen(path, O_WRONLY | O_NONBLOCK);
+  if (fd < 0) ThrowErrno(errno);
+  auto lock = std::make_unique<PosixFileLock>(fd);
+  const auto give_up = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) ThrowErrno(errno);
+    if (std::chrono::steady_clock::now() >= give_up) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace internal
+}  // namespace kovisk::platform

@@ -1,11 +1,14 @@
 #include <windows.h>
 
+#include <cerrno>
+#include <thread>
 #include <vector>
 
+#include "platform/buffered_output_file.h"
 #include "platform/host_files.h"
 #include "platform/windows_text.h"
 
-namespace kovisk::platform::internal {
+namespace kovisk::platform {
 
 FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal) {
   switch (error) {
@@ -57,6 +60,42 @@ FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal) {
       return FailureCode::kDeviceIoError;
   }
 }
+
+// The C runtime's errno values, which the faults injected by tests use.
+FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
+  switch (error) {
+    case ENOENT:
+      return FailureCode::kFileNotFound;
+    case ENOTDIR:
+      return FailureCode::kPathNotFound;
+    case EISDIR:
+      return FailureCode::kPathFileAccessError;
+    case ENOSPC:
+    case EFBIG:
+      return FailureCode::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FailureCode::kTooManyFiles;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return FailureCode::kBadFileName;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return refusal == Refusal::kOpen ? FailureCode::kPermissionDenied
+                                       : FailureCode::kPathFileAccessError;
+    case EXDEV:
+      return FailureCode::kRenameAcrossDisks;
+    case EEXIST:
+      return FailureCode::kFileAlreadyExists;
+    case ENOMEM:
+      return FailureCode::kOutOfMemory;
+    default:
+      return FailureCode::kDeviceIoError;
+  }
+}
+
+namespace internal {
 
 namespace {
 
@@ -146,57 +185,50 @@ class WindowsInputFile : public InputFile {
   HANDLE handle_;
 };
 
-class WindowsOutputFile : public OutputFile {
+// An output file's handle below its buffer.
+class WindowsOutputChannel : public OutputChannel {
  public:
-  explicit WindowsOutputFile(HANDLE handle) : handle_(handle) {}
-  ~WindowsOutputFile() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return;
-    if (!buffer_.empty()) {
-      DWORD done = 0;
-      (void)::WriteFile(handle_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &done,
-                        nullptr);
-    }
-    ::CloseHandle(handle_);
+  explicit WindowsOutputChannel(HANDLE handle) : handle_(handle) {}
+  ~WindowsOutputChannel() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
 
-  void Write(std::string_view bytes) override {
-    if (handle_ == INVALID_HANDLE_VALUE) throw Failure(FailureCode::kBadFileNameOrNumber);
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize) Flush();
+  size_t Write(const char* data, size_t size) override {
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (!::WriteFile(handle_, data, chunk, &done, nullptr)) ThrowLastError();
+    return done;
   }
 
   void Sync() override {
-    if (handle_ == INVALID_HANDLE_VALUE) throw Failure(FailureCode::kBadFileNameOrNumber);
-    Flush();
     if (!::FlushFileBuffers(handle_)) ThrowLastError();
   }
 
   void Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return;
     HANDLE handle = handle_;
-    try {
-      Flush();
-    } catch (...) {
-      handle_ = INVALID_HANDLE_VALUE;
-      ::CloseHandle(handle);
-      throw;
-    }
     handle_ = INVALID_HANDLE_VALUE;
     CloseReporting(handle);
   }
 
  private:
-  static constexpr size_t kBufferSize = 1 << 16;
-
-  void Flush() {
-    if (buffer_.empty()) return;
-    std::string pending;
-    pending.swap(buffer_);
-    WriteAll(handle_, pending.data(), pending.size(), nullptr);
-  }
-
   HANDLE handle_;
-  std::string buffer_;
+};
+
+std::unique_ptr<OutputFile> OutputFileOn(HANDLE handle,
+                                         std::shared_ptr<const SystemCallFault> fault,
+                                         const std::string& path) {
+  return std::make_unique<BufferedOutputFile>(std::make_unique<WindowsOutputChannel>(handle),
+                                              std::move(fault), path);
+}
+
+class WindowsFileLock : public FileLock {
+ public:
+  explicit WindowsFileLock(HANDLE handle) : handle_(handle) {}
+  // Closing the handle lets go of its lock.
+  ~WindowsFileLock() override { ::CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
 };
 
 class WindowsRecordFile : public RecordFile {
@@ -228,6 +260,10 @@ class WindowsRecordFile : public RecordFile {
     WriteAll(handle_, bytes.data(), bytes.size(), &at);
   }
 
+  void Sync() override {
+    if (!::FlushFileBuffers(handle_)) ThrowLastError();
+  }
+
   void Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return;
     HANDLE handle = handle_;
@@ -248,6 +284,25 @@ std::string JoinHostPath(const std::string& dir, std::string_view name) {
   if (joined.empty() || (joined.back() != '\\' && joined.back() != '/')) joined += '\\';
   joined += name;
   return joined;
+}
+
+std::optional<std::pair<std::string, std::string>> SplitHostPath(const std::string& path) {
+  size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return std::nullopt;
+  std::string dir = path.substr(0, separator);
+  // "C:\X" lies in "C:\", not in "C:".
+  if (dir.size() == 2 && dir[1] == ':') dir += '\\';
+  if (dir.empty()) dir = "\\";
+  return std::pair(dir, path.substr(separator + 1));
+}
+
+std::string WithoutTrailingSeparators(const std::string& dir) {
+  std::string trimmed = dir;
+  while (trimmed.size() > 1 && (trimmed.back() == '\\' || trimmed.back() == '/')) {
+    if (trimmed.size() == 3 && trimmed[1] == ':') break;
+    trimmed.pop_back();
+  }
+  return trimmed;
 }
 
 std::optional<std::string> HostRootOf(std::string_view host_path) {
@@ -298,11 +353,7 @@ std::string CanonicalDirectory(const std::string& dir) {
       canonical = Utf8FromWide(final);
     }
   }
-  while (canonical.size() > 1 && (canonical.back() == '\\' || canonical.back() == '/')) {
-    if (canonical.size() == 3 && canonical[1] == ':') break;
-    canonical.pop_back();
-  }
-  return canonical;
+  return WithoutTrailingSeparators(canonical);
 }
 
 bool DirectoryHolds(const std::string& dir, const std::string& path) {
@@ -320,17 +371,45 @@ bool DirectoryHolds(const std::string& dir, const std::string& path) {
 
 EntryKind KindOf(const std::string& path) {
   DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kMissing;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return ::GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? EntryKind::kLoopOfLinks
+                                                           : EntryKind::kMissing;
+  }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kDirectory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::kOther;
   return EntryKind::kFile;
 }
 
-std::vector<std::string> DirectoryNames(const std::string& dir) {
+bool NameExists(const std::string& path) {
+  // Attributes are those of the name itself, a link included.
+  return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<DirectoryStamp> StampOf(const std::string& dir) {
+  HANDLE handle = ::CreateFileW(Wide(dir).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL known = ::GetFileInformationByHandle(handle, &info);
+  ::CloseHandle(handle);
+  if (!known) return std::nullopt;
+  // 100-nanosecond ticks since 1601.
+  uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                   info.ftLastWriteTime.dwLowDateTime;
+  uint64_t id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return DirectoryStamp{static_cast<int64_t>(ticks / 10000000),
+                        static_cast<int64_t>(ticks % 10000000) * 100,
+                        id ^ (static_cast<uint64_t>(info.dwVolumeSerialNumber) << 40)};
+}
+
+std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileW(Wide(JoinHostPath(dir, "*")).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  if (search == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+    return std::nullopt;
+  }
   do {
     std::wstring_view name(found.cFileName);
     if (name != L"." && name != L"..") names.push_back(Utf8FromWide(name));
@@ -365,7 +444,8 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess acc
   return std::make_unique<WindowsRecordFile>(handle);
 }
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& path) {
+std::unique_ptr<OutputFile> OpenOutput(const std::string& path,
+                                       std::shared_ptr<const SystemCallFault> fault) {
   if (KindOf(path) == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
   // Opened and then cut to nothing, so that an existing file stays the same file with its
   // attributes; CREATE_ALWAYS would refuse a hidden one.
@@ -377,7 +457,28 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path) {
     ::CloseHandle(handle);
     throw Failure(FailureCodeFromWindowsError(error, Refusal::kOpen));
   }
-  return std::make_unique<WindowsOutputFile>(handle);
+  return OutputFileOn(handle, std::move(fault), path);
+}
+
+std::unique_ptr<OutputFile> CreateNewFile(const std::string& path,
+                                          std::shared_ptr<const SystemCallFault> fault) {
+  const std::wstring wide = Wide(path);
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // The name itself is removed: a link, never what it leads to.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
+    BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(wide.c_str())
+                                                           : ::DeleteFileW(wide.c_str());
+    if (!removed && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      ThrowLastError(Refusal::kDeleteOrRename);
+    }
+  }
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  return OutputFileOn(handle, std::move(fault), path);
 }
 
 void RemoveFile(const std::string& path) {
@@ -391,4 +492,28 @@ void RenameOver(const std::string& from, const std::string& to) {
   }
 }
 
-}  // namespace kovisk::platform::internal
+std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait) {
+  // A lock needs no access to the bytes.
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  auto lock = std::make_unique<WindowsFileLock>(handle);
+  // One byte far past the end of any message base, so that the records themselves stay free to
+  // read and write for everyone; the lock goes with the handle, and with the process.
+  OVERLAPPED past_end = At(0x7FFFFFFFFFFFFFFEULL);
+  const auto give_up = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &past_end)) {
+      return lock;
+    }
+    if (::GetLastError() != ERROR_LOCK_VIOLATION && ::GetLastError() != ERROR_IO_PENDING) {
+      ThrowLastError();
+    }
+    if (std::chrono::steady_clock::now() >= give_up) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace internal
+}  // namespace kovisk::platform

@@ -36,9 +36,12 @@ TEST(HostFilesWindowsTest, MapsWindowsErrorsToTheReportedCodes) {
       {ERROR_GEN_FAILURE, 57, 57},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<int>(FailureCodeFromWindowsError(c.error, Refusal::kOpen)), c.open_code)
+    EXPECT_EQ(
+        static_cast<int>(platform::FailureCodeFromWindowsError(c.error, platform::Refusal::kOpen)),
+        c.open_code)
         << c.error;
-    EXPECT_EQ(static_cast<int>(FailureCodeFromWindowsError(c.error, Refusal::kDeleteOrRename)),
+    EXPECT_EQ(static_cast<int>(platform::FailureCodeFromWindowsError(
+                  c.error, platform::Refusal::kDeleteOrRename)),
               c.delete_code)
         << c.error;
   }
@@ -72,7 +75,8 @@ TEST(HostFilesWindowsTest, NamesAreUtf8OrElseCp437) {
 
 TEST(HostFilesWindowsTest, ANameWrittenInCp437IsTheFileOfThatCharacter) {
   fs::path root = test_support::NewTemporaryDirectory("kovisk-hfw");
-  std::unique_ptr<OutputFile> file = OpenOutput(JoinHostPath(root.string(), "R\x82SUM\x82.TXT"));
+  std::unique_ptr<OutputFile> file =
+      OpenOutput(JoinHostPath(root.string(), "R\x82SUM\x82.TXT"), nullptr);
   file->Write("x");
   file->Close();
   EXPECT_TRUE(fs::exists(root / L"R\u00e9SUM\u00e9.TXT"));

@@ -59,10 +59,22 @@ class MemoryRecordFile : public RecordFile {
     if (content_->size() < offset + bytes.size()) content_->resize(offset + bytes.size(), '\0');
     content_->replace(offset, bytes.size(), bytes);
   }
+  void Sync() override {}
   void Close() override {}
 
  private:
   std::shared_ptr<std::string> content_;
+};
+
+class MemoryFileLock : public FileLock {
+ public:
+  MemoryFileLock(std::shared_ptr<std::set<std::string>> locked, std::string key)
+      : locked_(std::move(locked)), key_(std::move(key)) {}
+  ~MemoryFileLock() override { locked_->erase(key_); }
+
+ private:
+  std::shared_ptr<std::set<std::string>> locked_;
+  std::string key_;
 };
 
 }  // namespace
@@ -165,6 +177,19 @@ std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(std::string_view pa
   auto content = std::make_shared<std::string>();
   files_[key] = content;
   return std::make_unique<MemoryOutputFile>(content);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::CreateWorkFile(std::string_view path) {
+  return OpenForWriting(path);
+}
+
+std::unique_ptr<FileLock> MemoryFileSystem::LockExclusive(std::string_view path,
+                                                          std::chrono::milliseconds) {
+  std::string key = Key(path);
+  RequireParent(key);
+  if (files_.count(key) == 0) throw Failure(FailureCode::kFileNotFound);
+  if (!locked_->insert(key).second) return nullptr;
+  return std::make_unique<MemoryFileLock>(locked_, key);
 }
 
 void MemoryFileSystem::Delete(std::string_view path) {

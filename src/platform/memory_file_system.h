@@ -36,8 +36,13 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                              IfMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
   void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
+  // A lock held through this file system is busy for every other caller at once: it never
+  // waits.
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
+                                          std::chrono::milliseconds wait) override;
 
  private:
   // Fails with 76 when the directory of `key` is missing.
@@ -45,6 +50,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::map<std::string, std::shared_ptr<std::string>> files_;
   std::set<std::string> directories_;
+  std::shared_ptr<std::set<std::string>> locked_ = std::make_shared<std::set<std::string>>();
 };
 
 }  // namespace kovisk::platform

@@ -36,6 +36,12 @@ std::unique_ptr<InputFile> OverlayFileSystem::OpenForReading(std::string_view pa
 std::unique_ptr<RecordFile> OverlayFileSystem::OpenRecordFile(std::string_view path,
                                                               RecordAccess access,
                                                               IfMissing if_missing) {
+  // A file opened only for reading is read where it lies, not copied into memory whole.
+  if (access == RecordAccess::kRead && if_missing != IfMissing::kCreate && !changed_.Exists(path)) {
+    if (!Deleted(path)) return base_.OpenRecordFile(path, access, if_missing);
+    if (if_missing == IfMissing::kReturnNull) return nullptr;
+    throw Failure(FailureCode::kFileNotFound);
+  }
   if (!changed_.Exists(path)) {
     std::optional<std::string> contents;
     if (!Deleted(path)) contents = BaseContents(path);
@@ -56,6 +62,16 @@ std::unique_ptr<OutputFile> OverlayFileSystem::OpenForWriting(std::string_view p
   changed_.AddFile(path, "");
   deleted_.erase(MemoryFileSystem::Key(path));
   return changed_.OpenForWriting(path);
+}
+
+std::unique_ptr<OutputFile> OverlayFileSystem::CreateWorkFile(std::string_view path) {
+  return OpenForWriting(path);
+}
+
+std::unique_ptr<FileLock> OverlayFileSystem::LockExclusive(std::string_view path,
+                                                           std::chrono::milliseconds) {
+  if (!Contents(path)) throw Failure(FailureCode::kFileNotFound);
+  return std::make_unique<FileLock>();
 }
 
 void OverlayFileSystem::Delete(std::string_view path) {

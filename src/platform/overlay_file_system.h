@@ -21,8 +21,13 @@ class OverlayFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                              IfMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
   void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
+  // Changes only memory, so it holds back no other run: the lock is always free and the other
+  // file system is not locked.
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
+                                          std::chrono::milliseconds wait) override;
 
   // What a file holds as seen through the overlay; nothing when it is missing.
   std::optional<std::string> Contents(std::string_view path);

@@ -11,30 +11,15 @@ namespace {
 
 using internal::EntryKind;
 
-bool AsciiEqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The entry of `dir` named `name`: as written when it exists, else the first entry in byte
 // order that matches ignoring ASCII case.
-std::optional<std::string> FindEntry(const std::string& dir, std::string_view name) {
+std::optional<std::string> FindEntry(DirectoryCache& directories, const std::string& dir,
+                                     std::string_view name) {
   std::string exact = internal::JoinHostPath(dir, name);
-  if (internal::KindOf(exact) != EntryKind::kMissing) return exact;
+  EntryKind kind = internal::KindOf(exact);
+  if (kind != EntryKind::kMissing && kind != EntryKind::kLoopOfLinks) return exact;
   if (name == "." || name == "..") return std::nullopt;
-  std::optional<std::string> best;
-  for (const std::string& candidate : internal::DirectoryNames(dir)) {
-    if (!AsciiEqualIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < *best) best = candidate;
-  }
-  if (!best) return std::nullopt;
-  return internal::JoinHostPath(dir, *best);
+  return directories.FindIgnoringCase(dir, name);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -46,6 +31,10 @@ bool IsDirectory(const std::string& path) {
 RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory)
     : drives_(std::move(drives)), working_directory_(std::move(working_directory)) {}
 
+void RealFileSystem::InjectFaults(SystemCallFault fault) {
+  fault_ = std::make_shared<const SystemCallFault>(std::move(fault));
+}
+
 std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environment& environment) {
   std::map<char, std::string> drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -55,13 +44,52 @@ std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environm
   return drives;
 }
 
+RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
+  // Without a mapped drive that holds it, the working directory lies on the host root: "/",
+  // or on Windows the root of its own drive.
+  std::string root = internal::HostRootOf(working_directory_).value_or("/");
+  CurrentDrive current{root, internal::CanonicalDirectory(root)};
+  // Directories are compared as the system names them, so that a drive reached through a
+  // symbolic link still holds the working directory that lies in it.
+  std::string working = directories_.Canonical(working_directory_);
+  size_t best = 0;
+  for (const auto& [letter, dir] : drives_) {
+    std::string prefix = directories_.Canonical(dir);
+    if (internal::DirectoryHolds(prefix, working) && prefix.size() >= best) {
+      best = prefix.size();
+      current = CurrentDrive{dir, prefix};
+    }
+  }
+  return current;
+}
+
+std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
+  CurrentDrive drive = FindCurrentDrive();
+  std::string working = directories_.Canonical(working_directory_);
+  std::vector<std::string> chain{drive.root};
+  if (working.size() > drive.canonical_root.size()) {
+    std::string below = working.substr(drive.canonical_root.size());
+    size_t start = 0;
+    for (size_t i = 0; i <= below.size(); ++i) {
+      if (i == below.size() || below[i] == '/' || below[i] == '\\') {
+        if (i > start) {
+          chain.push_back(internal::JoinHostPath(chain.back(), below.substr(start, i - start)));
+        }
+        start = i + 1;
+      }
+    }
+  }
+  // The working directory itself as it was given.
+  if (chain.size() > 1) chain.back() = working_directory_;
+  return chain;
+}
+
 RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) const {
   std::string_view rest = dos_path;
   std::string root;
-  const std::string host_root =
-      internal::HostRootOf(working_directory_).value_or(std::string(1, '/'));
+  bool relative = false;
   if (!rest.empty() && rest[0] == '/') {
-    root = internal::HostRootOf(rest).value_or(host_root);
+    root = internal::HostRootOf(rest).value_or(FindCurrentDrive().root);
   } else if (rest.size() >= 2 && rest[1] == ':' &&
              ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     char letter = rest[0] >= 'a' ? static_cast<char>(rest[0] - 32) : rest[0];
@@ -75,42 +103,55 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     }
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
-    root = host_root;
-    // Directories are compared as the system names them, so that a drive reached through a
-    // symbolic link still holds the working directory that lies in it.
-    std::string working = internal::CanonicalDirectory(working_directory_);
-    size_t best = 0;
-    for (const auto& [letter, dir] : drives_) {
-      std::string prefix = internal::CanonicalDirectory(dir);
-      if (internal::DirectoryHolds(prefix, working) && prefix.size() >= best) {
-        best = prefix.size();
-        root = dir;
-      }
-    }
+    root = FindCurrentDrive().root;
   } else {
     root = working_directory_;
+    relative = true;
   }
 
   std::vector<std::string_view> components;
   size_t start = 0;
+  bool climbs = false;
   for (size_t i = 0; i <= rest.size(); ++i) {
     if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
-      if (i > start) components.push_back(rest.substr(start, i - start));
+      if (i > start) {
+        std::string_view component = rest.substr(start, i - start);
+        if (component == "..") climbs = true;
+        components.push_back(component);
+      }
       start = i + 1;
     }
   }
   if (components.empty()) throw Failure(FailureCode::kBadFileName);
 
-  std::string dir = root;
+  // The directories walked so far, from the root of the drive: ".." goes back one of them and
+  // never above the first, as DOS reads it. A relative text may climb above the working
+  // directory up to the root of the current drive.
+  std::vector<std::string> walked =
+      relative && climbs ? WorkingDirectoryChain() : std::vector<std::string>{root};
   for (size_t i = 0; i + 1 < components.size(); ++i) {
-    std::optional<std::string> entry = FindEntry(dir, components[i]);
+    std::string_view component = components[i];
+    if (component == ".") continue;
+    if (component == "..") {
+      if (walked.size() > 1) walked.pop_back();
+      continue;
+    }
+    std::optional<std::string> entry = FindEntry(directories_, walked.back(), component);
+    if (entry && internal::KindOf(*entry) == EntryKind::kLoopOfLinks) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
     if (!entry || !IsDirectory(*entry)) throw Failure(FailureCode::kPathNotFound);
-    dir = *entry;
+    walked.push_back(*entry);
   }
+  std::string_view name = components.back();
+  if (name == ".." && walked.size() > 1) walked.pop_back();
+  const std::string& dir = walked.back();
   if (!IsDirectory(dir)) throw Failure(FailureCode::kPathNotFound);
-  std::optional<std::string> file = FindEntry(dir, components.back());
+  // A text that ends in "." or ".." names a directory.
+  if (name == "." || name == "..") return HostPath{dir, true};
+  std::optional<std::string> file = FindEntry(directories_, dir, name);
   if (file) return HostPath{*file, true};
-  return HostPath{internal::JoinHostPath(dir, components.back()), false};
+  return HostPath{internal::JoinHostPath(dir, name), false};
 }
 
 std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
@@ -140,13 +181,38 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
   }
-  return internal::OpenRecord(
+  std::unique_ptr<RecordFile> file = internal::OpenRecord(
       host.path, access,
       if_missing == IfMissing::kCreate ? internal::Create::kYes : internal::Create::kNo);
+  if (!host.exists) directories_.Changed(host.path);
+  return file;
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path) {
-  return internal::OpenOutput(Resolve(path).path);
+  HostPath host = Resolve(path);
+  std::unique_ptr<OutputFile> file = internal::OpenOutput(host.path, fault_);
+  if (!host.exists) directories_.Changed(host.path);
+  return file;
+}
+
+std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
+                                                        std::chrono::milliseconds wait) {
+  HostPath host = Resolve(path);
+  if (!host.exists) throw Failure(FailureCode::kFileNotFound);
+  return internal::LockFile(host.path, wait);
+}
+
+std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path) {
+  HostPath host = Resolve(path);
+  std::unique_ptr<OutputFile> file;
+  try {
+    file = internal::CreateNewFile(host.path, fault_);
+  } catch (const Failure&) {
+    if (host.exists) directories_.Changed(host.path);
+    throw;
+  }
+  directories_.Changed(host.path);
+  return file;
 }
 
 void RealFileSystem::Delete(std::string_view path) {
@@ -154,6 +220,7 @@ void RealFileSystem::Delete(std::string_view path) {
   if (!host.exists) throw Failure(FailureCode::kFileNotFound);
   if (IsDirectory(host.path)) throw Failure(FailureCode::kPathFileAccessError);
   internal::RemoveFile(host.path);
+  directories_.Changed(host.path);
 }
 
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {
@@ -162,6 +229,8 @@ void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   HostPath target = Resolve(to);
   if (target.exists && IsDirectory(target.path)) throw Failure(FailureCode::kPathFileAccessError);
   internal::RenameOver(source.path, target.path);
+  directories_.Changed(source.path);
+  directories_.Changed(target.path);
 }
 
 }  // namespace kovisk::platform

@@ -1,33 +1,62 @@
 #ifndef KOVISK_PLATFORM_REAL_FILE_SYSTEM_H_
 #define KOVISK_PLATFORM_REAL_FILE_SYSTEM_H_
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/directory_cache.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 
 namespace kovisk::platform {
 
+// What a refused access means: refused opens are 70 "Permission denied", a refused delete or
+// rename is 75 "Path/File access error".
+enum class Refusal { kOpen, kDeleteOrRename };
+
+// The system calls of an open output file, below its buffer.
+enum class SystemCall { kWrite, kSync, kClose };
+
+// Decides for tests whether a system call of an output file fails: called before each one
+// with the host path of the file, it returns 0 to let the call go ahead, or the errno value
+// the call fails with instead (a failed close then leaves the file open).
+using SystemCallFault = std::function<int(SystemCall call, const std::string& host_path)>;
+
+// Maps an errno value (POSIX) or a GetLastError() value (Windows) to the failure code the
+// program reports; each system's file layer has its own, the one place that knows its numbers.
+FailureCode FailureCodeFromErrno(int error, Refusal refusal);
+FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal);
+
 // The host's files, reached through the DOS path texts the program computes:
 // - "\" and "/" separate components; empty components are dropped.
-// - A text beginning with "/" is a host absolute path (on Windows rooted on the working
-//   directory's drive).
+// - A text beginning with "/" is a host absolute path (texts read from host files never reach
+//   here so; see HostFileText). On Windows it is rooted on the working directory's drive.
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
 //   unmapped drive is the Windows drive of that letter, and failure 76 on other systems.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
 //   directory holds the working directory (the longest such), or the root of the working
 //   directory ("/", "C:\") when none does. Windows compares the directories ignoring case.
 // - Any other text is relative to the working directory.
+// - "." components are dropped; ".." goes back one directory but never above the root of
+//   its drive ("C:\..\X" is "C:\X"); a relative text climbs from the working directory up
+//   to the root of the current drive at most.
+// - A component that is a loop of symbolic links fails with 75.
 // - Each component is taken as written when it exists, otherwise the first entry of its
 //   directory (in byte order) that matches it ignoring ASCII case. A new file gets the name as
-//   the text writes it.
+//   the text writes it. Directory listings and the mapped drives' resolved directories are
+//   kept for the run (see DirectoryCache).
 class RealFileSystem : public FileSystem {
  public:
   // `drives` maps capital drive letters to host directories.
   RealFileSystem(std::map<char, std::string> drives, std::string working_directory);
+
+  // Makes the output files opened from now on check `fault` before each system call.
+  void InjectFaults(SystemCallFault fault);
 
   // Reads KOVISK_DRIVE_A to KOVISK_DRIVE_Z.
   static std::map<char, std::string> DrivesFromEnvironment(const Environment& environment);
@@ -36,8 +65,14 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                              IfMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
   void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
+  // An advisory lock on the whole file (flock; on Windows LockFileEx on one byte far past its
+  // end, so the records stay free to read and write), which closing another descriptor of it
+  // does not drop; it is polled while another process holds it.
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
+                                          std::chrono::milliseconds wait) override;
 
   struct HostPath {
     std::string path;
@@ -48,8 +83,21 @@ class RealFileSystem : public FileSystem {
   HostPath Resolve(std::string_view dos_path) const;
 
  private:
+  struct CurrentDrive {
+    std::string root;            // the drive's directory as it was given
+    std::string canonical_root;  // the same as the system names it
+  };
+  // The mapped drive whose directory holds the working directory (the longest such), or the
+  // host root "/" when none does.
+  CurrentDrive FindCurrentDrive() const;
+  // The directories from the current drive's root down to the working directory.
+  std::vector<std::string> WorkingDirectoryChain() const;
+
   std::map<char, std::string> drives_;
   std::string working_directory_;
+  std::shared_ptr<const SystemCallFault> fault_;
+  // Filled by lookups, so kept by const Resolve too.
+  mutable DirectoryCache directories_;
 };
 
 }  // namespace kovisk::platform

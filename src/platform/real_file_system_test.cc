@@ -8,7 +8,9 @@
 #include <iterator>
 #include <set>
 #include <system_error>
+#include <vector>
 
+#include "platform/real_file_system_fixture.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {
@@ -17,77 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::CodeOf;
-
-// A fresh host directory tree, removed again when the test ends:
-//   c/GT/MM/MM.CNF  c/dup/{ABC,Abc,abc}  c/dir.bbs/  d/work/x.txt  d/work/sub/Local.dat
-class RealFileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = test_support::NewTemporaryDirectory("kovisk-rfs").string();
-    Put("case", "");
-    names_ignore_case_ = fs::exists(Host("CASE"));
-    fs::remove(Host("case"));
-    Put("c/GT/MM/MM.CNF", "cnf");
-    Put("c/dup/ABC", "upper");
-    Put("c/dup/Abc", "mixed");
-    Put("c/dup/abc", "lower");
-    fs::create_directories(Host("c/dir.bbs"));
-    Put("d/work/x.txt", "x");
-    Put("d/work/sub/Local.dat", "local");
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  // The host path in the system's own form ("/" or "\\" between names).
-  std::string Host(const std::string& relative) const {
-    return fs::path(root_ + "/" + relative).make_preferred().string();
-  }
-
-  // A host path as the system compares it: ignoring case where file names do, one separator.
-  std::string Key(std::string path) const {
-    if (!names_ignore_case_) return path;
-    for (char& c : path) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      if (c == '/') c = '\\';
-    }
-    return path;
-  }
-
-  void Put(const std::string& relative, const std::string& content) const {
-    fs::create_directories(fs::path(Host(relative)).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << content;
-  }
-
-  std::string Get(const std::string& relative) const {
-    std::ifstream in(Host(relative), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::set<std::string> Names(const std::string& relative) const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Host(relative))) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  // Drives C and D, and E inside D; the working directory lies inside E, so E is current.
-  RealFileSystem Standard() const {
-    return RealFileSystem({{'C', Host("c")}, {'D', Host("d")}, {'E', Host("d/work")}},
-                          Host("d/work/sub"));
-  }
-
-  std::string root_;
-  // The file system finds "CASE" when "case" exists (Windows): names that differ only in case
-  // are one file there.
-  bool names_ignore_case_ = false;
-};
-
-std::string ReadAll(InputFile& file) {
-  std::string all;
-  char buffer[7];
-  while (size_t got = file.Read(buffer, sizeof buffer)) all.append(buffer, got);
-  return all;
-}
+using test_support::ReadAll;
+using test_support::RealFileSystemTest;
 
 TEST_F(RealFileSystemTest, ResolvesDosTextsToHostFiles) {
   struct Case {
@@ -110,7 +43,14 @@ TEST_F(RealFileSystemTest, ResolvesDosTextsToHostFiles) {
       {"\\X.TXT", "d/work/x.txt", true},
       {"\\SUB\\local.DAT", "d/work/sub/Local.dat", true},
       {"LOCAL.DAT", "d/work/sub/Local.dat", true},
-      {"..\\X.TXT", "d/work/sub/../x.txt", true},
+      // "." is dropped; ".." never leaves its drive, nor a relative text the current one.
+      {"..\\X.TXT", "d/work/x.txt", true},
+      {"C:\\GT\\.\\MM\\..\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"C:\\..\\..\\GT\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"c:\\gt\\..", "c", true},
+      {"\\..\\SUB\\..\\..\\X.TXT", "d/work/x.txt", true},
+      {"..\\..\\..\\X.TXT", "d/work/x.txt", true},
+      {".\\LOCAL.DAT", "d/work/sub/Local.dat", true},
   };
   RealFileSystem files = Standard();
   for (const Case& c : cases) {
@@ -129,6 +69,16 @@ TEST_F(RealFileSystemTest, HostPathsWhoseDriveIsNotMappedReachTheHostFile) {
   RealFileSystem::HostPath resolved = files.Resolve(root_ + "/c/gt/MM/mm.cnf");
   EXPECT_EQ(Key(resolved.path), Key(Host("c/GT/MM/MM.CNF")));
   EXPECT_TRUE(resolved.exists);
+}
+
+TEST_F(RealFileSystemTest, TextsFromHostFilesLieOnTheCurrentDrive) {
+  // As DOS reads a leading "/".
+  RealFileSystem files = Standard();
+  EXPECT_EQ(CodeOf([&] { files.Resolve(HostFileText(root_ + "/c/gt/MM/mm.cnf")); }), 76);
+  RealFileSystem::HostPath resolved = files.Resolve(HostFileText("/SUB/LOCAL.DAT"));
+  EXPECT_EQ(Key(resolved.path), Key(Host("d/work/sub/Local.dat")));
+  EXPECT_EQ(CodeOf([&] { files.Resolve(HostFileText("/../../etc/passwd")); }), 76);
+  EXPECT_EQ(HostFileText("C:/GT/"), "C:/GT/");
 }
 
 TEST_F(RealFileSystemTest, RootedTextsWithoutACurrentDriveLieUnderTheHostRoot) {
@@ -277,19 +227,52 @@ TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
   EXPECT_EQ(Get("c/BIG"), expected + "end");
 }
 
-TEST_F(RealFileSystemTest, AFullDiskIsReportedBySyncAndClose) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFileOpen) {
   RealFileSystem files = Standard();
-  std::unique_ptr<OutputFile> synced = files.OpenForWriting("/dev/full");
-  synced->Write("x");
-  EXPECT_EQ(CodeOf([&] { synced->Sync(); }), 61);
-  std::unique_ptr<OutputFile> closed = files.OpenForWriting("/dev/full");
-  closed->Write("x");
-  EXPECT_EQ(CodeOf([&] { closed->Close(); }), 61);
-  EXPECT_EQ(CodeOf([&] { closed->Write("x"); }), 52);
-  std::unique_ptr<RecordFile> record =
-      files.OpenRecordFile("/dev/full", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
-  EXPECT_EQ(CodeOf([&] { record->WriteAt(0, "x"); }), 61);
+  int failing_writes = 0;
+  SystemCall failing_call = SystemCall::kWrite;
+  int error = EIO;
+  files.InjectFaults([&](SystemCall call, const std::string& host_path) {
+    EXPECT_EQ(host_path, Host("c/OUT.TXT"));
+    if (call != failing_call || failing_writes == 0) return 0;
+    --failing_writes;
+    return error;
+  });
+
+  // The failure shows when the buffer is pushed out: in Sync, in Close, or in a Write that
+  // does not fit; a piece that fails so is not taken.
+  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\OUT.TXT");
+  file->Write("one ");
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->Sync(); }), 57);
+  file->Write("two ");
+  error = ENOSPC;
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->Write(std::string(70000, 'x')); }), 61);
+  file->Write(std::string(65000, 'y'));
+  failing_writes = 2;
+  EXPECT_EQ(CodeOf([&] { file->Write(std::string(600, 't')); }), 61);
+  EXPECT_EQ(CodeOf([&] { file->Close(); }), 61);
+  EXPECT_EQ(Get("c/OUT.TXT"), "");
+  file->Write(" four");
+  failing_call = SystemCall::kClose;
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->Close(); }), 61);
+  file->Write(" five");
+  file->Close();
+  EXPECT_TRUE(Get("c/OUT.TXT") == "one two " + std::string(65000, 'y') + " four five");
+  EXPECT_EQ(CodeOf([&] { file->Write("late"); }), 52);
+
+  // A work file fails the same way.
+  failing_call = SystemCall::kSync;
+  failing_writes = 1;
+  error = EIO;
+  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\OUT.TXT");
+  work->Write("work");
+  EXPECT_EQ(CodeOf([&] { work->Sync(); }), 57);
+  work->Write(" lines");
+  work->Close();
+  EXPECT_EQ(Get("c/OUT.TXT"), "work lines");
 }
 
 TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
@@ -336,6 +319,27 @@ TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
   }
 }
 
+TEST_F(RealFileSystemTest, LockIsExclusiveUntilDroppedAndSurvivesOtherDescriptors) {
+  using std::chrono::milliseconds;
+  RealFileSystem files = Standard();
+  RealFileSystem other_run = Standard();
+  std::unique_ptr<FileLock> held = files.LockExclusive("c:\\gt\\mm\\mm.cnf", milliseconds(0));
+  ASSERT_NE(held, nullptr);
+  // Another descriptor of the file, opened and closed, leaves the lock in place.
+  files.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kRead, IfMissing::kFail)->Close();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(250)), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(250));
+  // Readers and writers are not held back.
+  other_run.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kReadWriteOrLess, IfMissing::kFail)
+      ->WriteAt(0, "C");
+  held.reset();
+  EXPECT_NE(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(0)), nullptr);
+  EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "Cnf");
+  EXPECT_EQ(Names("c/GT/MM"), std::set<std::string>{"MM.CNF"});
+  EXPECT_EQ(CodeOf([&] { files.LockExclusive("C:\\GT\\NONE", milliseconds(0)); }), 53);
+}
+
 TEST_F(RealFileSystemTest, Delete) {
   RealFileSystem files = Standard();
   files.Delete("c:\\dup\\abc");
@@ -363,6 +367,35 @@ TEST_F(RealFileSystemTest, ReplaceRenamesOverAnExistingFile) {
   EXPECT_EQ(CodeOf([&] { files.Replace("C:\\GT\\MM\\OTHER.CNF", "C:\\NOPE\\X"); }), 76);
   EXPECT_EQ(CodeOf([&] { files.Replace("C:\\GT\\MM\\OTHER.CNF", "C:\\DIR.BBS"); }), 75);
   EXPECT_EQ(Get("c/GT/MM/Other.Cnf"), "fresh");
+}
+
+TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryTime) {
+  if (names_ignore_case_) GTEST_SKIP() << "the file system itself finds names in any case";
+  RealFileSystem files = Standard();
+  const fs::path dup = Host("c/dup");
+  const auto listed_time = fs::last_write_time(dup);
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\new.tmp").exists);
+
+  // A file added behind the directory's time is not seen: the listing is kept.
+  Put("c/dup/Hidden.Tmp", "h");
+  fs::last_write_time(dup, listed_time);
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\HIDDEN.TMP").exists);
+
+  // The run's own creates, renames and deletes are entered as they happen.
+  files.OpenForWriting("C:\\DUP\\New.Tmp")->Close();
+  EXPECT_EQ(files.Resolve("C:\\DUP\\NEW.TMP").path, Host("c/dup/New.Tmp"));
+  files.Replace("C:\\DUP\\new.tmp", "C:\\DUP\\Dest.Tmp");
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\NEW.TMP").exists);
+  EXPECT_EQ(files.Resolve("C:\\DUP\\dest.tmp").path, Host("c/dup/Dest.Tmp"));
+  files.Delete("C:\\DUP\\dest.tmp");
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\DEST.TMP").exists);
+  EXPECT_EQ(files.Resolve("C:\\DUP\\aBC").path, Host("c/dup/ABC"));
+
+  // A file the host adds moves the directory's time, and the directory is read again.
+  Put("c/dup/Later.Tmp", "l");
+  fs::last_write_time(dup, listed_time + std::chrono::seconds(10));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\LATER.TMP").path, Host("c/dup/Later.Tmp"));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\hidden.tmp").path, Host("c/dup/Hidden.Tmp"));
 }
 
 }  // namespace

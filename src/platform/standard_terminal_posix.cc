@@ -48,4 +48,12 @@ void StandardTerminal::WaitForKey() {
   if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
+void StandardTerminal::Hint(std::string_view line) {
+  // The transcript so far goes first, so that both read in order on one screen.
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace kovisk::platform

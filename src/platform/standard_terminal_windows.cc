@@ -112,6 +112,8 @@ StandardTerminal::StandardTerminal() : system_(std::make_unique<SystemState>()) 
     std::fflush(stdout);
     ::_setmode(::_fileno(stdout), _O_BINARY);
   }
+  std::fflush(stderr);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
 StandardTerminal::~StandardTerminal() {
@@ -154,6 +156,24 @@ void StandardTerminal::Emit(std::string_view bytes) {
 }
 
 void StandardTerminal::Flush() { std::fflush(stdout); }
+
+void StandardTerminal::Hint(std::string_view line) {
+  // The transcript so far goes first, so that both read in order on one screen.
+  std::fflush(stdout);
+  HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (::GetConsoleMode(error, &mode)) {
+    std::string text(line);
+    text += '\n';
+    WriteConsoleText(error, ConsoleText(text));
+    return;
+  }
+  std::string text(line);
+  text += "\r\n";
+  std::fflush(stderr);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
 
 void StandardTerminal::WaitForKey() {
   std::fflush(stdout);

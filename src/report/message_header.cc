@@ -12,6 +12,10 @@ constexpr std::string_view kRequestWords = "ECHOMAIL REPORT";
 // The words are also taken when they follow the subject's first ten bytes.
 constexpr size_t kLateWordsOffset = 10;
 constexpr std::string_view kReplySubjectTail = " - KOV ECHOMAIL REPORT";
+// A reply written with a three-character own address carries the words at the late place too;
+// the " - KOV " before them tells it from a request.
+constexpr std::string_view kReplyMark = " - KOV ";
+constexpr size_t kReplyMarkOffset = kLateWordsOffset - kReplyMark.size();
 
 uint8_t ByteAt(const std::string& bytes, size_t offset) {
   return static_cast<uint8_t>(bytes[offset]);
@@ -48,8 +52,9 @@ bool MessageHeaderRecord::IsRequest() const {
     return false;
   }
   std::string_view subject = Subject();
-  return subject.substr(0, kRequestWords.size()) == kRequestWords ||
-         subject.substr(kLateWordsOffset, kRequestWords.size()) == kRequestWords;
+  if (subject.substr(0, kRequestWords.size()) == kRequestWords) return true;
+  return subject.substr(kLateWordsOffset, kRequestWords.size()) == kRequestWords &&
+         subject.substr(kReplyMarkOffset, kReplyMark.size()) != kReplyMark;
 }
 
 int16_t MessageHeaderRecord::MessageNumber() const {

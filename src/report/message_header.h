@@ -36,7 +36,8 @@ class MessageHeaderRecord {
   const std::string& bytes() const { return bytes_; }
 
   // The request test: lead byte 0, bytes 104 to 106 not all 0, and "ECHOMAIL REPORT" at the
-  // subject's first byte or at its eleventh.
+  // subject's first byte or at its eleventh; at the eleventh only when " - KOV " does not stand
+  // just before it, as in a reply written with a three-character own address.
   bool IsRequest() const;
 
   int16_t MessageNumber() const;

@@ -90,6 +90,9 @@ TEST(MessageHeaderRecordTest, RequestTest) {
       {"words then blanks and more", 0, "\x01\x00\x00"s, "ECHOMAIL REPORT please", true},
       {"lower case", 0, "\x00\x7B\x00"s, "echomail report", false},
       {"words at bytes 11 to 25", 0, "\x00\x7B\x00"s, "0123456789ECHOMAIL REPORT", true},
+      {"a reply to a three-character address", 0, "\x00\x7B\x00"s, "1/2 - KOV ECHOMAIL REPORT\0\0"s,
+       false},
+      {"late words after another text", 0, "\x00\x7B\x00"s, "1/2 - KOW ECHOMAIL REPORT", true},
       {"words at bytes 5 to 19", 0, "\x00\x7B\x00"s, "0123ECHOMAIL REPORT", false},
       {"net 0, byte 106 set", 0, "\x00\x00\x01"s, "ECHOMAIL REPORT", true},
       {"all three bytes zero", 0, "\x00\x00\x00"s, "ECHOMAIL REPORT", false},
@@ -113,8 +116,9 @@ TEST(MessageHeaderRecordTest, ReplySubjectForOwnAddressesOfEachLength) {
     std::string subject;
     bool still_a_request;
   } cases[] = {
-      // With three characters the words land at bytes 11 to 25 of the new subject.
-      {"1/2", "1/2 - KOV ECHOMAIL REPORT\0\0"s + "    ", true},
+      // With three characters the words land at bytes 11 to 25 of the new subject; the
+      // " - KOV " before them still marks it a reply.
+      {"1/2", "1/2 - KOV ECHOMAIL REPORT\0\0"s + "    ", false},
       {"1/23", "1/23 - KOV ECHOMAIL REPORT\0\0"s + "   ", false},
       {"123/456", "123/456 - KOV ECHOMAIL REPORT\0\0"s, false},
       {"12345/678", "12345/678 - KOV ECHOMAIL REPORT", false},

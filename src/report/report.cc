@@ -105,13 +105,12 @@ std::string GBagField(int64_t value, size_t width) {
 
 std::string TwoDigits(int64_t value) { return text::ZeroFill(text::NumberText(value), 2); }
 
-// "<title><own address> - <BBS name>:" and its underline of "=", the BBS name looked up anew
-// since the requester's lookup came in between.
-void WriteOwnHeading(text::LineWriter& body, platform::FileSystem& fs,
+// "<title><own address> - <BBS name>:" and its underline of "=", the BBS name taken from the
+// nodelist at each heading.
+void WriteOwnHeading(text::LineWriter& body, host::Nodelist& nodelist,
                      const host::HostSettings& settings, std::string_view title,
                      size_t underline_extra) {
-  const host::NodelistEntry own =
-      host::LookupNodelist(fs, settings.home_directory, settings.own_address);
+  const host::NodelistEntry own = nodelist.Lookup(settings.own_address);
   body.Write(title);
   body.Write(settings.own_address);
   body.Write(" - ");
@@ -121,7 +120,7 @@ void WriteOwnHeading(text::LineWriter& body, platform::FileSystem& fs,
   body.WriteLine(std::string(own.bbs_name.size() + underline_extra, '='));
 }
 
-void WriteHeadingBlock(text::LineWriter& body, platform::FileSystem& fs,
+void WriteHeadingBlock(text::LineWriter& body, host::Nodelist& nodelist,
                        const host::HostSettings& settings, const ReportInput& input) {
   body.Write("An Echomail status report for ");
   body.Write(input.sysop_name);
@@ -131,7 +130,7 @@ void WriteHeadingBlock(text::LineWriter& body, platform::FileSystem& fs,
   body.EndLine();
   body.EndLine();
   // Sized for a seven-character address, whatever the own address's length.
-  WriteOwnHeading(body, fs, settings, "Conferences available on ", 36);
+  WriteOwnHeading(body, nodelist, settings, "Conferences available on ", 36);
   body.EndLine();
   body.WriteLine("Echo     G-Bag  Day   Old   Rating   Description");
   body.WriteLine("-------  -----  ----  ----  -------  " + std::string(40, '-'));
@@ -196,10 +195,10 @@ void WriteClosingBlock(text::LineWriter& body, const ReportInput& input, const C
   body.EndLine();
 }
 
-void WriteGBagSection(text::LineWriter& body, platform::FileSystem& fs,
+void WriteGBagSection(text::LineWriter& body, host::Nodelist& nodelist,
                       const host::HostSettings& settings, const ReportInput& input) {
   body.EndLine();
-  WriteOwnHeading(body, fs, settings, "Conferences coming to you in a G-Bag from ", 53);
+  WriteOwnHeading(body, nodelist, settings, "Conferences coming to you in a G-Bag from ", 53);
   body.EndLine();
   // The counter starts at the table's size, records without a day included, so the first
   // line holds fewer than five entries unless that size is a multiple of five.
@@ -237,15 +236,15 @@ void WriteFinalBlock(text::LineWriter& body, const ReportInput& input, platform:
 
 }  // namespace
 
-void WriteReport(text::LineWriter& body, platform::FileSystem& fs,
+void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
                  const host::HostSettings& settings, const ReportInput& input,
                  platform::Clock& clock) {
   platform::OperationScope scope("WriteReport");
   Counters counters;
-  WriteHeadingBlock(body, fs, settings, input);
+  WriteHeadingBlock(body, nodelist, settings, input);
   WriteConferenceRows(body, input, counters);
   WriteClosingBlock(body, input, counters);
-  if (!input.bag_table.empty()) WriteGBagSection(body, fs, settings, input);
+  if (!input.bag_table.empty()) WriteGBagSection(body, nodelist, settings, input);
   WriteFinalBlock(body, input, clock);
 }
 

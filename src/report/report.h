@@ -9,6 +9,7 @@
 #include "echo/echo_table.h"
 #include "host/day_number.h"
 #include "host/host_settings.h"
+#include "host/nodelist.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "text/line_writer.h"
@@ -30,11 +31,11 @@ struct ReportInput {
 
 // Writes the whole report to `body`, line by line, each piece as soon as it is formed: the
 // greeting, the conference table, the totals line, the G-Bag list when the bag table is not
-// empty, the consolidation line and the dated footer. Looks up the own address in the nodelist
+// empty, the consolidation line and the dated footer. Looks up the own address in `nodelist`
 // for the headings. A G-Bag list number that does not fit its field (a group longer than two
 // characters, a number longer than three, a day longer than four) fails with 5; what was
 // written before stays in `body`, up to the last piece of the entry that failed.
-void WriteReport(text::LineWriter& body, platform::FileSystem& fs,
+void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
                  const host::HostSettings& settings, const ReportInput& input,
                  platform::Clock& clock);
 

@@ -13,7 +13,6 @@ constexpr char kMarkerLead = 24;
 constexpr std::string_view kMarkerWord = "SOM";
 constexpr size_t kMarkerLength = 5;
 constexpr int kSlotsPerBundle = 10;
-constexpr int kLastSlot = kSlotsPerBundle - 1;
 
 }  // namespace
 
@@ -43,7 +42,7 @@ BundleSlot BundleSlotOf(int64_t message_number) {
 std::string FiveDigitName(int64_t number) { return text::ZeroFill(text::NumberText(number), 5); }
 
 std::string MessageTextPath(const host::HostSettings& settings, int64_t message_number) {
-  std::string directory = settings.netmail_directory + std::string(kBodyDirectory);
+  std::string directory = host::NetmailPath(settings) + std::string(kBodyDirectory);
   if (settings.host_version == host::HostVersion::k15) {
     return directory + FiveDigitName(message_number) + ".MSG";
   }
@@ -68,10 +67,10 @@ void ReportBody::Open(int64_t message_number) {
   slot_ = BundleSlotOf(message_number).slot;
   bundle_path_ = MessageTextPath(settings_, message_number);
   channel_path_ =
-      settings_.netmail_directory + std::string(kBodyDirectory) + std::string(kWorkFileName);
+      host::NetmailPath(settings_) + std::string(kBodyDirectory) + std::string(kWorkFileName);
   // The bundle is opened first so that a missing bundle leaves no work file behind.
   bundle_.emplace(text::OpenTextFile(fs_, bundle_path_));
-  channel_ = text::LineWriter(fs_.OpenForWriting(channel_path_));
+  channel_ = text::LineWriter(fs_.CreateWorkFile(channel_path_));
 
   // A bundle without this slot's marker ends in failure 62 from ReadLine, with every line
   // of it already in the work file.
@@ -85,27 +84,27 @@ void ReportBody::Open(int64_t message_number) {
 void ReportBody::Finish() {
   platform::OperationScope scope("FinishReportBody");
   if (bundle_) {
-    if (slot_ < kLastSlot) {
-      // The old text ends at the next marker. Should the next slot's marker be missing,
-      // the first marker of any later slot ends it, so no other message's text is lost.
-      bool later_text = false;
-      while (!bundle_->AtEnd()) {
-        std::string line = bundle_->ReadLine();
-        if (MarkerSlot(line) > slot_) {
-          channel_.WriteLine(line);
-          later_text = true;
-          break;
-        }
+    // The old text ends at the first marker of any other slot, so that a bundle whose next
+    // marker is missing or whose markers are out of order loses no other message's text.
+    bool other_text = false;
+    while (!bundle_->AtEnd()) {
+      std::string line = bundle_->ReadLine();
+      const int marker = MarkerSlot(line);
+      if (marker >= 0 && marker != slot_) {
+        channel_.WriteLine(line);
+        other_text = true;
+        break;
       }
-      if (later_text) {
-        while (!bundle_->AtEnd()) channel_.WriteLine(bundle_->ReadLine());
-      }
+    }
+    if (other_text) {
+      while (!bundle_->AtEnd()) channel_.WriteLine(bundle_->ReadLine());
     }
     bundle_->Close();
     bundle_.reset();
-    // The work file is about to replace the bundle: it must be complete on the disk first.
-    channel_.Sync();
   }
+  // The text must be complete on the disk before the work file replaces the bundle, and
+  // before the header record that points to it is written back.
+  channel_.Sync();
   channel_.Close();
 }
 

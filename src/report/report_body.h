@@ -51,8 +51,8 @@ class ReportBody {
   text::LineWriter& channel() { return channel_; }
 
   // Completes the body files and closes them: for version 16 the bundle's lines after the
-  // message's old text are copied (from the next slot's marker, or from the first marker of a
-  // later slot when that one is missing) and the work file is pushed to disk.
+  // message's old text are copied (from the first marker of any other slot on); the body
+  // file is pushed to disk.
   void Finish();
 
   // For version 16, after Finish: the work file replaces the bundle file in one step. A

@@ -128,6 +128,11 @@ TEST(ReportBodyVersion16Test, ReportReplacesTheSlotTextInTheBundle) {
        Lines({Marker(0), "t0", Marker(1), "REPORT", Marker(2), "t2"})},
       {"next marker missing, a later one follows", 302, "00031.MES", Slots(0, 1) + Slots(3, 4),
        Slots(0, 0) + Lines({Marker(1), "REPORT"}) + Slots(3, 4)},
+      {"markers out of order: an earlier slot follows", 302, "00031.MES",
+       Slots(0, 1) + Slots(0, 0) + Slots(5, 5),
+       Slots(0, 0) + Lines({Marker(1), "REPORT"}) + Slots(0, 0) + Slots(5, 5)},
+      {"slot 9 followed by other slots", 10, "00001.MES", Slots(9, 9) + Slots(0, 1),
+       Lines({Marker(9), "REPORT"}) + Slots(0, 1)},
   };
   for (const Case& c : cases) {
     platform::MemoryFileSystem fs;

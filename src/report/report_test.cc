@@ -90,7 +90,8 @@ class WriteReportTest : public ::testing::Test {
                     echo::BagConsolidation consolidation = {false, false}) {
     text::LineWriter body(fs_.OpenForWriting(kBodyPath));
     const ReportInput input{"123/045", "Bob Smith", consolidation, bag, echoes, 2000};
-    WriteReport(body, fs_, settings_, input, clock_);
+    host::Nodelist nodelist(fs_, settings_.home_directory);
+    WriteReport(body, nodelist, settings_, input, clock_);
     return *fs_.Contents(kBodyPath);
   }
 
@@ -275,8 +276,9 @@ TEST_F(WriteReportTest, FieldThatDoesNotFitStopsTheListAfterItsPieces) {
     const std::vector<ControlRecord> bag = {{123, 45, 1, 1, 5}, c.failing};
     const std::vector<EchoEntry> echoes;
     const ReportInput input{"123/045", "Bob Smith", {}, bag, echoes, 2000};
+    host::Nodelist nodelist(fs_, settings_.home_directory);
     const test_support::CaughtFailure failure =
-        test_support::FailureOf([&] { WriteReport(body, fs_, settings_, input, clock_); });
+        test_support::FailureOf([&] { WriteReport(body, nodelist, settings_, input, clock_); });
     EXPECT_EQ(failure.code, 5) << c.last_line;
     EXPECT_EQ(failure.operation, "WriteReport") << c.last_line;
     const std::vector<std::string> lines = SplitLines(*fs_.Contents(kBodyPath));

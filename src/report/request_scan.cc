@@ -18,12 +18,24 @@ ScanEnd ScanRequests(const ScanContext& context) {
   platform::Console& console = context.console;
   const host::HostSettings& settings = context.settings;
 
+  const std::string message_control_path = host::NetmailPath(settings) + "MESSAGE.CTL";
   platform::RecordChannel message_control(
-      context.fs.OpenRecordFile(settings.netmail_directory + "MESSAGE.CTL",
-                                platform::RecordAccess::kReadWriteOrLess,
+      context.fs.OpenRecordFile(message_control_path, platform::RecordAccess::kReadWriteOrLess,
                                 platform::IfMissing::kCreate),
       MessageHeaderRecord::kSize);
+  // Held to the end of the scan, through the error trap too: a second run must not read a
+  // request this one is answering, nor share its work file.
+  const std::unique_ptr<platform::FileLock> lock =
+      context.fs.LockExclusive(message_control_path, kMessageBaseWait);
+  if (!lock) {
+    console.Hint("the message base " + message_control_path +
+                 " is held by another kovisk run; nothing was answered. Run again when it ends.");
+    throw platform::Failure(platform::FailureCode::kPermissionDenied);
+  }
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
+  // Read once for the whole scan, at the first request: neither file is written by the run.
+  host::Nodelist nodelist(context.fs, settings.home_directory);
+  echo::BagConsolidationSection bags(context.fs, settings);
 
   for (uint64_t r = 1; r <= record_count; ++r) {
     MessageHeaderRecord record(message_control.ReadRecord(static_cast<int64_t>(r)));
@@ -42,9 +54,8 @@ ScanEnd ScanRequests(const ScanContext& context) {
     console.Write(" -> ");
     console.SetColour(Colour::kLightGreen);
 
-    const host::NodelistEntry requester =
-        host::LookupNodelist(context.fs, settings.home_directory, address);
-    const echo::BagConsolidation bag = echo::CheckBagConsolidation(context.fs, settings, address);
+    const host::NodelistEntry requester = nodelist.Lookup(address);
+    const echo::BagConsolidation bag = bags.Check(address);
     console.Write(requester.sysop_name);
     const std::vector<echo::ControlRecord> bag_table =
         BuildBagTable(context.control_table, net, node);
@@ -73,7 +84,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       body.Open(message_number);
       const ReportInput input{address,   requester.sysop_name, bag,
                               bag_table, context.echo_table,   context.today};
-      WriteReport(body.channel(), context.fs, settings, input, context.clock);
+      WriteReport(body.channel(), nodelist, settings, input, context.clock);
       body.Finish();
     } catch (const platform::Failure& failure) {
       ReportErrorTrap(console, message_control, body, failure.code(), context.maintainer_address);
@@ -83,6 +94,8 @@ ScanEnd ScanRequests(const ScanContext& context) {
     message_control.WriteRecord(static_cast<int64_t>(r), record.bytes());
     if (context.answered) context.answered(record, message_number);
   }
+  // The records written back reach the disk before the run reports that it is done.
+  message_control.Sync();
   message_control.Close();
   return ScanEnd::kDone;
 }

@@ -1,6 +1,7 @@
 #ifndef KOVISK_REPORT_REQUEST_SCAN_H_
 #define KOVISK_REPORT_REQUEST_SCAN_H_
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,9 +37,15 @@ enum class ScanEnd {
   kErrorTrap,  // a reply failed and its failure was written into it; the run ends
 };
 
+// How long a run waits for another run's hold on the message base.
+inline constexpr std::chrono::milliseconds kMessageBaseWait = std::chrono::seconds(60);
+
 // Visits every record of netmail_directory + "MESSAGE.CTL" in order (created empty when
 // missing) and answers each request: the request line on the console, the report stored as
-// the message's text, and the record written back with the new recipient and subject.
+// the message's text, and the record written back with the new recipient and subject. The
+// scan holds the message base's lock throughout; when another run still holds it after
+// kMessageBaseWait, a hint goes to standard error and the scan fails with 70, having read no
+// record. The message control file is synced at the end.
 ScanEnd ScanRequests(const ScanContext& context);
 
 }  // namespace kovisk::report

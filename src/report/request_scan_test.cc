@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "platform/failure.h"
 #include "platform/faulty_file_system.h"
 #include "platform/memory_file_system.h"
+#include "platform/real_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::report {
@@ -171,6 +177,70 @@ TEST_F(RequestScanTest, RefusedWriteBackIsAnUnhandledFailureAfterTheReply) {
   EXPECT_TRUE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG"));
 }
 
+TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
+  std::string request = Request(1, 370, 5);
+  memory_.AddFile(kControl, request);
+  const std::unique_ptr<platform::FileLock> other_run =
+      memory_.LockExclusive(kControl, std::chrono::milliseconds(0));
+  ASSERT_NE(other_run, nullptr);
+  const auto before = memory_.Files();
+  const test_support::CaughtFailure failed = test_support::FailureOf([&] { Scan(); });
+  EXPECT_EQ(failed.code, 70);
+  EXPECT_EQ(failed.operation, "ScanRequests");
+  EXPECT_EQ(memory_.Files(), before);
+  EXPECT_EQ(terminal_.text(), "");
+  EXPECT_EQ(terminal_.hints(),
+            "kovisk: the message base C:\\GT\\NETMAIL\\MESSAGE.CTL is held by another kovisk run; "
+            "nothing was answered. Run again when it ends.\n");
+}
+
+TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
+  memory_.AddFile(kControl, Request(1, 370, 5) + Request(2, 370, 6));
+  int held_while_answering = 0;
+  const ScanContext context{faulty_,
+                            console_,
+                            clock_,
+                            settings_,
+                            control_table_,
+                            echo_table_,
+                            356,
+                            "1/2",
+                            [&](const MessageHeaderRecord&, int64_t) {
+                              if (!memory_.LockExclusive(kControl, std::chrono::milliseconds(0))) {
+                                ++held_while_answering;
+                              }
+                            }};
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
+  EXPECT_EQ(held_while_answering, 2);
+  EXPECT_EQ(faulty_.Count(FileCall::kLock), 1);
+  EXPECT_NE(memory_.LockExclusive(kControl, std::chrono::milliseconds(0)), nullptr);
+}
+
+TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtTheEnd) {
+  for (host::HostVersion version : {host::HostVersion::k15, host::HostVersion::k16}) {
+    settings_.host_version = version;
+    const std::string request = Request(1, 370, 5);
+    memory_.AddFile(kControl, request);
+    memory_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES", "\x18SOM0\r\nold\r\n");
+    platform::FaultyFileSystem faulty(memory_);
+    faulty.FailNth(FileCall::kSync, 1, FailureCode::kDeviceIoError);
+    const ScanContext context{faulty,      console_, clock_, settings_, control_table_,
+                              echo_table_, 356,      "1/2",  {}};
+    // A reply that cannot be pushed to the disk is a failed reply: its record stays.
+    EXPECT_EQ(ScanRequests(context), ScanEnd::kErrorTrap);
+    EXPECT_EQ(memory_.Contents(kControl), request);
+    const char* body = version == host::HostVersion::k15 ? "C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG"
+                                                         : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK";
+    EXPECT_NE(memory_.Contents(body)->find("Err: 57"), std::string::npos);
+
+    platform::FaultyFileSystem counting(memory_);
+    const ScanContext again{counting,    console_, clock_, settings_, control_table_,
+                            echo_table_, 356,      "1/2",  {}};
+    EXPECT_EQ(ScanRequests(again), ScanEnd::kDone);
+    EXPECT_EQ(counting.Count(FileCall::kRecordSync), 1);
+  }
+}
+
 TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   memory_.AddFile("C:\\GT\\NODELIST.BBS",
                   "370/5 " + std::string(55, ' ') + std::string(30, 'N') + "\r\n");
@@ -182,6 +252,102 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   ScanRequests(context);
   EXPECT_EQ(terminal_.text(), "      Net/Node: 370/005 -> " + std::string(30, 'N') + "\n" +
                                   std::string(54, ' ') + "  (Msg # 7)\n");
+}
+
+// A host tree on the real disk, with failures injected below the output files' buffers.
+class RealDiskScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = test_support::NewTemporaryDirectory("kovisk-scan");
+    settings_.home_directory = "C:\\GT\\";
+    settings_.routing_file_name = "ROUTING.BBS";
+    settings_.netmail_directory = "C:\\GT\\NETMAIL\\";
+    settings_.own_address = "370/500";
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  void Put(const std::string& relative, const std::string& content) {
+    std::filesystem::path path = root_ / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  std::string Get(const std::string& relative) {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Lays out the tree afresh and scans it; returns the scan's failure code (0 for none).
+  int LayOutAndScan(host::HostVersion version, platform::SystemCallFault fault = {}) {
+    std::filesystem::remove_all(root_ / "c");
+    settings_.host_version = version;
+    Put("c/GT/ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n");
+    Put("c/GT/NETMAIL/MESSAGE.CTL", Request(3, 370, 5));
+    Put("c/GT/NETMAIL/GTMSGS/00003.MSG", "old text\r\n");
+    Put("c/GT/NETMAIL/GTMSGS/00001.MES", kBundle);
+    platform::RealFileSystem files({{'C', (root_ / "c").string()}}, root_.string());
+    if (fault) files.InjectFaults(std::move(fault));
+    platform::CapturingTerminal terminal;
+    platform::Console console(terminal, platform::Colours::kOff);
+    const ScanContext context{files,       console, clock_, settings_, control_table_,
+                              echo_table_, 356,     "1/2",  {}};
+    const test_support::CaughtFailure failed = test_support::FailureOf([&] {
+      if (ScanRequests(context) == ScanEnd::kErrorTrap) trapped_ = true;
+    });
+    operation_ = failed.operation;
+    return failed.code;
+  }
+
+  static constexpr const char* kBundle = "\x18SOM0\r\na\r\n\x18SOM1\r\nb\r\n\x18SOM2\r\nold\r\n";
+  std::filesystem::path root_;
+  host::HostSettings settings_;
+  platform::FixedClock clock_;
+  std::vector<echo::ControlRecord> control_table_;
+  std::vector<echo::EchoEntry> echo_table_;
+  bool trapped_ = false;
+  std::string operation_;
+};
+
+TEST_F(RealDiskScanTest, PassingWriteFailureLandsInTheReplyAfterEveryPieceBeforeIt) {
+  const std::string error_lines = test_support::Lines(
+      {"", "", "Err: 57", "Erl: 0", "", "Sysop: Please File Attach this file to Marek Tull at 1/2",
+       "       Thanks."});
+  for (host::HostVersion version : {host::HostVersion::k15, host::HostVersion::k16}) {
+    const bool v15 = version == host::HostVersion::k15;
+    const std::string text_file =
+        v15 ? "c/GT/NETMAIL/GTMSGS/00003.MSG" : "c/GT/NETMAIL/GTMSGS/00001.MES";
+    ASSERT_EQ(LayOutAndScan(version), 0);
+    const std::string clean_text = Get(text_file);
+
+    // The first write of the reply's file fails once, as the buffer goes out.
+    int failures = 1;
+    trapped_ = false;
+    EXPECT_EQ(LayOutAndScan(version,
+                            [&](platform::SystemCall call, const std::string&) {
+                              return call == platform::SystemCall::kWrite && failures-- > 0 ? EIO
+                                                                                            : 0;
+                            }),
+              0);
+    EXPECT_TRUE(trapped_);
+    EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
+    const std::string reply = v15 ? Get(text_file) : Get("c/GT/NETMAIL/GTMSGS/TEMP.BAK");
+    EXPECT_EQ(reply, clean_text + error_lines) << static_cast<int>(version);
+    if (!v15) {
+      EXPECT_EQ(Get(text_file), kBundle);
+    }
+  }
+}
+
+TEST_F(RealDiskScanTest, LastingDiskFullEndsInTheTrapWithTheBundleUnchanged) {
+  for (host::HostVersion version : {host::HostVersion::k15, host::HostVersion::k16}) {
+    EXPECT_EQ(LayOutAndScan(version,
+                            [](platform::SystemCall call, const std::string&) {
+                              return call == platform::SystemCall::kWrite ? ENOSPC : 0;
+                            }),
+              61);
+    EXPECT_EQ(operation_, "ReportErrorTrap");
+    EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
+    EXPECT_EQ(Get("c/GT/NETMAIL/GTMSGS/00001.MES"), kBundle);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #ifndef KOVISK_TESTING_PROCESS_H_
 #define KOVISK_TESTING_PROCESS_H_
 
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,22 @@ bool TerminalsAvailable();
 // Sets the time zone of the tests' own process (nothing: the system's zone) as TZ would, and
 // makes the C library take it up.
 void SetTimeZone(const std::optional<std::string>& zone);
+
+// A small file system of its own mounted on an empty directory for as long as the object lives
+// (a tmpfs, where the tests run as root on Linux), to fill up; mounted() is false where the
+// system cannot do that.
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& directory, size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path directory_;
+  bool mounted_ = false;
+};
 
 // The console line end that programs write on this system.
 extern const char* const kConsoleLineEnd;

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,15 @@ namespace kovisk::test_support {
 const char* const kConsoleLineEnd = "\n";
 
 bool TerminalsAvailable() { return true; }
+
+SmallDisk::SmallDisk(const std::filesystem::path& directory, size_t bytes) : directory_(directory) {
+  const std::string size = "size=" + std::to_string(bytes);
+  mounted_ = ::mount("tmpfs", directory.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+}
 
 void SetTimeZone(const std::optional<std::string>& zone) {
   if (zone) {

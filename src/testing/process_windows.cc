@@ -52,6 +52,11 @@ const char* const kConsoleLineEnd = "\r\n";
 // Windows gives a child process no terminal that a test could read back.
 bool TerminalsAvailable() { return false; }
 
+// Windows mounts no small disk for a test without tools beyond the system itself.
+SmallDisk::SmallDisk(const std::filesystem::path& directory, size_t) : directory_(directory) {}
+
+SmallDisk::~SmallDisk() = default;
+
 void SetTimeZone(const std::optional<std::string>& zone) {
   // An empty value removes the variable.
   _putenv_s("TZ", zone ? zone->c_str() : "");

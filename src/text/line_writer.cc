@@ -25,8 +25,8 @@ void LineWriter::Sync() { File().Sync(); }
 
 void LineWriter::Close() {
   if (!file_) return;
-  std::unique_ptr<platform::OutputFile> file = std::move(file_);
-  file->Close();
+  file_->Close();
+  file_.reset();
 }
 
 }  // namespace kovisk::text

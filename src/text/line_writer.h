@@ -25,6 +25,8 @@ class LineWriter {
   // Pushes what was written to the disk itself.
   void Sync();
   // Closes the file; the writer is then no longer open. Closing a closed writer does nothing.
+  // When closing fails, the writer stays open with what it holds, so that the error lines
+  // written next follow it.
   void Close();
 
  private:

@@ -1,0 +1,78 @@
+#include "platform/directory_cache.h"
+
+#include "platform/host_files.h"
+
+namespace kovisk::platform {
+
+namespace {
+
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return folded;
+}
+
+}  // namespace
+
+std::optional<DirectoryCache::Listing> DirectoryCache::Read(const std::string& dir) {
+  // The stamp is taken before the entries, so that an entry added while they are read makes
+  // the next search read them again.
+  std::optional<Stamp> stamp = internal::StampOf(dir);
+  if (!stamp) return std::nullopt;
+  std::optional<std::vector<std::string>> names = internal::DirectoryNames(dir);
+  if (!names) return std::nullopt;
+  Listing listing;
+  listing.stamp = *stamp;
+  for (std::string& name : *names) listing.names.emplace(Folded(name), std::move(name));
+  return listing;
+}
+
+std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& dir,
+                                                            std::string_view name) {
+  // One key per directory, whether it was named with a trailing separator or not.
+  const std::string key = internal::WithoutTrailingSeparators(dir);
+  auto kept = listings_.find(key);
+  if (kept != listings_.end() && internal::StampOf(key) != kept->second.stamp) {
+    listings_.erase(kept);
+    kept = listings_.end();
+  }
+  if (kept == listings_.end()) {
+    std::optional<Listing> listing = Read(key);
+    if (!listing) return std::nullopt;
+    kept = listings_.emplace(key, std::move(*listing)).first;
+  }
+  const std::string folded = Folded(name);
+  auto match = kept->second.names.lower_bound({folded, std::string()});
+  if (match == kept->second.names.end() || match->first != folded) return std::nullopt;
+  return internal::JoinHostPath(dir, match->second);
+}
+
+void DirectoryCache::Changed(const std::string& path) {
+  std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(path);
+  if (!parts) return;
+  auto kept = listings_.find(internal::WithoutTrailingSeparators(parts->first));
+  if (kept == listings_.end()) return;
+  const std::string& name = parts->second;
+  if (internal::NameExists(path)) {
+    kept->second.names.emplace(Folded(name), name);
+  } else {
+    kept->second.names.erase({Folded(name), name});
+  }
+  // The change moved the directory's time; what the host did before it is read again only when
+  // the time moves once more.
+  if (std::optional<Stamp> stamp = internal::StampOf(kept->first)) {
+    kept->second.stamp = *stamp;
+  } else {
+    listings_.erase(kept);
+  }
+}
+
+const std::string& DirectoryCache::Canonical(const std::string& dir) {
+  auto known = canonical_.find(dir);
+  if (known != canonical_.end()) return known->second;
+  return canonical_.emplace(dir, internal::CanonicalDirectory(dir)).first->second;
+}
+
+}  // namespace kovisk::platform
