@@ -6,110 +6,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/host_tree_fixture.h"
 #include "platform/real_file_system.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 
+namespace kovisk::test_support {
 namespace {
-
-namespace fs = std::filesystem;
-using kovisk::test_support::MessageRecord;
-using kovisk::test_support::Output;
-using kovisk::test_support::ProcessResult;
-using kovisk::test_support::ProcessSpec;
-using kovisk::test_support::RunProcess;
-using kovisk::test_support::WithNewlines;
-
-// 2026-12-23 13:05:07 UTC.
-constexpr const char* kEpoch = "1798031107";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
-  return kovisk::test_support::NodelistLine(address, bbs, sysop) + "\r\n";
-}
-
-using Result = ProcessResult;
-
-class HostTree : public ::testing::Test {
- public:
-  HostTree() {
-    root_ = kovisk::test_support::NewTemporaryDirectory("kovisk-e2e");
-    drive_ = root_ / "c";
-    LayOut();
-  }
-  ~HostTree() override { fs::remove_all(root_); }
-
-  // A small version-15 host with one request, as drive C:.
-  void LayOut() {
-    // Lower-case names on disk: the program's capital DOS names find them.
-    WriteFile(drive_ / "gt/mm/mm.cnf", "name=demo\r\ngc=15\r\n");
-    WriteFile(drive_ / "gt/gtmdir.bbs", "1 C:\\GT\\FILES\\ Files\r\n3 ~C:\\GT\\NETMAIL\\ Mail\r\n");
-    WriteFile(drive_ / "gt/schedule.bbs", "NET=370\r\nNODE=500\r\n");
-    WriteFile(drive_ / "gt/nodelist.bbs", NodelistLine("370/500", "Demo BBS", "Own Sysop") +
-                                              NodelistLine("370/5", "Alpha", "Ann \x1b[31mSmith"));
-    WriteFile(drive_ / "gt/routing.bbs",
-              "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n"
-              "BAG CONSOLIDATION\r\n370/005 F\r\n");
-    WriteFile(drive_ / "MAILOUT/GCONSOL.CTL", std::string("\x72\x01\x05\x00\x01\x00\x01\x00"
-                                                          "\x64\x01",
-                                                          10));
-    WriteFile(drive_ / "gt/netmail/message.ctl",
-              MessageRecord(2, "Hello", 370, 5) + MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
-    fs::create_directories(drive_ / "gt/netmail/gtmsgs");
-    WriteFile(drive_ / "gt/netmail/gtmsgs/00003.msg", "old text\r\n");
-    environment_ = {{"GTPATH", "C:\\GT"},
-                    {"KOVISK_DRIVE_C", drive_.string()},
-                    {"SOURCE_DATE_EPOCH", kEpoch},
-                    {"TZ", "UTC"}};
-  }
-
-  std::vector<std::string> EnvironmentStrings() const {
-    std::vector<std::string> strings;
-    for (const auto& [name, value] : environment_) strings.push_back(name + "=" + value);
-    return strings;
-  }
-
-  // Runs kovisk in the drive's root with stdout and stderr on a pipe (or a terminal). Console
-  // line ends come back as "\n".
-  Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false) {
-    Result result =
-        RunProcess(ProcessSpec{KOVISK_BINARY, std::move(arguments), EnvironmentStrings(),
-                               drive_.string(), on_terminal ? Output::kTerminal : Output::kPipe});
-    result.output = WithNewlines(std::move(result.output));
-    return result;
-  }
-
-  // Every file of the tree with its bytes, by its path from the tree's root ("c/gt/mm/mm.cnf").
-  std::map<std::string, std::string> Snapshot() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-      if (entry.is_regular_file()) {
-        files[fs::relative(entry.path(), root_).generic_string()] = ReadFile(entry.path());
-      }
-    }
-    return files;
-  }
-
-  fs::path root_;
-  fs::path drive_;
-  std::map<std::string, std::string> environment_;
-};
 
 const std::string kBanner = kovisk::test_support::PlainBanner();
 
@@ -133,8 +42,8 @@ TEST_F(HostTree, AnswersTheRequestAndKeepsEveryOtherByte) {
                                request_line + "  DONE\n");
 
   auto after = Snapshot();
-  const std::string control = "c/gt/netmail/message.ctl";
-  const std::string body = "c/gt/netmail/gtmsgs/00003.msg";
+  const std::string control = (drive_ / "gt/netmail/message.ctl").generic_string();
+  const std::string body = (drive_ / "gt/netmail/gtmsgs/00003.msg").generic_string();
   for (const auto& [path, content] : before) {
     if (path != control && path != body) {
       EXPECT_EQ(after[path], content) << path;
@@ -205,7 +114,7 @@ TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
   // Drive C: on a small disk of its own, filled up before the run.
   const fs::path disk = root_ / "small";
   fs::create_directories(disk);
-  kovisk::test_support::SmallDisk small_disk(disk, 64 * 1024);
+  SmallDisk small_disk(disk, 64 * 1024);
   if (!small_disk.mounted()) GTEST_SKIP() << "cannot mount a small disk here";
   const std::string bundle =
       "\x18SOM0\r\na\r\n\x18SOM1\r\nb\r\n\x18SOM2\r\nold\r\n\x18SOM3\r\nd\r\n";
@@ -259,8 +168,8 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   WriteFile(drive_ / "gt/netmail/message.ctl", MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
   auto before = Snapshot();
   // Another run holds the message base: a preview takes no lock and does not wait for it.
-  kovisk::platform::RealFileSystem other_run({}, drive_.string());
-  std::unique_ptr<kovisk::platform::FileLock> held =
+  platform::RealFileSystem other_run({}, drive_.string());
+  std::unique_ptr<platform::FileLock> held =
       other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
   ASSERT_NE(held, nullptr);
   const auto start = std::chrono::steady_clock::now();
@@ -302,13 +211,14 @@ TEST_F(HostTree, ReportForFAndNonFNodes) {
 }
 
 TEST_F(HostTree, ConsoleLinesEndAsTheSystemEndsThem) {
-  Result raw = RunProcess(ProcessSpec{KOVISK_BINARY, {}, EnvironmentStrings(), drive_.string()});
+  ProcessSpec spec{KOVISK_BINARY, {}, EnvironmentStrings(), drive_.string()};
+  Result raw = RunProcess(spec);
   std::string expected = WithNewlines(raw.output);
   EXPECT_NE(expected.find("  SEARCHING:\n"), std::string::npos);
   std::string line_ended;
   for (char c : expected) {
     if (c == '\n') {
-      line_ended += kovisk::test_support::kConsoleLineEnd;
+      line_ended += kConsoleLineEnd;
     } else {
       line_ended += c;
     }
@@ -317,7 +227,7 @@ TEST_F(HostTree, ConsoleLinesEndAsTheSystemEndsThem) {
 }
 
 TEST_F(HostTree, ColoursOnlyOnATerminal) {
-  if (!kovisk::test_support::TerminalsAvailable()) {
+  if (!TerminalsAvailable()) {
     GTEST_SKIP() << "this system gives a child process no terminal the test can read";
   }
   Result piped = Run();
@@ -344,8 +254,137 @@ TEST_F(HostTree, HelpListsEveryVariable) {
   EXPECT_EQ(Run({"--version"}).output, "kovisk 1.52\n");
 }
 
-}  // namespace
+TEST_F(HostTree, RunFromOutsideEveryDriveTakesTheDriveOfGtpath) {
+  // As cron starts it: in the home directory, with GTPATH and the drive mapping only.
+  working_directory_ = root_;
+  Result outside = Run();
+  EXPECT_NE(outside.output.find("  CONTROL = 1 entries\n"), std::string::npos) << outside.output;
+  EXPECT_NE(outside.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << outside.output;
+  EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").find("E01/001   Yes"),
+            std::string::npos);
+}
 
+TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
+  struct Case {
+    const char* name;
+    std::function<void(HostTree&)> change;
+    std::string console_tail;
+    std::vector<std::string> hints;
+  } cases[] = {
+      {"drive not mapped",
+       [](HostTree& t) { t.environment_.erase("KOVISK_DRIVE_C"); },
+       "Unable to identify version of GT!\n",
+       {"kovisk: Path not found in ReadVersionText: C:\\GT\\\\MM\\MM.CNF\n",
+        "kovisk:   drive C: is not mapped: set KOVISK_DRIVE_C"}},
+      {"GTMDIR.BBS missing",
+       [](HostTree& t) { fs::remove(t.drive_ / "gt/gtmdir.bbs"); },
+       "\nFile not found in FindNetmailDirectory\n",
+       {"kovisk: File not found in FindNetmailDirectory: C:\\GT\\GTMDIR.BBS\n",
+        "kovisk:   host path " + fs::path(drive_ / "gt/GTMDIR.BBS").make_preferred().string() +
+            "\n",
+        "kovisk:   the file"}},
+      {"outside every drive, GTPATH on a host path",
+       [](HostTree& t) {
+         t.working_directory_ = t.root_;
+         t.environment_["GTPATH"] = (t.drive_ / "gt").string();
+       },
+       "\nPath not found in LoadControlTable\n",
+       {"kovisk: Path not found in LoadControlTable: \\MAILOUT\\GCONSOL.CTL\n",
+        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"}},
+  };
+  for (const Case& c : cases) {
+    LayOut();
+    working_directory_.clear();
+    c.change(*this);
+    Result result = Run();
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_TRUE(result.output.ends_with(c.console_tail)) << c.name << "\n" << result.output;
+    for (const std::string& hint : c.hints) {
+      EXPECT_NE(result.errors.find(hint), std::string::npos) << c.name << "\n" << result.errors;
+    }
+  }
+  // A run that ends well says nothing on standard error.
+  LayOut();
+  working_directory_.clear();
+  EXPECT_EQ(Run().errors, "");
+}
+
+TEST_F(HostTree, QuietIsSilentUnlessARequestIsAnsweredOrSomethingGoesWrong) {
+  auto before = Snapshot();
+  Result loud = Run();
+  for (const auto& [path, content] : before) WriteFile(path, content);
+  Result quiet = Run({"--quiet"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, loud.output);
+  EXPECT_EQ(quiet.errors, "");
+  // Now the request is answered: the next run has nothing to say.
+  Result silent = Run({"--quiet"});
+  EXPECT_EQ(silent.output, "");
+  EXPECT_EQ(silent.errors, "");
+  // A failure shows everything, with the hint on standard error.
+  fs::remove(drive_ / "gt/routing.bbs");
+  Result failed = Run({"--quiet"});
+  EXPECT_TRUE(failed.output.ends_with("\nFile not found in LoadEchoTable\n")) << failed.output;
+  EXPECT_NE(failed.errors.find("C:\\GT\\ROUTING.BBS"), std::string::npos) << failed.errors;
+}
+
+TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
+  auto before = Snapshot();
+  const std::vector<std::string> cases[] = {
+      {"--bogus"},
+      {"-x"},
+      {"--report=370"},
+      {"ROUTE2.BBS", "--quiet"},
+      {"--dry-run", "--report", "370/5"},
+      {"--report"},
+  };
+  for (const auto& arguments : cases) {
+    Result result = Run(arguments);
+    EXPECT_EQ(result.status, 2) << arguments[0];
+    EXPECT_EQ(result.output, "") << arguments[0];
+    EXPECT_EQ(result.errors.rfind("kovisk: ", 0), 0u) << arguments[0];
+    EXPECT_NE(result.errors.find("Usage: kovisk"), std::string::npos) << arguments[0];
+  }
+  EXPECT_EQ(Snapshot(), before);
+  // --opt=value is the same as --opt value.
+  EXPECT_EQ(Run({"--report=370/5"}).output, Run({"--report", "370/5"}).output);
+}
+
+TEST_F(HostTree, ArgumentSetsTheVersionOrNamesTheRoutingFile) {
+  WriteFile(drive_ / "gt/route2.bbs",
+            "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nE02/001 -> 370/5, Second\r\n"
+            "END\r\n");
+  for (const char* file_version : {"15", "16"}) {
+    WriteFile(drive_ / "gt/mm/mm.cnf", std::string("gc=") + file_version + "\r\n");
+    struct Case {
+      std::vector<std::string> arguments;
+      std::string version;
+      const char* echoes;
+    } cases[] = {
+        {{}, file_version, "1"},
+        {{"15"}, "15", "1"},
+        {{"16"}, "16", "1"},
+        {{"ROUTE2.BBS"}, file_version, "2"},
+        {{"--dry-run", "route2.bbs"}, file_version, "2"},
+    };
+    for (const Case& c : cases) {
+      Result result = Run(c.arguments);
+      const std::string shown =
+          std::string(file_version) + " " + (c.arguments.empty() ? "" : c.arguments.back());
+      EXPECT_EQ(result.status, 0) << shown;
+      EXPECT_NE(result.output.find("  GTVER   = " + c.version + ".*\n"), std::string::npos)
+          << shown;
+      EXPECT_NE(result.output.find(std::string("  ECHOES  = ") + c.echoes + " --SORTED--"),
+                std::string::npos)
+          << shown << result.output;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovisk::test_support
+
+namespace kovisk::test_support {
 namespace {
 
 // The bundled sample host, laid out by the project's own builder for a fixed date.
@@ -499,3 +538,4 @@ TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
 }
 
 }  // namespace
+}  // namespace kovisk::test_support

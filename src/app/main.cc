@@ -6,14 +6,23 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/real_file_system.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
   using namespace kovisk;
+  // First of all, so that a signal at any later point lets the run end in order.
+  platform::StopSignals stop_signals;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   platform::ProcessEnvironment environment;
   platform::StandardTerminal terminal;
+  platform::StandardError errors;
   platform::SystemClock clock(environment);
-  platform::RealFileSystem host_files(platform::RealFileSystem::DrivesFromEnvironment(environment),
-                                      platform::WorkingDirectory());
-  return app::Main(arguments, terminal, environment, clock, host_files);
+  platform::RealFileSystem host_files(
+      platform::RealFileSystem::DrivesFromEnvironment(environment), platform::WorkingDirectory(),
+      platform::RealFileSystem::DriveOf(environment.Get("GTPATH").value_or("")));
+  const int status =
+      app::Main(arguments, terminal, errors, environment, clock, host_files, &stop_signals);
+  // The console has been restored and flushed by now.
+  stop_signals.EndIfCaught();
+  return status;
 }

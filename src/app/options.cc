@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include <optional>
+#include <string_view>
 
 namespace kovisk::app {
 
@@ -17,79 +17,139 @@ std::optional<uint16_t> ParseNumber(std::string_view digits) {
   return static_cast<uint16_t>(value);
 }
 
+// One option as it was written: its name and, for "--opt=value", the value.
+struct Written {
+  std::string_view name;
+  std::optional<std::string_view> value;
+};
+
+Written Split(std::string_view argument) {
+  if (argument.starts_with("--")) {
+    size_t equals = argument.find('=');
+    if (equals != std::string_view::npos) {
+      return {argument.substr(0, equals), argument.substr(equals + 1)};
+    }
+  }
+  return {argument, std::nullopt};
+}
+
+Options BadUsage(std::string problem) {
+  Options options;
+  options.action = Action::kBadUsage;
+  options.problem = std::move(problem);
+  return options;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
-  if (arguments.size() == 1) {
-    const std::string& only = arguments[0];
-    if (only == "--help" || only == "-h" || only == "/?") {
-      options.action = Action::kHelp;
-      return options;
+  bool help = false, version = false, dry_run = false, report = false;
+  size_t i = 0;
+  for (; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "/?") {
+      help = true;
+      continue;
     }
-    if (only == "--version") {
-      options.action = Action::kVersion;
-      return options;
-    }
-  }
-  if (!arguments.empty() && arguments[0] == "--dry-run") {
-    options.action = Action::kDryRun;
-    options.arguments.assign(arguments.begin() + 1, arguments.end());
-    return options;
-  }
-  if (!arguments.empty() && arguments[0] == "--report") {
-    options.action = Action::kReport;
-    std::optional<uint16_t> net, node;
-    if (arguments.size() >= 2) {
-      const std::string& address = arguments[1];
-      size_t slash = address.find('/');
-      if (slash != std::string::npos) {
-        net = ParseNumber(std::string_view(address).substr(0, slash));
-        node = ParseNumber(std::string_view(address).substr(slash + 1));
+    if (argument.empty() || argument[0] != '-') break;
+    const Written written = Split(argument);
+    const std::string name(written.name);
+    // Takes the option's value from "=value" or the next argument.
+    auto value = [&]() -> std::optional<std::string> {
+      if (written.value) return std::string(*written.value);
+      if (i + 1 < arguments.size()) return arguments[++i];
+      return std::nullopt;
+    };
+    auto flag = [&](bool& set) {
+      if (written.value) return false;
+      set = true;
+      return true;
+    };
+    if (name == "--help" || name == "-h") {
+      if (!flag(help)) return BadUsage(name + " takes no value");
+    } else if (name == "--version") {
+      if (!flag(version)) return BadUsage(name + " takes no value");
+    } else if (name == "--dry-run") {
+      if (!flag(dry_run)) return BadUsage(name + " takes no value");
+    } else if (name == "--quiet") {
+      if (!flag(options.quiet)) return BadUsage(name + " takes no value");
+    } else if (name == "--report") {
+      std::optional<std::string> address = value();
+      std::optional<uint16_t> net, node;
+      if (address) {
+        size_t slash = address->find('/');
+        if (slash != std::string::npos) {
+          net = ParseNumber(std::string_view(*address).substr(0, slash));
+          node = ParseNumber(std::string_view(*address).substr(slash + 1));
+        }
       }
+      if (!net || !node) {
+        return BadUsage("--report needs the node's address as NET/NODE, for example 370/5");
+      }
+      report = true;
+      options.report_net = *net;
+      options.report_node = *node;
+    } else {
+      return BadUsage("unknown option " + argument);
     }
-    if (!net || !node) {
-      options.action = Action::kBadUsage;
-      options.problem = "--report needs the node's address as NET/NODE, for example 370/5";
-      return options;
+  }
+  for (size_t j = i; j < arguments.size(); ++j) {
+    if (!arguments[j].empty() && arguments[j][0] == '-') {
+      return BadUsage("options come before the routing file: " + arguments[j]);
     }
-    options.report_net = *net;
-    options.report_node = *node;
-    options.arguments.assign(arguments.begin() + 2, arguments.end());
+  }
+  if (help) {
+    options.action = Action::kHelp;
     return options;
   }
-  options.arguments = arguments;
+  if (version) {
+    options.action = Action::kVersion;
+    return options;
+  }
+  if (dry_run && report) return BadUsage("--dry-run and --report exclude each other");
+  if (dry_run) options.action = Action::kDryRun;
+  if (report) options.action = Action::kReport;
+  options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
   return options;
 }
 
 std::string UsageText() {
-  return "Usage: kovisk [ROUTING]\n"
-         "       kovisk --dry-run [ROUTING]\n"
-         "       kovisk --report NET/NODE [ROUTING]\n"
-         "       kovisk --help | --version\n"
+  return "Usage: kovisk [OPTION]... [ROUTING | 15 | 16]\n"
          "\n"
          "Answers the echomail status requests in a GT host's netmail message base: every\n"
          "message whose subject reads \"ECHOMAIL REPORT\" is rewritten into a reply to the\n"
          "requesting node's Sysop, with a report of the echo conferences this system\n"
          "distributes and how fresh each one's last G-Bag arrival is.\n"
          "\n"
+         "Arguments:\n"
          "  ROUTING             the routing file, relative to GTPATH (default ROUTING.BBS);\n"
-         "                      an argument of 15 or 16 also sets the host version\n"
+         "                      the host version comes from GTPATH\\MM\\MM.CNF\n"
+         "  15, 16              exactly one of these sets the host version instead; the\n"
+         "                      routing file stays ROUTING.BBS\n"
+         "\n"
+         "Options (options come first; --opt=value works as well as --opt value):\n"
          "  --dry-run           run as usual but change no file; show each reply instead\n"
          "  --report NET/NODE   show the report that node would get now; change no file\n"
-         "  --help, -h, /?      show this text\n"
-         "  --version           show the program version\n"
+         "  --quiet             write nothing, to the console or to standard error, unless\n"
+         "                      a request is answered or something goes wrong; then\n"
+         "                      everything held is written at once (for cron and timers)\n"
+         "  --help, -h, /?      show this text and end\n"
+         "  --version           show the program version and end\n"
          "\n"
          "Environment:\n"
          "  GTPATH              the host's home directory, a DOS path such as C:\\GT\n"
          "  KOVISK_DRIVE_X      the directory that stands for DOS drive X: (X from A to Z),\n"
-         "                      e.g. KOVISK_DRIVE_C=/srv/dosbox/c; \\MAILOUT is read from\n"
-         "                      the root of the drive that holds the working directory\n"
+         "                      e.g. KOVISK_DRIVE_C=/srv/dosbox/c; \\MAILOUT lies at the root\n"
+         "                      of the drive holding the working directory, else of\n"
+         "                      GTPATH's drive\n"
          "  KOVISK_MAINTAINER   the address named in a failed reply (default 370/12)\n"
          "  NO_COLOR            when set and not empty, no colours on a terminal\n"
          "  SOURCE_DATE_EPOCH   seconds since 1970 UTC to use as the date and time\n"
          "\n"
-         "The exit status is 0 at every end, as host event schedulers expect.\n";
+         "Exit status:\n"
+         "  0                   every run, whatever its end, as host event schedulers expect\n"
+         "  2                   a command line kovisk cannot take; nothing read or written\n";
 }
 
 }  // namespace kovisk::app

@@ -2,6 +2,7 @@
 #define KOVISK_APP_OPTIONS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,23 @@ enum class Action {
 
 struct Options {
   Action action = Action::kAnswer;
-  // The arguments that make the command-line text (the routing file name).
+  // The arguments that make the command-line text (the routing file name or host version).
   std::vector<std::string> arguments;
   // For kReport: the node's net and node numbers.
   uint16_t report_net = 0;
   uint16_t report_node = 0;
-  // For kBadUsage: what is wrong.
+  // --quiet: the console and standard error are held until the run has something to say.
+  bool quiet = false;
+  // For kBadUsage: what is wrong, one line without its end.
   std::string problem;
 };
 
-// Reads the arguments after the program name. "--help", "-h", "/?" and "--version" stand
-// alone; "--dry-run" and "--report NET/NODE" come first and may be followed by the routing
-// file name. Anything else is the routing file name itself.
+// Reads the arguments after the program name. Options come first, each as "--opt value" or
+// "--opt=value" where it takes a value; "-h" and "/?" stand for "--help". The first argument
+// that is no option starts the command-line text, which runs to the end. An argument starting
+// with "-" that is no option (also within the command-line text), an option without its value
+// or with a value it cannot read, and options that exclude each other give kBadUsage.
+// "--help" and "--version" win over every other option.
 Options ParseOptions(const std::vector<std::string>& arguments);
 
 // The usage text for --help, lines ending in "\n".

@@ -5,6 +5,12 @@
 namespace kovisk::app {
 namespace {
 
+std::string Shown(const std::vector<std::string>& arguments) {
+  std::string shown;
+  for (const std::string& argument : arguments) shown += "[" + argument + "]";
+  return shown.empty() ? "(none)" : shown;
+}
+
 TEST(OptionsTest, ReadsActionsAndRoutingArguments) {
   struct Case {
     std::vector<std::string> arguments;
@@ -15,36 +21,55 @@ TEST(OptionsTest, ReadsActionsAndRoutingArguments) {
       {{"--help"}, Action::kHelp, {}},
       {{"-h"}, Action::kHelp, {}},
       {{"/?"}, Action::kHelp, {}},
+      {{"--dry-run", "--help"}, Action::kHelp, {}},
       {{"--version"}, Action::kVersion, {}},
       {{"myroute.bbs"}, Action::kAnswer, {"myroute.bbs"}},
-      {{"--help", "x"}, Action::kAnswer, {"--help", "x"}},
-      {{"-x"}, Action::kAnswer, {"-x"}},
+      {{"route", "2.bbs"}, Action::kAnswer, {"route", "2.bbs"}},
+      {{"15 "}, Action::kAnswer, {"15 "}},
       {{"--dry-run"}, Action::kDryRun, {}},
       {{"--dry-run", "16"}, Action::kDryRun, {"16"}},
       {{"--report", "370/5"}, Action::kReport, {}},
+      {{"--report=370/5"}, Action::kReport, {}},
       {{"--report", "370/5", "ROUTE.BBS"}, Action::kReport, {"ROUTE.BBS"}},
-      {{"--report"}, Action::kBadUsage, {}},
-      {{"--report", "370"}, Action::kBadUsage, {}},
-      {{"--report", "370/x"}, Action::kBadUsage, {}},
-      {{"--report", "70000/1"}, Action::kBadUsage, {}},
   };
   for (const Case& c : cases) {
     Options options = ParseOptions(c.arguments);
-    std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
-    EXPECT_EQ(options.action, c.action) << shown;
-    if (options.action != Action::kBadUsage) {
-      EXPECT_EQ(options.arguments, c.routing) << shown;
-    }
+    EXPECT_EQ(options.action, c.action) << Shown(c.arguments);
+    EXPECT_EQ(options.arguments, c.routing) << Shown(c.arguments);
   }
-  Options report = ParseOptions({"--report", "370/005"});
+  Options report = ParseOptions({"--report=370/005"});
   EXPECT_EQ(report.report_net, 370);
   EXPECT_EQ(report.report_node, 5);
 }
 
-TEST(OptionsTest, UsageNamesEveryVariable) {
+TEST(OptionsTest, CommandLinesItCannotTake) {
+  const std::vector<std::string> cases[] = {
+      {"--bogus"},
+      {"-x"},
+      {"-"},
+      {"--help=yes"},
+      {"--dry-run=1"},
+      {"ROUTE2.BBS", "--dry-run"},
+      {"ROUTE2.BBS", "-x"},
+      {"--report"},
+      {"--report="},
+      {"--report", "370"},
+      {"--report", "370/x"},
+      {"--report", "70000/1"},
+      {"--dry-run", "--report", "370/5"},
+      {"--report=370/5", "--dry-run"},
+  };
+  for (const auto& arguments : cases) {
+    Options options = ParseOptions(arguments);
+    EXPECT_EQ(options.action, Action::kBadUsage) << Shown(arguments);
+    EXPECT_FALSE(options.problem.empty()) << Shown(arguments);
+  }
+}
+
+TEST(OptionsTest, UsageNamesEveryOptionAndVariable) {
   std::string usage = UsageText();
   for (const char* name : {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR",
-                           "SOURCE_DATE_EPOCH", "--dry-run", "--report"}) {
+                           "SOURCE_DATE_EPOCH", "--dry-run", "--report", "--help", "--version"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

@@ -89,7 +89,8 @@ TEST(RobustnessTest, DamagedHostFilesNeverCrashTheRun) {
     const std::map<std::string, std::string> before = fs.Files();
 
     platform::CapturingTerminal terminal;
-    EXPECT_EQ(Main({}, terminal, environment, clock, fs), 0) << "round " << round;
+    platform::CapturingErrorOutput errors;
+    EXPECT_EQ(Main({}, terminal, errors, environment, clock, fs), 0) << "round " << round;
 
     // The configuration, nodelist, routing and control files are only read.
     for (const auto& [name, content] : before) {

@@ -10,6 +10,7 @@
 #include "host/day_number.h"
 #include "host/discovery.h"
 #include "host/nodelist.h"
+#include "platform/held_output.h"
 #include "platform/memory_file_system.h"
 #include "platform/overlay_file_system.h"
 #include "report/bag_table.h"
@@ -28,8 +29,14 @@ namespace {
 constexpr std::string_view kTitle = "Kovisk Echo Report.  Version ";
 constexpr std::string_view kDateLine = "March 5, 1991   J. Marek Tull";
 
+void CallForAttention(RunServices& services) {
+  if (services.attention) services.attention();
+}
+
 // Ends the run with one of the start-up messages, on a line of its own in colour 14.
-int StartupEnd(platform::Console& console, std::string_view message) {
+int StartupEnd(RunServices& services, std::string_view message) {
+  CallForAttention(services);
+  platform::Console& console = services.console;
   console.SetColour(Colour::kYellow);
   console.WriteLine(message);
   return 0;
@@ -74,7 +81,7 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   console.SetColour(Colour::kYellow);
 
   std::optional<std::string> home = host::FindHomeDirectory(services.environment);
-  if (!home) return StartupEnd(console, "GTPATH not set!");
+  if (!home) return StartupEnd(services, "GTPATH not set!");
   settings.home_directory = *home;
   console.WriteLine("  GTPATH  = " + text::ToUpperAscii(settings.home_directory));
 
@@ -82,15 +89,18 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   try {
     platform::OperationScope scope("ReadVersionText");
     version_text = host::ReadVersionText(fs, settings.home_directory);
-  } catch (const platform::Failure&) {
+  } catch (const platform::Failure& failure) {
     // The version-file trap: whatever stops the version file from being read means the host
     // cannot be identified.
+    if (services.errors != nullptr) WriteFailureHint(*services.errors, failure);
     version_text.reset();
   }
-  if (!version_text) return StartupEnd(console, "Unable to identify version of GT!");
-  if (!command_line.empty()) version_text = command_line;
+  if (!version_text) return StartupEnd(services, "Unable to identify version of GT!");
+  // "15" or "16" on the command line stands for the host version; the version file must
+  // still name one.
+  if (host::CommandLineVersion(command_line)) version_text = command_line;
   std::optional<host::HostVersion> version = host::ParseHostVersion(*version_text);
-  if (!version) return StartupEnd(console, "Unable to identify version of GT!");
+  if (!version) return StartupEnd(services, "Unable to identify version of GT!");
   settings.host_version = *version;
   settings.host_version_text = *version_text;
   console.WriteLine("  GTVER   = " + settings.host_version_text + ".*");
@@ -98,7 +108,7 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   {
     platform::OperationScope scope("FindNetmailDirectory");
     std::optional<std::string> netmail = host::FindNetmailDirectory(fs, settings.home_directory);
-    if (!netmail) return StartupEnd(console, "No Netmail directory found!");
+    if (!netmail) return StartupEnd(services, "No Netmail directory found!");
     settings.netmail_directory = *netmail;
   }
   console.WriteLine("  NETMAIL = " + settings.netmail_directory);
@@ -106,9 +116,9 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   {
     platform::OperationScope scope("FindOwnAddress");
     std::optional<std::string> net = host::FindScheduleValue(fs, settings.home_directory, "NET=");
-    if (!net) return StartupEnd(console, "Local NET ID not found!");
+    if (!net) return StartupEnd(services, "Local NET ID not found!");
     std::optional<std::string> node = host::FindScheduleValue(fs, settings.home_directory, "NODE=");
-    if (!node) return StartupEnd(console, "Local NODE ID not found!");
+    if (!node) return StartupEnd(services, "Local NODE ID not found!");
     settings.own_net = *net;
     settings.own_node = *node;
     settings.own_address = settings.own_net + "/" + settings.own_node;
@@ -126,6 +136,7 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   std::vector<echo::EchoEntry> echo_table = echo::LoadEchoTable(fs, console, settings);
   echo::SortEchoTable(echo_table, console, services.clock);
   if (options.action == Action::kReport) {
+    CallForAttention(services);
     ShowReport(options, services, settings, control_table, echo_table, today);
   } else {
     console.WriteLine("  SEARCHING:");
@@ -137,13 +148,23 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
                              echo_table,
                              today,
                              MaintainerAddress(services.environment),
-                             {}};
-    if (options.action == Action::kDryRun) {
-      scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number) {
+                             {},
+                             {},
+                             services.stop};
+    scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number,
+                        std::string_view) {
+      CallForAttention(services);
+      if (options.action == Action::kDryRun) {
         ShowReply(console, record, message_number, ReadMessageText(fs, settings, message_number));
-      };
+      }
+    };
+    scan.not_answered = [&](int64_t) { CallForAttention(services); };
+    const report::ScanEnd end = report::ScanRequests(scan);
+    if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) {
+      // What the run did before it was stopped is for the sysop to see, also from cron.
+      CallForAttention(services);
+      return 0;
     }
-    if (report::ScanRequests(scan) == report::ScanEnd::kErrorTrap) return 0;
   }
 
   console.SetColour(Colour::kYellow);
@@ -152,6 +173,54 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
 }
 
 }  // namespace
+
+namespace {
+
+// A host path for a line of standard error: control bytes would move the cursor, so they show
+// as "?".
+std::string Printable(std::string_view host_path) {
+  std::string shown(host_path);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return shown;
+}
+
+std::string_view GeneralHint(int code) {
+  switch (static_cast<platform::FailureCode>(code)) {
+    case platform::FailureCode::kFileNotFound:
+      return "the file is missing: check its name, GTPATH and the drive mapping";
+    case platform::FailureCode::kPathNotFound:
+      return "a directory on the way is missing";
+    case platform::FailureCode::kPermissionDenied:
+      return "the file may not be opened: check its owner and permissions";
+    case platform::FailureCode::kPathFileAccessError:
+      return "it is a directory or no regular file, or the change was refused";
+    case platform::FailureCode::kDiskFull:
+      return "the disk is full: make room and run kovisk again";
+    case platform::FailureCode::kDeviceIoError:
+      return "the disk reported an I/O error";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure) {
+  std::string hint = failure.hint();
+  if (hint.empty() && !failure.dos_path().empty()) hint = GeneralHint(failure.code());
+  if (failure.dos_path().empty() && hint.empty()) return;
+  std::string text = "kovisk: " + std::string(platform::FailureMessage(failure.code()));
+  if (!failure.operation().empty()) text += " in " + failure.operation();
+  if (!failure.dos_path().empty()) text += ": " + platform::Cp437ToUtf8(failure.dos_path());
+  text += "\n";
+  if (!failure.host_path().empty()) {
+    text += "kovisk:   host path " + Printable(failure.host_path()) + "\n";
+  }
+  if (!hint.empty()) text += "kovisk:   " + hint + "\n";
+  errors.Emit(text);
+}
 
 void WriteBanner(platform::Console& console) {
   console.Clear();
@@ -163,11 +232,16 @@ void WriteBanner(platform::Console& console) {
   console.EndLine();
 }
 
-void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure) {
+void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure,
+                             platform::ErrorOutput* errors) {
   console.EndLine();
   console.Write(platform::FailureMessage(failure.code()));
   if (!failure.operation().empty()) console.Write(" in " + failure.operation());
   console.EndLine();
+  if (errors != nullptr) {
+    console.Flush();
+    WriteFailureHint(*errors, failure);
+  }
   if (console.Interactive()) {
     console.Write("Hit any key to return to system");
     console.WaitForKey();
@@ -180,8 +254,10 @@ int Run(const Options& options, RunServices& services) {
   try {
     return RunPhases(options, command_line, services);
   } catch (const platform::Failure& failure) {
-    EndWithUnhandledFailure(services.console, failure);
+    CallForAttention(services);
+    EndWithUnhandledFailure(services.console, failure, services.errors);
   } catch (const std::bad_alloc&) {
+    CallForAttention(services);
     EndWithUnhandledFailure(services.console,
                             platform::Failure(platform::FailureCode::kOutOfMemory));
   }
@@ -189,8 +265,9 @@ int Run(const Options& options, RunServices& services) {
 }
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         const platform::Environment& environment, platform::Clock& clock,
-         platform::FileSystem& host_files) {
+         platform::ErrorOutput& errors, const platform::Environment& environment,
+         platform::Clock& clock, platform::FileSystem& host_files,
+         const platform::StopRequest* stop) {
   const Options options = ParseOptions(arguments);
   switch (options.action) {
     case Action::kHelp:
@@ -202,20 +279,25 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
       terminal.Flush();
       return 0;
     case Action::kBadUsage:
-      terminal.Emit("kovisk: " + options.problem + "\nTry 'kovisk --help'.\n");
-      terminal.Flush();
-      return 0;
+      errors.Emit("kovisk: " + options.problem + "\n\n" + UsageText());
+      return 2;
     default:
       break;
   }
+  std::optional<platform::HeldOutput> held;
+  if (options.quiet) held.emplace(terminal, errors);
+  platform::Terminal& console_terminal = held ? held->terminal() : terminal;
+  platform::ErrorOutput& error_output = held ? held->errors() : errors;
   std::optional<std::string> no_colour = environment.Get("NO_COLOR");
   const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
-  platform::Console console(terminal, colours ? platform::Colours::kOn : platform::Colours::kOff);
+  platform::Console console(console_terminal,
+                            colours ? platform::Colours::kOn : platform::Colours::kOff);
   platform::OverlayFileSystem preview_files(host_files);
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, environment};
+  RunServices services{fs, console, clock, environment, &error_output, {}, stop};
+  if (held) services.attention = [&held] { held->Release(); };
   return Run(options, services);
 }
 

@@ -1,6 +1,7 @@
 #ifndef KOVISK_APP_RUN_H_
 #define KOVISK_APP_RUN_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 
 namespace kovisk::app {
 
@@ -19,6 +21,14 @@ struct RunServices {
   platform::Console& console;
   platform::Clock& clock;
   const platform::Environment& environment;
+  // Standard error, for hints about failures; none in tests that only watch the console.
+  platform::ErrorOutput* errors = nullptr;
+  // Called whenever the run has something the sysop must see: a request answered or left
+  // unanswered, a start-up message, the report asked for, an unhandled failure, the error
+  // trap. May be empty.
+  std::function<void()> attention;
+  // Asked between requests whether the run must stop; may be null.
+  const platform::StopRequest* stop = nullptr;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
@@ -30,17 +40,27 @@ int Run(const Options& options, RunServices& services);
 
 // The program: reads the options, answers --help and --version, and otherwise makes the
 // console and runs. `host_files` is the real file system; dry runs and reports see it
-// through an overlay that keeps every change in memory. Returns the exit status, always 0.
+// through an overlay that keeps every change in memory. With --quiet the console and `errors`
+// are held until the run calls for attention. `stop` (may be null) ends the request scan
+// between two requests, without "  DONE". A command line it cannot take writes the problem
+// and the usage to `errors` and returns 2 having read nothing; every run returns 0.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         const platform::Environment& environment, platform::Clock& clock,
-         platform::FileSystem& host_files);
+         platform::ErrorOutput& errors, const platform::Environment& environment,
+         platform::Clock& clock, platform::FileSystem& host_files,
+         const platform::StopRequest* stop = nullptr);
+
+// Writes what a failure concerns and what to do about it, for the sysop: the DOS path and the
+// host path of its file and a hint, on lines beginning "kovisk: ". Nothing when the failure
+// names no file and has no hint.
+void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure);
 
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);
 
 // The ending of an unhandled failure: a line end, the message and " in " and the operation,
-// and the key wait when the console is interactive.
-void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure);
+// then the hint on `errors` when given, and the key wait when the console is interactive.
+void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure,
+                             platform::ErrorOutput* errors = nullptr);
 
 }  // namespace kovisk::app
 

@@ -44,7 +44,8 @@ class RunTest : public ::testing::Test {
 
   std::string RunKovisk(std::vector<std::string> arguments = {}) {
     platform::CapturingTerminal terminal(interactive_);
-    Main(arguments, terminal, environment_, clock_, files());
+    platform::CapturingErrorOutput errors;
+    Main(arguments, terminal, errors, environment_, clock_, files());
     return terminal.text();
   }
 
@@ -104,10 +105,12 @@ TEST_F(RunTest, StartupMessagesEndTheRun) {
        },
        {},
        "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
-      {"routing name as version",
+      {"missing routing file named on the command line",
        [](platform::MemoryFileSystem&, platform::MapEnvironment&) {},
        {"myroute.bbs"},
-       "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
+       "  GTPATH  = C:\\GT\\\n  GTVER   = 16.*\n  NETMAIL = C:\\GT\\NETMAIL\\\n"
+       "  NODE    = 370/500 - Demo BBS\n  DAY     = 356 (12-23-2026 == Wednesday)\n"
+       "  CONTROL = 0 entries\n\nFile not found in LoadEchoTable\n"},
       {"no netmail entry",
        [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
          fs.AddFile("C:\\GT\\GTMDIR.BBS", "1 x\r\n");
@@ -145,11 +148,32 @@ TEST_F(RunTest, GtpathIsShownInCapitalsButUsedAsFound) {
   EXPECT_NE(transcript.find("  DONE\n"), std::string::npos);
 }
 
-TEST_F(RunTest, ArgumentSetsVersionAndRoutingName) {
-  fs_.AddFile("C:\\GT\\15", "MESSAGE DISTRIBUTION\r\nEND\r\n");
-  std::string transcript = RunKovisk({"15"});
-  EXPECT_NE(transcript.find("  GTVER   = 15.*\n"), std::string::npos);
-  EXPECT_NE(transcript.find("  ECHOES  = 0 --SORTED--"), std::string::npos);
+TEST_F(RunTest, ArgumentSetsVersionOrNamesRoutingFile) {
+  fs_.AddFile("C:\\GT\\ROUTE2.BBS", "MESSAGE DISTRIBUTION\r\nEND\r\n");
+  fs_.AddFile("C:\\GT\\15 ", "MESSAGE DISTRIBUTION\r\nEND\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* version;
+    const char* echoes;
+  } cases[] = {
+      // The version from the argument, the routing file stays ROUTING.BBS.
+      {{"15"}, "15", "2"},
+      {{"16"}, "16", "2"},
+      // Any other text names the routing file; the version comes from the version file.
+      {{"route2.bbs"}, "16", "0"},
+      {{"15 "}, "16", "0"},
+  };
+  for (const Case& c : cases) {
+    std::string transcript = RunKovisk(c.arguments);
+    EXPECT_NE(transcript.find(std::string("  GTVER   = ") + c.version + ".*\n"), std::string::npos)
+        << c.arguments[0];
+    EXPECT_NE(transcript.find(std::string("  ECHOES  = ") + c.echoes + " --SORTED--"),
+              std::string::npos)
+        << c.arguments[0];
+  }
+  // "15" still needs a version file that names a version.
+  fs_.AddFile("C:\\GT\\MM\\MM.CNF", "name=x\r\n");
+  EXPECT_NE(RunKovisk({"15"}).find("Unable to identify version of GT!"), std::string::npos);
 }
 
 TEST_F(RunTest, MissingGtmdirIsAnUnhandledFailure) {
@@ -252,7 +276,59 @@ TEST_F(RunTest, ReportShowsOneNodeAndChangesNothing) {
 TEST_F(RunTest, HelpAndVersion) {
   EXPECT_EQ(RunKovisk({"--version"}), "kovisk 1.52\n");
   EXPECT_EQ(RunKovisk({"-h"}), UsageText());
-  EXPECT_EQ(RunKovisk({"--report", "x"}).rfind("kovisk: --report needs", 0), 0u);
+}
+
+TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool silent;
+  } cases[] = {
+      {"no request", [] {}, true},
+      {"a request answered",
+       [this] {
+         fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL",
+                     test_support::MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
+       },
+       false},
+      {"a request not answered",
+       [this] {
+         fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL",
+                     test_support::MessageRecord(0, "ECHOMAIL REPORT", 370, 5));
+       },
+       false},
+      {"a start-up message", [this] { environment_.Set("GTPATH", ""); }, false},
+      {"an unhandled failure", [this] { fs_.Delete("C:\\GT\\ROUTING.BBS"); }, false},
+  };
+  for (const Case& c : cases) {
+    fs_ = platform::MemoryFileSystem();
+    environment_ = platform::MapEnvironment();
+    SetUpHost();
+    c.change();
+    platform::MemoryFileSystem copy = fs_;
+    const std::string loud = RunKovisk();
+    fs_ = copy;
+    platform::CapturingTerminal terminal;
+    platform::CapturingErrorOutput errors;
+    EXPECT_EQ(Main({"--quiet"}, terminal, errors, environment_, clock_, fs_), 0);
+    EXPECT_EQ(terminal.text(), c.silent ? "" : loud) << c.name;
+    EXPECT_EQ(errors.text(), "") << c.name;
+  }
+}
+
+TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
+  platform::CapturingTerminal terminal;
+  platform::CapturingErrorOutput errors;
+  platform::FaultyFileSystem watched(fs_);
+  EXPECT_EQ(Main({"--report", "x"}, terminal, errors, environment_, clock_, watched), 2);
+  EXPECT_EQ(terminal.text(), "");
+  EXPECT_EQ(errors.text().rfind("kovisk: --report needs", 0), 0u);
+  EXPECT_NE(errors.text().find(UsageText()), std::string::npos);
+  for (platform::FileCall call :
+       {platform::FileCall::kOpenForReading, platform::FileCall::kOpenRecordFile,
+        platform::FileCall::kOpenForWriting, platform::FileCall::kDelete}) {
+    EXPECT_EQ(watched.Count(call), 0);
+  }
 }
 
 }  // namespace

@@ -15,8 +15,15 @@ std::string CommandLineText(const std::vector<std::string>& arguments) {
   return text::ToUpperAscii(text::TrimLeft(joined));
 }
 
+std::optional<HostVersion> CommandLineVersion(std::string_view command_line_text) {
+  return ParseHostVersion(command_line_text);
+}
+
 std::string RoutingFileName(std::string_view command_line_text) {
-  return command_line_text.empty() ? std::string("ROUTING.BBS") : std::string(command_line_text);
+  if (command_line_text.empty() || CommandLineVersion(command_line_text)) {
+    return "ROUTING.BBS";
+  }
+  return std::string(command_line_text);
 }
 
 std::optional<std::string> FindHomeDirectory(const platform::Environment& environment) {

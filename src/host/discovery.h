@@ -18,7 +18,12 @@ namespace kovisk::host {
 // ASCII letters made capitals; inner and trailing blanks kept.
 std::string CommandLineText(const std::vector<std::string>& arguments);
 
-// The routing file name: the command-line text, or "ROUTING.BBS" when it is empty.
+// The host version the command-line text sets: exactly "15" or "16"; nothing for any other
+// text.
+std::optional<HostVersion> CommandLineVersion(std::string_view command_line_text);
+
+// The routing file name: "ROUTING.BBS" when the command-line text is empty or sets the host
+// version, otherwise the text itself.
 std::string RoutingFileName(std::string_view command_line_text);
 
 // GTPATH with "\" appended when it does not end in one; nothing when it is missing or empty.

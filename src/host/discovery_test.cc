@@ -17,7 +17,8 @@ TEST(CommandLineTest, JoinsSkipsLeadingBlanksAndCapitalizes) {
     const char* routing;
   } cases[] = {
       {{}, "", "ROUTING.BBS"},          {{"myroute.bbs"}, "MYROUTE.BBS", "MYROUTE.BBS"},
-      {{"15 "}, "15 ", "15 "},          {{"  16"}, "16", "16"},
+      {{"15 "}, "15 ", "15 "},          {{"  16"}, "16", "ROUTING.BBS"},
+      {{"15"}, "15", "ROUTING.BBS"},    {{"1", "5"}, "1 5", "1 5"},
       {{"a", "b c"}, "A B C", "A B C"}, {{"\x84x"}, "\x84X", "\x84X"},
   };
   for (const Case& c : cases) {

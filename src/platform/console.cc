@@ -108,8 +108,6 @@ void Console::Bell() {
   if (colours_ == Colours::kOn) terminal_.Emit("\a");
 }
 
-void Console::Hint(std::string_view text) { terminal_.Hint("kovisk: " + Cp437ToUtf8(text)); }
-
 void Console::WaitForKey() {
   terminal_.Flush();
   terminal_.WaitForKey();

@@ -31,8 +31,6 @@ class Terminal {
   virtual bool Interactive() const = 0;
   // Pauses briefly, discards keys typed ahead, waits for one key without echo.
   virtual void WaitForKey() = 0;
-  // Sends a line for the sysop to standard error, apart from the console transcript.
-  virtual void Hint(std::string_view line) = 0;
 };
 
 // Standard output and standard input, in the form the system offers them (a terminal on
@@ -50,7 +48,6 @@ class StandardTerminal : public Terminal {
   bool OutputIsTerminal() const override { return output_is_terminal_; }
   bool Interactive() const override { return interactive_; }
   void WaitForKey() override;
-  void Hint(std::string_view line) override;
 
  private:
   struct SystemState;  // what the system's form needs to put the terminal back
@@ -68,20 +65,37 @@ class CapturingTerminal : public Terminal {
   bool OutputIsTerminal() const override { return is_terminal_; }
   bool Interactive() const override { return is_terminal_; }
   void WaitForKey() override { ++keys_waited_; }
-  void Hint(std::string_view line) override {
-    hints_.append(line);
-    hints_ += '\n';
-  }
 
   const std::string& text() const { return text_; }
-  const std::string& hints() const { return hints_; }
   int keys_waited() const { return keys_waited_; }
 
  private:
   bool is_terminal_;
   std::string text_;
-  std::string hints_;
   int keys_waited_ = 0;
+};
+
+// Standard error: the notices and hints that are not part of the console transcript.
+class ErrorOutput {
+ public:
+  virtual ~ErrorOutput() = default;
+  // Sends UTF-8 text, whole lines ending in "\n".
+  virtual void Emit(std::string_view text) = 0;
+};
+
+class StandardError : public ErrorOutput {
+ public:
+  void Emit(std::string_view text) override;
+};
+
+// Collects everything sent, for tests.
+class CapturingErrorOutput : public ErrorOutput {
+ public:
+  void Emit(std::string_view text) override { text_.append(text); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
 };
 
 // Returns the CP437 text as UTF-8: 0 as a blank, 1 to 31 and 127 as their CP437 glyphs, every
@@ -115,9 +129,6 @@ class Console {
   bool Interactive() const { return terminal_.Interactive(); }
   void WaitForKey();
   void Flush() { terminal_.Flush(); }
-  // A line for the sysop on standard error ("kovisk: " and the text), shown as UTF-8; the
-  // console's column does not move.
-  void Hint(std::string_view text);
 
  private:
   Terminal& terminal_;

@@ -35,6 +35,7 @@ constexpr CodeMessage kMessages[] = {
 };
 
 thread_local const char* current_operation = nullptr;
+thread_local const PathScope* current_path = nullptr;
 
 }  // namespace
 
@@ -49,6 +50,10 @@ Failure::Failure(FailureCode code) : Failure(static_cast<int>(code)) {}
 
 Failure::Failure(int code) : code_(code) {
   if (current_operation != nullptr) operation_ = current_operation;
+  if (current_path != nullptr) {
+    dos_path_ = current_path->dos_path_;
+    host_path_ = current_path->host_path_;
+  }
   what_ = std::string(FailureMessage(code));
   if (!operation_.empty()) what_ += " in " + operation_;
 }
@@ -58,6 +63,13 @@ OperationScope::OperationScope(const char* name) : previous_(current_operation) 
 }
 
 OperationScope::~OperationScope() { current_operation = previous_; }
+
+PathScope::PathScope(std::string_view dos_path, std::string_view host_path)
+    : dos_path_(dos_path), host_path_(host_path), previous_(current_path) {
+  current_path = this;
+}
+
+PathScope::~PathScope() { current_path = previous_; }
 
 const char* CurrentOperation() { return current_operation; }
 

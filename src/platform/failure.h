@@ -50,11 +50,25 @@ class Failure : public std::exception {
   int code() const { return code_; }
   // The innermost operation in force when the failure was raised; empty when none was.
   const std::string& operation() const { return operation_; }
+  // The file the failure concerns, as the DOS text the program computed and as the host path
+  // it maps to (see PathScope); each empty when not known.
+  const std::string& dos_path() const { return dos_path_; }
+  const std::string& host_path() const { return host_path_; }
+  // What the sysop can do about it, for standard error; empty when the file layer has no
+  // more to say than the code.
+  const std::string& hint() const { return hint_; }
+  Failure& WithHint(std::string hint) {
+    hint_ = std::move(hint);
+    return *this;
+  }
   const char* what() const noexcept override { return what_.c_str(); }
 
  private:
   int code_;
   std::string operation_;
+  std::string dos_path_;
+  std::string host_path_;
+  std::string hint_;
   std::string what_;
 };
 
@@ -69,6 +83,24 @@ class OperationScope {
 
  private:
   const char* previous_;
+};
+
+// Names the file that the file layer works on while the scope lives; a Failure raised meanwhile
+// carries the innermost scope's paths. Scopes nest.
+class PathScope {
+ public:
+  explicit PathScope(std::string_view dos_path, std::string_view host_path = {});
+  ~PathScope();
+  PathScope(const PathScope&) = delete;
+  PathScope& operator=(const PathScope&) = delete;
+  // Records the host path once the DOS text has been mapped.
+  void SetHostPath(std::string_view host_path) { host_path_ = host_path; }
+
+ private:
+  friend class Failure;
+  std::string dos_path_;
+  std::string host_path_;
+  const PathScope* previous_;
 };
 
 // Returns the name of the innermost operation in force, or nullptr.

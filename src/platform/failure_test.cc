@@ -43,6 +43,22 @@ TEST(FailureTest, RecordsTheInnermostOperation) {
   EXPECT_EQ(CurrentOperation(), nullptr);
 }
 
+TEST(FailureTest, CarriesTheInnermostPathScope) {
+  EXPECT_EQ(Failure(FailureCode::kFileNotFound).dos_path(), "");
+  PathScope outer("C:\\GT\\A.BBS");
+  {
+    PathScope inner("C:\\GT\\B.BBS");
+    inner.SetHostPath("/srv/c/gt/b.bbs");
+    Failure failure(FailureCode::kFileNotFound);
+    EXPECT_EQ(failure.dos_path(), "C:\\GT\\B.BBS");
+    EXPECT_EQ(failure.host_path(), "/srv/c/gt/b.bbs");
+  }
+  Failure failure = Failure(FailureCode::kPathNotFound).WithHint("map it");
+  EXPECT_EQ(failure.dos_path(), "C:\\GT\\A.BBS");
+  EXPECT_EQ(failure.host_path(), "");
+  EXPECT_EQ(failure.hint(), "map it");
+}
+
 TEST(FailureTest, KeepsItsOperationAfterTheScopeEnds) {
   try {
     OperationScope scope("SortEchoTable");

@@ -38,6 +38,10 @@ std::optional<std::string> HostRootOf(std::string_view host_path);
 // that letter where the system has drive letters, otherwise nothing.
 std::optional<std::string> UnmappedDrive(char letter);
 
+// The drive letter (a capital) of the system's own drive that a host path lies on, where the
+// system has drive letters; nothing elsewhere.
+std::optional<char> OwnDriveOf(std::string_view host_path);
+
 // The directory with links, "." and ".." resolved and without a trailing separator (a root
 // keeps its own); the text itself, less trailing separators, when the system cannot resolve it.
 std::string CanonicalDirectory(const std::string& dir);

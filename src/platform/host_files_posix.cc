@@ -10,6 +10,7 @@
 
 #include "platform/buffered_output_file.h"
 #include "platform/host_files.h"
+#include "platform/signals.h"
 
 namespace kovisk::platform {
 
@@ -256,6 +257,8 @@ std::optional<std::string> HostRootOf(std::string_view host_path) {
 
 std::optional<std::string> UnmappedDrive(char) { return std::nullopt; }
 
+std::optional<char> OwnDriveOf(std::string_view) { return std::nullopt; }
+
 std::string CanonicalDirectory(const std::string& dir) {
   std::string canonical = dir;
   if (char* resolved = ::realpath(dir.c_str(), nullptr)) {
@@ -377,7 +380,8 @@ std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::millise
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) ThrowErrno(errno);
-    if (std::chrono::steady_clock::now() >= give_up) return nullptr;
+    // A stop signal ends the wait too; the caller asks why it got no lock.
+    if (std::chrono::steady_clock::now() >= give_up || StopSignalCaught()) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/buffered_output_file.h"
 #include "platform/host_files.h"
+#include "platform/signals.h"
 #include "platform/windows_text.h"
 
 namespace kovisk::platform {
@@ -328,6 +329,14 @@ std::optional<std::string> HostRootOf(std::string_view host_path) {
 
 std::optional<std::string> UnmappedDrive(char letter) { return std::string(1, letter) + ":\\"; }
 
+std::optional<char> OwnDriveOf(std::string_view host_path) {
+  if (host_path.size() < 2 || host_path[1] != ':' || !IsDriveLetter(host_path[0])) {
+    return std::nullopt;
+  }
+  char letter = host_path[0];
+  return letter >= 'a' ? static_cast<char>(letter - 32) : letter;
+}
+
 std::string CanonicalDirectory(const std::string& dir) {
   std::string canonical = dir;
   HANDLE handle = ::CreateFileW(Wide(dir).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
@@ -510,7 +519,8 @@ std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::millise
     if (::GetLastError() != ERROR_LOCK_VIOLATION && ::GetLastError() != ERROR_IO_PENDING) {
       ThrowLastError();
     }
-    if (std::chrono::steady_clock::now() >= give_up) return nullptr;
+    // Ctrl-C ends the wait too; the caller asks why it got no lock.
+    if (std::chrono::steady_clock::now() >= give_up || StopSignalCaught()) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }

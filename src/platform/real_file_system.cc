@@ -28,8 +28,19 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory)
-    : drives_(std::move(drives)), working_directory_(std::move(working_directory)) {}
+RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
+                               std::optional<char> home_drive)
+    : drives_(std::move(drives)),
+      working_directory_(std::move(working_directory)),
+      home_drive_(home_drive) {}
+
+std::optional<char> RealFileSystem::DriveOf(std::string_view dos_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
+  char letter = dos_path[0];
+  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 32);
+  if (letter >= 'A' && letter <= 'Z') return letter;
+  return std::nullopt;
+}
 
 void RealFileSystem::InjectFaults(SystemCallFault fault) {
   fault_ = std::make_shared<const SystemCallFault>(std::move(fault));
@@ -44,11 +55,25 @@ std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environm
   return drives;
 }
 
+std::string RealFileSystem::HostRoot() const {
+  return internal::HostRootOf(working_directory_).value_or("/");
+}
+
 RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
-  // Without a mapped drive that holds it, the working directory lies on the host root: "/",
-  // or on Windows the root of its own drive.
-  std::string root = internal::HostRootOf(working_directory_).value_or("/");
+  std::string root = HostRoot();
   CurrentDrive current{root, internal::CanonicalDirectory(root)};
+  std::optional<char> own = internal::OwnDriveOf(working_directory_);
+  if (own && drives_.count(*own) == 0) {
+    // On Windows the working directory lies on a drive of its own, which is the DOS drive of
+    // that letter when no KOVISK_DRIVE_X takes the letter elsewhere.
+  } else if (home_drive_) {
+    // A run started outside every drive (from cron, in the home directory) takes the home
+    // directory's drive, where the host keeps its own files.
+    auto home = drives_.find(*home_drive_);
+    if (home != drives_.end()) {
+      current = CurrentDrive{home->second, directories_.Canonical(home->second)};
+    }
+  }
   // Directories are compared as the system names them, so that a drive reached through a
   // symbolic link still holds the working directory that lies in it.
   std::string working = directories_.Canonical(working_directory_);
@@ -66,6 +91,12 @@ RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
 std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   CurrentDrive drive = FindCurrentDrive();
   std::string working = directories_.Canonical(working_directory_);
+  // A working directory outside every drive (the home drive stands in as current drive) is
+  // climbed as the host's own directories.
+  if (!internal::DirectoryHolds(drive.canonical_root, working)) {
+    std::string root = HostRoot();
+    drive = CurrentDrive{root, internal::CanonicalDirectory(root)};
+  }
   std::vector<std::string> chain{drive.root};
   if (working.size() > drive.canonical_root.size()) {
     std::string below = working.substr(drive.canonical_root.size());
@@ -84,6 +115,25 @@ std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   return chain;
 }
 
+std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
+                                                 const std::string& root) const {
+  if (dos_path.empty() || dos_path[0] != '\\' || root != HostRoot()) {
+    return "a directory on the way is missing";
+  }
+  // A rooted text that fell back on the host root: no drive was current.
+  if (drives_.empty()) {
+    return "no drive is mapped: set KOVISK_DRIVE_C (or another letter) to the directory that "
+           "stands for the drive holding \\MAILOUT";
+  }
+  std::string letters;
+  for (const auto& [letter, dir] : drives_) {
+    if (!letters.empty()) letters += " or ";
+    letters += std::string(1, letter) + ":";
+  }
+  return "no mapped drive holds the working directory: start kovisk inside drive " + letters +
+         ", or set GTPATH to a path on a mapped drive";
+}
+
 RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) const {
   std::string_view rest = dos_path;
   std::string root;
@@ -99,7 +149,9 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     } else if (std::optional<std::string> own = internal::UnmappedDrive(letter)) {
       root = *own;
     } else {
-      throw Failure(FailureCode::kPathNotFound);
+      throw Failure(FailureCode::kPathNotFound)
+          .WithHint(std::string("drive ") + letter + ": is not mapped: set KOVISK_DRIVE_" + letter +
+                    " to the directory that stands for it");
     }
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
@@ -140,13 +192,17 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     if (entry && internal::KindOf(*entry) == EntryKind::kLoopOfLinks) {
       throw Failure(FailureCode::kPathFileAccessError);
     }
-    if (!entry || !IsDirectory(*entry)) throw Failure(FailureCode::kPathNotFound);
+    if (!entry || !IsDirectory(*entry)) {
+      throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+    }
     walked.push_back(*entry);
   }
   std::string_view name = components.back();
   if (name == ".." && walked.size() > 1) walked.pop_back();
   const std::string& dir = walked.back();
-  if (!IsDirectory(dir)) throw Failure(FailureCode::kPathNotFound);
+  if (!IsDirectory(dir)) {
+    throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+  }
   // A text that ends in "." or ".." names a directory.
   if (name == "." || name == "..") return HostPath{dir, true};
   std::optional<std::string> file = FindEntry(directories_, dir, name);
@@ -156,7 +212,9 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
 
 std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
                                                           IfMissing if_missing) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) {
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
@@ -176,7 +234,9 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
 std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path,
                                                            RecordAccess access,
                                                            IfMissing if_missing) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) {
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
@@ -189,7 +249,9 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   std::unique_ptr<OutputFile> file = internal::OpenOutput(host.path, fault_);
   if (!host.exists) directories_.Changed(host.path);
   return file;
@@ -216,7 +278,9 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
 }
 
 void RealFileSystem::Delete(std::string_view path) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) throw Failure(FailureCode::kFileNotFound);
   if (IsDirectory(host.path)) throw Failure(FailureCode::kPathFileAccessError);
   internal::RemoveFile(host.path);
@@ -224,9 +288,13 @@ void RealFileSystem::Delete(std::string_view path) {
 }
 
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {
+  PathScope source_scope(from);
   HostPath source = Resolve(from);
+  source_scope.SetHostPath(source.path);
   if (!source.exists) throw Failure(FailureCode::kFileNotFound);
+  PathScope scope(to);
   HostPath target = Resolve(to);
+  scope.SetHostPath(target.path);
   if (target.exists && IsDirectory(target.path)) throw Failure(FailureCode::kPathFileAccessError);
   internal::RenameOver(source.path, target.path);
   directories_.Changed(source.path);

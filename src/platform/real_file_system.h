@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,9 @@ FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal);
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
 //   unmapped drive is the Windows drive of that letter, and failure 76 on other systems.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
-//   directory holds the working directory (the longest such), or the root of the working
-//   directory ("/", "C:\") when none does. Windows compares the directories ignoring case.
+//   directory holds the working directory (the longest such); when none does, on Windows the
+//   working directory's own drive unless its letter is mapped elsewhere, then the home drive
+//   when it is mapped, otherwise the host root ("/").
 // - Any other text is relative to the working directory.
 // - "." components are dropped; ".." goes back one directory but never above the root of
 //   its drive ("C:\..\X" is "C:\X"); a relative text climbs from the working directory up
@@ -52,8 +54,13 @@ FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal);
 //   kept for the run (see DirectoryCache).
 class RealFileSystem : public FileSystem {
  public:
-  // `drives` maps capital drive letters to host directories.
-  RealFileSystem(std::map<char, std::string> drives, std::string working_directory);
+  // `drives` maps capital drive letters to host directories. `home_drive` is the drive of the
+  // host's home directory (see DriveOf), the current drive of a run started outside every drive.
+  RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
+                 std::optional<char> home_drive = std::nullopt);
+
+  // The capital drive letter a DOS path text begins with ("c:\GT" gives 'C'), or nothing.
+  static std::optional<char> DriveOf(std::string_view dos_path);
 
   // Makes the output files opened from now on check `fault` before each system call.
   void InjectFaults(SystemCallFault fault);
@@ -87,14 +94,21 @@ class RealFileSystem : public FileSystem {
     std::string root;            // the drive's directory as it was given
     std::string canonical_root;  // the same as the system names it
   };
-  // The mapped drive whose directory holds the working directory (the longest such), or the
-  // host root "/" when none does.
+  // The mapped drive whose directory holds the working directory (the longest such); when none
+  // does, the working directory's own Windows drive when no mapping takes its letter, then the
+  // home drive when it is mapped, otherwise the host root.
   CurrentDrive FindCurrentDrive() const;
+  // The root of the host system that the working directory lies under ("/", "C:\").
+  std::string HostRoot() const;
   // The directories from the current drive's root down to the working directory.
   std::vector<std::string> WorkingDirectoryChain() const;
+  // What to do about a directory missing on the way to `dos_path`, which Resolve began at
+  // `root`.
+  std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root) const;
 
   std::map<char, std::string> drives_;
   std::string working_directory_;
+  std::optional<char> home_drive_;
   std::shared_ptr<const SystemCallFault> fault_;
   // Filled by lookups, so kept by const Resolve too.
   mutable DirectoryCache directories_;

@@ -93,6 +93,58 @@ TEST_F(RealFileSystemTest, RootedTextsWithoutACurrentDriveLieUnderTheHostRoot) {
   EXPECT_TRUE(resolved.exists);
 }
 
+TEST_F(RealFileSystemTest, WithoutACurrentDriveRootedTextsTakeTheHomeDrive) {
+  // Started outside every drive, as from cron in the home directory.
+  RealFileSystem outside({{'C', Host("c")}, {'D', Host("d")}}, "/", 'C');
+  EXPECT_EQ(outside.Resolve("\\gt\\mm\\mm.cnf").path, Host("c/GT/MM/MM.CNF"));
+  // A working directory inside a drive wins over the home drive.
+  RealFileSystem inside({{'C', Host("c")}, {'D', Host("d/work")}}, Host("d/work/sub"), 'C');
+  EXPECT_EQ(inside.Resolve("\\SUB\\LOCAL.DAT").path, Host("d/work/sub/Local.dat"));
+  // A home drive that is not mapped leaves the host root, where there is no \GT.
+  RealFileSystem unmapped({{'C', Host("c")}}, "/", 'Q');
+  EXPECT_THROW(unmapped.Resolve("\\GT\\MM\\MM.CNF"), Failure);
+  EXPECT_EQ(RealFileSystem::DriveOf("c:\\GT"), 'C');
+  EXPECT_EQ(RealFileSystem::DriveOf("Z:"), 'Z');
+  EXPECT_EQ(RealFileSystem::DriveOf("/srv/gt"), std::nullopt);
+  EXPECT_EQ(RealFileSystem::DriveOf("\\GT"), std::nullopt);
+  EXPECT_EQ(RealFileSystem::DriveOf("1:"), std::nullopt);
+}
+
+TEST_F(RealFileSystemTest, FailuresNameTheirFileAndWhatToDo) {
+  struct Case {
+    std::string dos;
+    int code;
+    std::string host;  // relative to the test's root; empty when it cannot be told
+    std::string hint;  // a part of the hint
+  } cases[] = {
+      {"Q:\\GT\\MM.CNF", 76, "", "drive Q: is not mapped: set KOVISK_DRIVE_Q"},
+      {"C:\\NONE\\MM.CNF", 76, "", "a directory on the way is missing"},
+      {"C:\\GT\\MM\\NONE.CNF", 53, "c/GT/MM/NONE.CNF", ""},
+  };
+  RealFileSystem files = Standard();
+  for (const Case& c : cases) {
+    try {
+      files.OpenForReading(c.dos, IfMissing::kFail);
+      ADD_FAILURE() << c.dos;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code(), c.code) << c.dos;
+      EXPECT_EQ(failure.dos_path(), c.dos);
+      EXPECT_EQ(failure.host_path(), c.host.empty() ? "" : Host(c.host)) << c.dos;
+      EXPECT_NE(failure.hint().find(c.hint), std::string::npos) << failure.hint();
+    }
+  }
+  // A rooted text outside every drive, with no home drive to fall back on.
+  RealFileSystem outside({{'C', Host("c")}, {'D', Host("d")}}, "/");
+  try {
+    outside.OpenForReading("\\MAILOUT\\GCONSOL.CTL", IfMissing::kFail);
+    ADD_FAILURE();
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.hint(),
+              "no mapped drive holds the working directory: start kovisk inside drive C: or D:, "
+              "or set GTPATH to a path on a mapped drive");
+  }
+}
+
 TEST_F(RealFileSystemTest, CurrentDriveMatchesWholeDirectoriesOnly) {
   // "d/wor" is a prefix of the working directory's text but not one of its directories; the
   // trailing slash of D's directory does not matter.

@@ -2,10 +2,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/signals.h"
 
 namespace kovisk::platform {
 
@@ -40,20 +42,35 @@ void StandardTerminal::WaitForKey() {
   }
   ::usleep(500 * 1000);
   ::tcflush(STDIN_FILENO, TCIFLUSH);
+  // A stop signal ends the wait as a key does. The signals are held back between the look at
+  // the mark and the wait, so that none slips in between.
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal_number);
+  ::sigprocmask(SIG_BLOCK, &stops, &previous);
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&input, 1, -1) > 0) {
-    char key;
-    (void)::read(STDIN_FILENO, &key, 1);
+  while (!StopSignalCaught()) {
+    int ready = ::ppoll(&input, 1, nullptr, &previous);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0) {
+      char key;
+      (void)::read(STDIN_FILENO, &key, 1);
+    }
+    break;
   }
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-void StandardTerminal::Hint(std::string_view line) {
-  // The transcript so far goes first, so that both read in order on one screen.
+void StandardError::Emit(std::string_view text) {
+  // Standard output goes first, so that a hint follows the console line it explains.
   std::fflush(stdout);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  while (!text.empty()) {
+    ssize_t done = ::write(STDERR_FILENO, text.data(), text.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    text.remove_prefix(static_cast<size_t>(done));
+  }
 }
 
 }  // namespace kovisk::platform

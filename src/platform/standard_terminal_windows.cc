@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/signals.h"
 
 // The command line reaches the program as typed: the MinGW runtime would otherwise expand "*"
 // and "?" in arguments, which no Windows shell does.
@@ -157,21 +158,23 @@ void StandardTerminal::Emit(std::string_view bytes) {
 
 void StandardTerminal::Flush() { std::fflush(stdout); }
 
-void StandardTerminal::Hint(std::string_view line) {
-  // The transcript so far goes first, so that both read in order on one screen.
+void StandardError::Emit(std::string_view text) {
+  // Standard output goes first, so that a hint follows the console line it explains.
   std::fflush(stdout);
   HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (::GetConsoleMode(error, &mode)) {
-    std::string text(line);
-    text += '\n';
     WriteConsoleText(error, ConsoleText(text));
     return;
   }
-  std::string text(line);
-  text += "\r\n";
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
   std::fflush(stderr);
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   std::fflush(stderr);
 }
 
@@ -186,7 +189,9 @@ void StandardTerminal::WaitForKey() {
   ::Sleep(500);
   if (quiet) {
     ::FlushConsoleInputBuffer(input);
-    for (;;) {
+    // Ctrl-C or a closing console ends the wait as a key does.
+    while (!StopSignalCaught()) {
+      if (::WaitForSingleObject(input, 100) != WAIT_OBJECT_0) continue;
       INPUT_RECORD record;
       DWORD got = 0;
       if (!::ReadConsoleInputW(input, &record, 1, &got)) break;

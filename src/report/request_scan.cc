@@ -27,10 +27,13 @@ ScanEnd ScanRequests(const ScanContext& context) {
   // request this one is answering, nor share its work file.
   const std::unique_ptr<platform::FileLock> lock =
       context.fs.LockExclusive(message_control_path, kMessageBaseWait);
+  const auto stopped = [&] { return context.stop && context.stop->Requested(); };
+  if (!lock && stopped()) return ScanEnd::kStopped;
   if (!lock) {
-    console.Hint("the message base " + message_control_path +
-                 " is held by another kovisk run; nothing was answered. Run again when it ends.");
-    throw platform::Failure(platform::FailureCode::kPermissionDenied);
+    platform::PathScope path(message_control_path);
+    throw platform::Failure(platform::FailureCode::kPermissionDenied)
+        .WithHint("the message base is held by another kovisk run; nothing was answered: run "
+                  "again when it ends");
   }
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
   // Read once for the whole scan, at the first request: neither file is written by the run.
@@ -38,6 +41,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   echo::BagConsolidationSection bags(context.fs, settings);
 
   for (uint64_t r = 1; r <= record_count; ++r) {
+    if (stopped()) break;
     MessageHeaderRecord record(message_control.ReadRecord(static_cast<int64_t>(r)));
     if (!record.IsRequest()) continue;
 
@@ -75,6 +79,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       // No body file can be named for it; leave the request as it stands.
       console.Write(" -- not answered: bad message number");
       console.EndLine();
+      if (context.not_answered) context.not_answered(message_number);
       continue;
     }
     console.EndLine();
@@ -92,12 +97,12 @@ ScanEnd ScanRequests(const ScanContext& context) {
     }
     body.Install();
     message_control.WriteRecord(static_cast<int64_t>(r), record.bytes());
-    if (context.answered) context.answered(record, message_number);
+    if (context.answered) context.answered(record, message_number, requester.sysop_name);
   }
   // The records written back reach the disk before the run reports that it is done.
   message_control.Sync();
   message_control.Close();
-  return ScanEnd::kDone;
+  return stopped() ? ScanEnd::kStopped : ScanEnd::kDone;
 }
 
 }  // namespace kovisk::report

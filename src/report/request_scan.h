@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 #include "report/message_header.h"
 
 namespace kovisk::report {
@@ -27,14 +28,21 @@ struct ScanContext {
   const std::vector<echo::EchoEntry>& echo_table;
   host::DayNumber today;
   std::string maintainer_address;
-  // Called after each answered request's record is written back, with the record as written
-  // and the message number; may be empty.
-  std::function<void(const MessageHeaderRecord&, int64_t message_number)> answered;
+  // Called after each answered request's record is written back, with the record as written,
+  // the message number and the requester's whole Sysop name; may be empty.
+  std::function<void(const MessageHeaderRecord&, int64_t message_number,
+                     std::string_view sysop_name)>
+      answered;
+  // Called after the line of a request that is left unanswered; may be empty.
+  std::function<void(int64_t message_number)> not_answered;
+  // Asked before each record; when it says stop, the scan ends there. May be null.
+  const platform::StopRequest* stop = nullptr;
 };
 
 enum class ScanEnd {
   kDone,       // every record visited; the driver writes "  DONE"
   kErrorTrap,  // a reply failed and its failure was written into it; the run ends
+  kStopped,    // asked to stop: every request before is answered, the rest left as they are
 };
 
 // How long a run waits for another run's hold on the message base.
@@ -45,7 +53,7 @@ inline constexpr std::chrono::milliseconds kMessageBaseWait = std::chrono::secon
 // the message's text, and the record written back with the new recipient and subject. The
 // scan holds the message base's lock throughout; when another run still holds it after
 // kMessageBaseWait, a hint goes to standard error and the scan fails with 70, having read no
-// record. The message control file is synced at the end.
+// record. The message control file is synced at the end, also when the scan is stopped.
 ScanEnd ScanRequests(const ScanContext& context);
 
 }  // namespace kovisk::report

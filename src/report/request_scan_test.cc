@@ -59,7 +59,7 @@ class RequestScanTest : public ::testing::Test {
 
   ScanEnd Scan() {
     const ScanContext context{faulty_,     console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {}};
+                              echo_table_, 356,      "1/2",  {},        {}};
     return ScanRequests(context);
   }
 
@@ -123,7 +123,7 @@ TEST_F(RequestScanTest, FailureInsideAReplyIsWrittenIntoIt) {
     copy.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
     platform::FaultyFileSystem counting(copy);
     const ScanContext context{counting,    console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {}};
+                              echo_table_, 356,      "1/2",  {},        {}};
     ScanRequests(context);
     return counting.Count(FileCall::kWrite);
   }();
@@ -189,9 +189,9 @@ TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
   EXPECT_EQ(failed.operation, "ScanRequests");
   EXPECT_EQ(memory_.Files(), before);
   EXPECT_EQ(terminal_.text(), "");
-  EXPECT_EQ(terminal_.hints(),
-            "kovisk: the message base C:\\GT\\NETMAIL\\MESSAGE.CTL is held by another kovisk run; "
-            "nothing was answered. Run again when it ends.\n");
+  EXPECT_EQ(failed.hint,
+            "the message base is held by another kovisk run; nothing was answered: run again "
+            "when it ends");
 }
 
 TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
@@ -205,11 +205,12 @@ TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
                             echo_table_,
                             356,
                             "1/2",
-                            [&](const MessageHeaderRecord&, int64_t) {
+                            [&](const MessageHeaderRecord&, int64_t, std::string_view) {
                               if (!memory_.LockExclusive(kControl, std::chrono::milliseconds(0))) {
                                 ++held_while_answering;
                               }
-                            }};
+                            },
+                            {}};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
   EXPECT_EQ(held_while_answering, 2);
   EXPECT_EQ(faulty_.Count(FileCall::kLock), 1);
@@ -225,7 +226,7 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
     platform::FaultyFileSystem faulty(memory_);
     faulty.FailNth(FileCall::kSync, 1, FailureCode::kDeviceIoError);
     const ScanContext context{faulty,      console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {}};
+                              echo_table_, 356,      "1/2",  {},        {}};
     // A reply that cannot be pushed to the disk is a failed reply: its record stays.
     EXPECT_EQ(ScanRequests(context), ScanEnd::kErrorTrap);
     EXPECT_EQ(memory_.Contents(kControl), request);
@@ -235,10 +236,42 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
 
     platform::FaultyFileSystem counting(memory_);
     const ScanContext again{counting,    console_, clock_, settings_, control_table_,
-                            echo_table_, 356,      "1/2",  {}};
+                            echo_table_, 356,      "1/2",  {},        {}};
     EXPECT_EQ(ScanRequests(again), ScanEnd::kDone);
     EXPECT_EQ(counting.Count(FileCall::kRecordSync), 1);
   }
+}
+
+TEST_F(RequestScanTest, StopRequestFinishesTheRequestInHandAndEndsBeforeTheNext) {
+  struct Flag : platform::StopRequest {
+    bool Requested() const override { return set; }
+    bool set = false;
+  } stop;
+  const std::string first = Request(1, 370, 5);
+  const std::string second = Request(2, 370, 6);
+  memory_.AddFile(kControl, first + second);
+  ScanContext context{
+      faulty_,
+      console_,
+      clock_,
+      settings_,
+      control_table_,
+      echo_table_,
+      356,
+      "1/2",
+      // The signal comes while the first request is answered.
+      [&](const MessageHeaderRecord&, int64_t, std::string_view) { stop.set = true; },
+      {}};
+  context.stop = &stop;
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
+  EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + second);
+  EXPECT_FALSE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00002.MSG"));
+  EXPECT_EQ(faulty_.Count(FileCall::kRecordSync), 1);
+  EXPECT_EQ(terminal_.text().find("370/006"), std::string::npos);
+
+  // Asked before the scan starts, it answers nothing.
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
+  EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + second);
 }
 
 TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
@@ -247,7 +280,7 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   memory_.AddFile(kControl, Request(7, 370, 5));
   platform::Console plain(terminal_, platform::Colours::kOff);
   const ScanContext context{faulty_,     plain, clock_, settings_, control_table_,
-                            echo_table_, 356,   "1/2",  {}};
+                            echo_table_, 356,   "1/2",  {},        {}};
   terminal_ = platform::CapturingTerminal();
   ScanRequests(context);
   EXPECT_EQ(terminal_.text(), "      Net/Node: 370/005 -> " + std::string(30, 'N') + "\n" +
@@ -289,7 +322,7 @@ class RealDiskScanTest : public ::testing::Test {
     platform::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
     const ScanContext context{files,       console, clock_, settings_, control_table_,
-                              echo_table_, 356,     "1/2",  {}};
+                              echo_table_, 356,     "1/2",  {},        {}};
     const test_support::CaughtFailure failed = test_support::FailureOf([&] {
       if (ScanRequests(context) == ScanEnd::kErrorTrap) trapped_ = true;
     });

@@ -2,7 +2,9 @@
 #define KOVISK_TESTING_PROCESS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +13,19 @@
 namespace kovisk::test_support {
 
 enum class Output {
-  kPipe,      // standard output and standard error share one pipe; standard input is empty
+  kPipe,      // standard output is a pipe; standard input is empty
   kTerminal,  // all three are a new terminal (see TerminalsAvailable)
+};
+
+enum class Errors {
+  kWithOutput,  // standard error goes where standard output goes
+  kApart,       // standard error is kept apart (ProcessResult::errors)
+};
+
+// The program while it runs, for a watch.
+struct RunningProcess {
+  int64_t id = 0;     // its process id
+  int terminal = -1;  // on a POSIX terminal: the terminal's descriptor
 };
 
 struct ProcessSpec {
@@ -23,13 +36,22 @@ struct ProcessSpec {
   // Empty: the tests' own working directory.
   std::string working_directory;
   Output output = Output::kPipe;
+  Errors errors = Errors::kWithOutput;
+  // Called with the output so far each time more of it arrives; may be empty.
+  std::function<void(const RunningProcess&, const std::string& output)> watch = {};
 };
 
 struct ProcessResult {
   // Everything the program wrote, as it wrote it.
   std::string output;
+  // Standard error, when it was kept apart.
+  std::string errors;
   // Its exit status; -1 when it could not be started or did not exit by itself.
   int status = -1;
+  // The signal that ended it, if one did (POSIX).
+  int signal = 0;
+  // On a POSIX terminal: the terminal's local modes once the program has ended.
+  uint64_t terminal_modes = 0;
 };
 
 // Runs the program to its end.

@@ -2,6 +2,7 @@
 #include <pty.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,6 +45,13 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
+  // Standard error kept apart goes to a file that is gone once it has been read.
+  int error_file = -1;
+  if (spec.errors == Errors::kApart) {
+    char error_pattern[] = "/tmp/kovisk-test-stderr-XXXXXX";
+    error_file = mkstemp(error_pattern);
+    unlink(error_pattern);
+  }
   int out = -1;
   pid_t pid;
   if (spec.output == Output::kTerminal) {
@@ -54,7 +62,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     pid = fork();
     if (pid == 0) {
       dup2(fds[1], 1);
-      dup2(fds[1], 2);
+      dup2(error_file >= 0 ? error_file : fds[1], 2);
       int null = open("/dev/null", O_RDONLY);
       dup2(null, 0);
       close(fds[0]);
@@ -64,21 +72,38 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   }
   if (pid < 0) return {};
   if (pid == 0) {
+    if (error_file >= 0 && spec.output == Output::kTerminal) dup2(error_file, 2);
     if (!spec.working_directory.empty() && chdir(spec.working_directory.c_str()) != 0) _exit(127);
     execve(spec.program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   ProcessResult result;
+  const RunningProcess running{pid, spec.output == Output::kTerminal ? out : -1};
   char buffer[4096];
   for (;;) {
     ssize_t got = read(out, buffer, sizeof buffer);
     if (got <= 0) break;
     result.output.append(buffer, static_cast<size_t>(got));
+    if (spec.watch) spec.watch(running, result.output);
   }
-  close(out);
   int status = 0;
   waitpid(pid, &status, 0);
+  termios modes{};
+  if (spec.output == Output::kTerminal && tcgetattr(out, &modes) == 0) {
+    result.terminal_modes = modes.c_lflag;
+  }
+  close(out);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (error_file >= 0) {
+    lseek(error_file, 0, SEEK_SET);
+    for (;;) {
+      ssize_t got = read(error_file, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.errors.append(buffer, static_cast<size_t>(got));
+    }
+    close(error_file);
+  }
   return result;
 }
 

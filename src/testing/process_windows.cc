@@ -89,13 +89,24 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   HANDLE null = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                             OPEN_EXISTING, 0, nullptr);
+  // Standard error kept apart goes to a file that is gone once it has been read.
+  HANDLE error_file = INVALID_HANDLE_VALUE;
+  if (spec.errors == Errors::kApart) {
+    wchar_t directory[MAX_PATH];
+    wchar_t name[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, directory) && GetTempFileNameW(directory, L"kvs", 0, name)) {
+      error_file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                               CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    }
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = null;
   startup.hStdOutput = write_end;
-  startup.hStdError = write_end;
+  startup.hStdError = error_file != INVALID_HANDLE_VALUE ? error_file : write_end;
   PROCESS_INFORMATION process{};
   std::wstring directory = Wide(spec.working_directory);
   BOOL started =
@@ -107,12 +118,15 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   ProcessResult result;
   if (!started) {
     CloseHandle(read_end);
+    if (error_file != INVALID_HANDLE_VALUE) CloseHandle(error_file);
     return result;
   }
+  const RunningProcess running{static_cast<int64_t>(process.dwProcessId), -1};
   char buffer[4096];
   DWORD got = 0;
   while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
     result.output.append(buffer, got);
+    if (spec.watch) spec.watch(running, result.output);
   }
   CloseHandle(read_end);
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -120,6 +134,13 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   if (GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  if (error_file != INVALID_HANDLE_VALUE) {
+    SetFilePointer(error_file, 0, nullptr, FILE_BEGIN);
+    while (ReadFile(error_file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      result.errors.append(buffer, got);
+    }
+    CloseHandle(error_file);
+  }
   return result;
 }
 

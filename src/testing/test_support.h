@@ -16,6 +16,7 @@ namespace kovisk::test_support {
 struct CaughtFailure {
   int code = 0;
   std::string operation;
+  std::string hint;
 };
 CaughtFailure FailureOf(const std::function<void()>& call);
 

@@ -1,0 +1,34 @@
+// The routing file's MESSAGE DISTRIBUTION section: loading and sorting the echo table.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "echo/echo_table.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/memory_file_system.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kovisk;
+  platform::MemoryFileSystem fs;
+  fs.AddFile("C:\\GT\\ROUTING.BBS", std::string(fuzz::AsText(data, size)));
+  host::HostSettings settings;
+  settings.home_directory = "C:\\GT\\";
+  settings.routing_file_name = "ROUTING.BBS";
+  platform::CapturingTerminal terminal;
+  platform::Console console(terminal, platform::Colours::kOff);
+  platform::FixedClock clock;
+  fuzz::AllowFailure([&] {
+    std::vector<echo::EchoEntry> echoes = echo::LoadEchoTable(fs, console, settings);
+    for (const echo::EchoEntry& entry : echoes) {
+      fuzz::Check(entry.size() >= echo::kEchoEntryLength, "an echo entry is padded to 55 bytes");
+    }
+    std::vector<echo::EchoEntry> expected = echoes;
+    std::sort(expected.begin(), expected.end());
+    echo::SortEchoTable(echoes, console, clock);
+    fuzz::Check(echoes == expected, "the echo table is sorted in byte order");
+  });
+  return 0;
+}

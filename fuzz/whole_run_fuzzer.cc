@@ -1,0 +1,201 @@
+// A whole run over a host tree held in memory. The input is a small host:
+//
+//   GTPATH value            (first line; no line means GTPATH is not set)
+//   argument                (each further line up to the first file is one argument)
+//   \n==> C:\GT\MM\MM.CNF   (each file: the separator, its DOS path, a line feed, its bytes)
+//   gc=16 ...
+//
+// A line "!tty" among the arguments makes the console a terminal (colours, the key wait), and a
+// line "!CALL N CODE" makes the nth call of a kind fail (see ParseFault).
+//
+// A path that ends in "\" is a directory. The run must end normally whatever the tree holds;
+// a dry run or a report changes no file, no run loses a file, and a run changes only the
+// netmail base: the answered requests' records (recipient and subject) and message texts.
+// KOVISK_FUZZ_SHOW=1 in the environment shows each run's console on standard error.
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/faulty_file_system.h"
+#include "platform/memory_file_system.h"
+#include "report/message_header.h"
+
+namespace {
+
+constexpr std::string_view kSeparator = "\n==> ";
+constexpr size_t kMaxFiles = 64;
+constexpr size_t kMaxArguments = 4;
+constexpr size_t kMaxFaults = 4;
+
+// A failure to inject: the nth call of one kind fails with one of the codes a disk gives.
+struct Fault {
+  kovisk::platform::FileCall call;
+  int n;
+  kovisk::platform::FailureCode code;
+};
+
+// Reads "CALL N CODE": three numbers, the call's place in FileCall, the count from 1, and the
+// place of the code in a short list of disk failures.
+std::optional<Fault> ParseFault(std::string_view text) {
+  using kovisk::platform::FailureCode;
+  constexpr FailureCode kCodes[] = {FailureCode::kDiskFull, FailureCode::kDeviceIoError,
+                                    FailureCode::kPermissionDenied,
+                                    FailureCode::kPathFileAccessError, FailureCode::kDiskNotReady};
+  int numbers[3] = {0, 0, 0};
+  for (int& number : numbers) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc()) return std::nullopt;
+    text.remove_prefix(static_cast<size_t>(end - text.data()));
+  }
+  const int last_call = static_cast<int>(kovisk::platform::FileCall::kRecordWrite);
+  if (numbers[0] < 0 || numbers[0] > last_call || numbers[1] < 1 || numbers[2] < 0 ||
+      numbers[2] >= static_cast<int>(std::size(kCodes))) {
+    return std::nullopt;
+  }
+  return Fault{static_cast<kovisk::platform::FileCall>(numbers[0]), numbers[1], kCodes[numbers[2]]};
+}
+
+// A run changes only the recipient and subject of the message base's records, and no record
+// but a request.
+void CheckMessageBase(const std::string& before, const std::string& after) {
+  using kovisk::report::MessageHeaderRecord;
+  kovisk::fuzz::Check(after.size() == before.size(), "the message base keeps its length");
+  constexpr size_t kFirst = MessageHeaderRecord::kToNameOffset;
+  constexpr size_t kEnd =
+      MessageHeaderRecord::kSubjectOffset + MessageHeaderRecord::kTextFieldLength;
+  for (size_t offset = 0; offset < before.size(); offset += MessageHeaderRecord::kSize) {
+    std::string_view old_record =
+        std::string_view(before).substr(offset, MessageHeaderRecord::kSize);
+    std::string_view new_record =
+        std::string_view(after).substr(offset, MessageHeaderRecord::kSize);
+    if (old_record == new_record) continue;
+    kovisk::fuzz::Check(old_record.size() == MessageHeaderRecord::kSize &&
+                            MessageHeaderRecord(std::string(old_record)).IsRequest(),
+                        "only a request's record is written");
+    kovisk::fuzz::Check(old_record.substr(0, kFirst) == new_record.substr(0, kFirst) &&
+                            old_record.substr(kEnd) == new_record.substr(kEnd),
+                        "an answer changes only the recipient and the subject");
+  }
+}
+
+size_t Occurrences(std::string_view text, std::string_view word) {
+  size_t count = 0;
+  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A reply written with a three-character own address ("1/2") holds "ECHOMAIL REPORT" at the
+// subject's eleventh byte and still passes the request test, until that test looks at the
+// " - KOV " before it. Such hosts are left out of the second-run check.
+bool ThreeCharacterReply(const std::map<std::string, std::string>& files) {
+  using kovisk::report::MessageHeaderRecord;
+  for (const auto& [name, content] : files) {
+    if (!name.ends_with("\\MESSAGE.CTL")) continue;
+    for (size_t offset = 0; offset + MessageHeaderRecord::kSize <= content.size();
+         offset += MessageHeaderRecord::kSize) {
+      if (content.compare(offset + MessageHeaderRecord::kSubjectOffset + 3, 7, " - KOV ") == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kovisk;
+  std::string_view input = fuzz::AsText(data, size);
+  size_t cut = input.find(kSeparator);
+  std::string_view preamble = input.substr(0, cut);
+  input = cut == std::string_view::npos ? std::string_view() : input.substr(cut);
+
+  platform::MapEnvironment environment;
+  std::vector<std::string> arguments;
+  std::vector<Fault> faults;
+  bool interactive = false;
+  bool first = true;
+  while (!preamble.empty()) {
+    size_t end = preamble.find('\n');
+    std::string_view line = preamble.substr(0, end);
+    preamble = end == std::string_view::npos ? std::string_view() : preamble.substr(end + 1);
+    if (first) {
+      environment.Set("GTPATH", std::string(line));
+      first = false;
+    } else if (line == "!tty") {
+      interactive = true;
+    } else if (line.starts_with("!") && faults.size() < kMaxFaults) {
+      if (std::optional<Fault> fault = ParseFault(line.substr(1))) faults.push_back(*fault);
+    } else if (arguments.size() < kMaxArguments) {
+      arguments.emplace_back(line);
+    }
+  }
+
+  platform::MemoryFileSystem fs;
+  for (size_t files = 0; !input.empty() && files < kMaxFiles; ++files) {
+    input.remove_prefix(kSeparator.size());
+    size_t next = input.find(kSeparator);
+    std::string_view file = input.substr(0, next);
+    input = next == std::string_view::npos ? std::string_view() : input.substr(next);
+    auto [path, content] = fuzz::SplitFirstLine(file);
+    if (path.empty()) continue;
+    if (path.back() == '\\') {
+      fs.AddDirectory(path);
+    } else {
+      fs.AddFile(path, std::string(content));
+    }
+  }
+
+  const std::map<std::string, std::string> before = fs.Files();
+  platform::FaultyFileSystem faulty(fs);
+  for (const Fault& fault : faults) faulty.FailNth(fault.call, fault.n, fault.code);
+  platform::CapturingTerminal terminal(interactive);
+  platform::FixedClock clock(platform::LocalTime{1991, 3, 5, 4, 0, 0, 0});
+  const int status = app::Main(arguments, terminal, environment, clock, faulty);
+  if (std::getenv("KOVISK_FUZZ_SHOW"))
+    std::fwrite(terminal.text().data(), 1, terminal.text().size(), stderr);
+  fuzz::Check(status == 0, "every run ends with status 0");
+
+  const std::map<std::string, std::string> after = fs.Files();
+  const bool preview =
+      !arguments.empty() && (arguments[0] == "--dry-run" || arguments[0] == "--report");
+  if (preview) fuzz::Check(after == before, "a dry run or a report changes no file");
+  for (const auto& [name, content] : before) {
+    if (name.ends_with("\\TEMP.BAK")) continue;
+    auto found = after.find(name);
+    fuzz::Check(found != after.end(), "a run loses no file");
+    if (name.ends_with("\\MESSAGE.CTL")) {
+      CheckMessageBase(content, found->second);
+    } else if (name.find("\\GTMSGS\\") == std::string::npos) {
+      fuzz::Check(found->second == content, "a run changes no host file but the netmail base");
+    }
+  }
+
+  // A run that answered every request it could leaves none: the next run changes nothing.
+  const bool done = terminal.text().ends_with("  DONE\n");
+  if (done && !preview && faults.empty() && !ThreeCharacterReply(after)) {
+    platform::CapturingTerminal again;
+    app::Main(arguments, again, environment, clock, fs);
+    // Only the requests left as they stand come up again.
+    fuzz::Check(
+        Occurrences(again.text(), "Net/Node: ") == Occurrences(terminal.text(), " -- not answered"),
+        "a reply is not answered again");
+    fuzz::Check(fs.Files() == after, "a run with nothing to answer changes nothing");
+  }
+  return 0;
+}

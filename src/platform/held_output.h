@@ -1,0 +1,72 @@
+#ifndef KOVISK_PLATFORM_HELD_OUTPUT_H_
+#define KOVISK_PLATFORM_HELD_OUTPUT_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace kovisk::platform {
+
+// Holds what goes to the console and to standard error until Release, then writes it all in
+// the order it came and lets everything after it through. A run that is never released writes
+// nothing to either stream. Used for runs from cron and timers, which mail whatever a run
+// writes.
+class HeldOutput {
+ public:
+  HeldOutput(Terminal& terminal, ErrorOutput& errors);
+  // Drops what is still held: a run that never needed the sysop says nothing.
+  ~HeldOutput();
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+
+  // The streams to write to instead of the ones given.
+  Terminal& terminal() { return terminal_; }
+  ErrorOutput& errors() { return errors_; }
+
+  // Writes everything held and stops holding. Calling it again does nothing.
+  void Release();
+  bool released() const { return released_; }
+
+ private:
+  enum class Stream { kConsole, kErrors };
+  class HoldingTerminal : public Terminal {
+   public:
+    explicit HoldingTerminal(HeldOutput& owner) : owner_(owner) {}
+    void Emit(std::string_view bytes) override;
+    void Flush() override;
+    bool OutputIsTerminal() const override { return owner_.real_terminal_.OutputIsTerminal(); }
+    bool Interactive() const override { return owner_.real_terminal_.Interactive(); }
+    void WaitForKey() override;
+
+   private:
+    HeldOutput& owner_;
+  };
+  class HoldingErrors : public ErrorOutput {
+   public:
+    explicit HoldingErrors(HeldOutput& owner) : owner_(owner) {}
+    void Emit(std::string_view text) override;
+
+   private:
+    HeldOutput& owner_;
+  };
+
+  void Hold(Stream stream, std::string_view text);
+
+  Terminal& real_terminal_;
+  ErrorOutput& real_errors_;
+  HoldingTerminal terminal_;
+  HoldingErrors errors_;
+  bool released_ = false;
+  std::vector<std::pair<Stream, std::string>> held_;
+};
+
+// Releases the HeldOutput of the run, if one is holding. The path that ends a run on a signal
+// calls it once the request in hand is finished, so that the sysop sees what the run did. Not
+// for use inside a signal handler.
+void ReleaseHeldOutput();
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_HELD_OUTPUT_H_
