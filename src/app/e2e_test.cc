@@ -270,12 +270,15 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
     std::function<void(HostTree&)> change;
     std::string console_tail;
     std::vector<std::string> hints;
+    // The case needs host paths that are no DOS texts, as POSIX systems have them.
+    bool posix_paths = false;
   } cases[] = {
       {"drive not mapped",
        [](HostTree& t) { t.environment_.erase("KOVISK_DRIVE_C"); },
        "Unable to identify version of GT!\n",
        {"kovisk: Path not found in ReadVersionText: C:\\GT\\\\MM\\MM.CNF\n",
-        "kovisk:   drive C: is not mapped: set KOVISK_DRIVE_C"}},
+        "kovisk:   drive C: is not mapped: set KOVISK_DRIVE_C"},
+       true},
       {"GTMDIR.BBS missing",
        [](HostTree& t) { fs::remove(t.drive_ / "gt/gtmdir.bbs"); },
        "\nFile not found in FindNetmailDirectory\n",
@@ -290,9 +293,19 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
        },
        "\nPath not found in LoadControlTable\n",
        {"kovisk: Path not found in LoadControlTable: \\MAILOUT\\GCONSOL.CTL\n",
-        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"}},
+        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"},
+       true},
+  };
+  // Where names ignore case, a host path shows the case the DOS text gives.
+  const auto shown = [](std::string text) {
+    if (!kSystemHasDriveLetters) return text;
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return text;
   };
   for (const Case& c : cases) {
+    if (c.posix_paths && kSystemHasDriveLetters) continue;
     LayOut();
     working_directory_.clear();
     c.change(*this);
@@ -300,7 +313,8 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
     EXPECT_EQ(result.status, 0) << c.name;
     EXPECT_TRUE(result.output.ends_with(c.console_tail)) << c.name << "\n" << result.output;
     for (const std::string& hint : c.hints) {
-      EXPECT_NE(result.errors.find(hint), std::string::npos) << c.name << "\n" << result.errors;
+      EXPECT_NE(shown(result.errors).find(shown(hint)), std::string::npos) << c.name << "\n"
+                                                                           << result.errors;
     }
   }
   // A run that ends well says nothing on standard error.

@@ -290,11 +290,9 @@ std::string JoinHostPath(const std::string& dir, std::string_view name) {
 std::optional<std::pair<std::string, std::string>> SplitHostPath(const std::string& path) {
   size_t separator = path.find_last_of("\\/");
   if (separator == std::string::npos) return std::nullopt;
-  std::string dir = path.substr(0, separator);
-  // "C:\X" lies in "C:\", not in "C:".
-  if (dir.size() == 2 && dir[1] == ':') dir += '\\';
-  if (dir.empty()) dir = "\\";
-  return std::pair(dir, path.substr(separator + 1));
+  // "C:\X" lies in "C:\", not in "C:"; "\X" in "\".
+  const bool root = separator == 0 || (separator == 2 && path[1] == ':');
+  return std::pair(path.substr(0, root ? separator + 1 : separator), path.substr(separator + 1));
 }
 
 std::string WithoutTrailingSeparators(const std::string& dir) {

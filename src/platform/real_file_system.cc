@@ -144,11 +144,13 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
              ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
     char letter = rest[0] >= 'a' ? static_cast<char>(rest[0] - 32) : rest[0];
     auto drive = drives_.find(letter);
+    std::optional<std::string> own = internal::UnmappedDrive(letter);
     if (drive != drives_.end()) {
       root = drive->second;
-    } else if (std::optional<std::string> own = internal::UnmappedDrive(letter)) {
+    } else if (own && IsDirectory(*own)) {
       root = *own;
     } else {
+      // Neither mapped nor a drive of the system itself.
       throw Failure(FailureCode::kPathNotFound)
           .WithHint(std::string("drive ") + letter + ": is not mapped: set KOVISK_DRIVE_" + letter +
                     " to the directory that stands for it");

@@ -96,10 +96,10 @@ TEST_F(RealFileSystemTest, RootedTextsWithoutACurrentDriveLieUnderTheHostRoot) {
 TEST_F(RealFileSystemTest, WithoutACurrentDriveRootedTextsTakeTheHomeDrive) {
   // Started outside every drive, as from cron in the home directory.
   RealFileSystem outside({{'C', Host("c")}, {'D', Host("d")}}, "/", 'C');
-  EXPECT_EQ(outside.Resolve("\\gt\\mm\\mm.cnf").path, Host("c/GT/MM/MM.CNF"));
+  EXPECT_EQ(Key(outside.Resolve("\\gt\\mm\\mm.cnf").path), Key(Host("c/GT/MM/MM.CNF")));
   // A working directory inside a drive wins over the home drive.
   RealFileSystem inside({{'C', Host("c")}, {'D', Host("d/work")}}, Host("d/work/sub"), 'C');
-  EXPECT_EQ(inside.Resolve("\\SUB\\LOCAL.DAT").path, Host("d/work/sub/Local.dat"));
+  EXPECT_EQ(Key(inside.Resolve("\\SUB\\LOCAL.DAT").path), Key(Host("d/work/sub/Local.dat")));
   // A home drive that is not mapped leaves the host root, where there is no \GT.
   RealFileSystem unmapped({{'C', Host("c")}}, "/", 'Q');
   EXPECT_THROW(unmapped.Resolve("\\GT\\MM\\MM.CNF"), Failure);

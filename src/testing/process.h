@@ -80,6 +80,10 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
+// True where the system has drive letters of its own (Windows): a DOS drive that no
+// KOVISK_DRIVE_X maps is that drive, host paths begin with one, and names ignore case.
+extern const bool kSystemHasDriveLetters;
+
 // The console line end that programs write on this system.
 extern const char* const kConsoleLineEnd;
 

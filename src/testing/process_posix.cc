@@ -12,6 +12,8 @@
 
 namespace kovisk::test_support {
 
+const bool kSystemHasDriveLetters = false;
+
 const char* const kConsoleLineEnd = "\n";
 
 bool TerminalsAvailable() { return true; }

@@ -47,6 +47,8 @@ void AppendQuoted(std::wstring& line, const std::wstring& argument) {
 
 }  // namespace
 
+const bool kSystemHasDriveLetters = true;
+
 const char* const kConsoleLineEnd = "\r\n";
 
 // Windows gives a child process no terminal that a test could read back.
