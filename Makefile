@@ -1,12 +1,16 @@
-# Front door: `make demo` runs kovisk on a fresh sample host, `make test` runs every test.
+# Front door: `make demo` runs kovisk on a fresh sample host, `make test` runs every test,
+# `make bench` times it against the I/O floor, `make fuzz` runs the fuzz targets (clang; see
+# fuzz/README.md).
 BUILD ?= build
 VERSION ?= 16
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BENCH_RUNS ?= 5
+FUZZ_BUILD ?= build-fuzz
 
 WINDOWS_BUILD ?= build-windows
 
-.PHONY: all build test demo package clean windows windows-test windows-zip
+.PHONY: all build test demo package bench fuzz clean windows windows-test windows-zip
 
 all: build
 
@@ -21,6 +25,18 @@ test: build
 
 demo: build
 	@tools/demo.sh $(BUILD) $(VERSION)
+
+# Times kovisk against the I/O floor on large sample hosts (in $(BUILD)/bench-hosts, so keep
+# $(BUILD) on a real disk), then runs the micro-benchmarks when Google Benchmark is installed.
+bench: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target kovisk kovisk-sample-host kovisk-io-floor
+	bench/run_bench.sh $(BUILD) $(BENCH_RUNS)
+	@if [ -f $(BUILD)/benchmarks-enabled ]; then \
+	  cmake --build $(BUILD) -j $(JOBS) --target kovisk_benchmarks && $(BUILD)/kovisk_benchmarks; \
+	else echo "Google Benchmark not found: micro-benchmarks skipped"; fi
+
+fuzz:
+	BUILD=$(FUZZ_BUILD) fuzz/run.sh
 
 package: build
 	cd $(BUILD) && cpack -G DEB

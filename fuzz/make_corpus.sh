@@ -68,6 +68,7 @@ host_input "$work/h16" | seed whole_run sample16
 host_input "$work/h15" | seed whole_run sample15
 host_input "$work/h16" --dry-run | seed whole_run dry_run16
 host_input "$work/h15" --report 370/5 | seed whole_run report15
+host_input "$work/h16" --overview --html overview.html | seed whole_run overview16
 # Injected failures, "!CALL N CODE" (calls: 4 Replace, 6 Write, 7 Sync, 10 RecordWrite; codes:
 # 0 disk full, 1 device I/O error), and a terminal console.
 host_input "$work/h16" '!6 40 0' | seed whole_run write_fails16

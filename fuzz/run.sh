@@ -11,7 +11,7 @@
 #   FUZZ_JOBS    targets fuzzed at the same time (4)
 #   FUZZ_SEED    libFuzzer's -seed (1)
 #   FUZZ_SCALE   percent of each target's number of runs (100); 0 only builds and replays
-#   FUZZ_BUDGET  seconds that each target may fuzz at most (480); a target that reaches it
+#   FUZZ_BUDGET  seconds that each target may fuzz at most (600); a target that reaches it
 #                stops early, which makes that run no longer repeatable
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,24 +20,24 @@ build=${BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-4}
 seed=${FUZZ_SEED:-1}
 scale=${FUZZ_SCALE:-100}
-budget=${FUZZ_BUDGET:-480}
+budget=${FUZZ_BUDGET:-600}
 
 # Inputs per target at FUZZ_SCALE=100, the slowest first: with four targets at a time the whole
 # run takes about ten minutes on the CI machine.
 order=(whole_run report_body echo_table bag_consolidation line_reader message_header gtmdir
        schedule control_table nodelist version_file)
 declare -A runs=(
-  [whole_run]=160000
+  [whole_run]=180000
   [report_body]=450000
-  [echo_table]=250000
-  [bag_consolidation]=600000
-  [line_reader]=800000
-  [message_header]=500000
-  [gtmdir]=800000
-  [schedule]=400000
-  [control_table]=700000
-  [nodelist]=1200000
-  [version_file]=600000
+  [echo_table]=300000
+  [bag_consolidation]=800000
+  [line_reader]=1000000
+  [message_header]=600000
+  [gtmdir]=1000000
+  [schedule]=600000
+  [control_table]=1000000
+  [nodelist]=1600000
+  [version_file]=900000
 )
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -83,8 +83,13 @@ fuzz_one() {
       -rss_limit_mb=2048 -dict=fuzz/kovisk.dict -print_final_stats=1 \
       -artifact_prefix="$findings/$t-" \
       "$work" >"$logs/$t.log" 2>&1; then
-    echo "ok: $t ($n runs, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$t.log" |
-      grep -o '[0-9]*$') done)"
+    local done
+    done=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$t.log" | grep -o '[0-9]*$')
+    if [ "${done:-0}" -lt "$n" ]; then
+      echo "ok: $t (stopped by FUZZ_BUDGET after $done of $n runs: not repeatable)"
+    else
+      echo "ok: $t ($n runs)"
+    fi
   else
     echo "FINDING: $t (see $logs/$t.log and $findings/)"
     tail -n 40 "$logs/$t.log"

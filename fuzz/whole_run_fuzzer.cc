@@ -9,8 +9,9 @@
 // line "!CALL N CODE" makes the nth call of a kind fail (see ParseFault).
 //
 // A path that ends in "\" is a directory. The run must end normally whatever the tree holds;
-// a dry run or a report changes no file, no run loses a file, and a run changes only the
-// netmail base: the answered requests' records (recipient and subject) and message texts.
+// a dry run, a report or an overview changes no file, no run loses a file, and a run changes
+// only the netmail base: the answered requests' records (recipient and subject) and message
+// texts. An overview's page is kept in memory.
 // KOVISK_FUZZ_SHOW=1 in the environment shows each run's console on standard error.
 
 #include <charconv>
@@ -166,15 +167,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Fault& fault : faults) faulty.FailNth(fault.call, fault.n, fault.code);
   platform::CapturingTerminal terminal(interactive);
   platform::FixedClock clock(platform::LocalTime{1991, 3, 5, 4, 0, 0, 0});
-  const int status = app::Main(arguments, terminal, environment, clock, faulty);
+  platform::CapturingErrorOutput errors;
+  // An overview's page stays in memory: the fuzzer writes nothing of its own system.
+  std::map<std::string, std::string> pages;
+  const app::PageWriter write_page = [&pages](const std::string& path, std::string_view bytes) {
+    pages[path] = std::string(bytes);
+  };
+  const int status =
+      app::Main(arguments, terminal, errors, environment, clock, faulty, nullptr, write_page);
   if (std::getenv("KOVISK_FUZZ_SHOW"))
     std::fwrite(terminal.text().data(), 1, terminal.text().size(), stderr);
-  fuzz::Check(status == 0, "every run ends with status 0");
-
   const std::map<std::string, std::string> after = fs.Files();
+  // A command line kovisk cannot take is no run: status 2, nothing read or written.
+  fuzz::Check(status == 0 || (status == 2 && after == before && terminal.text().empty()),
+              "every run ends with status 0");
+
   const bool preview =
-      !arguments.empty() && (arguments[0] == "--dry-run" || arguments[0] == "--report");
-  if (preview) fuzz::Check(after == before, "a dry run or a report changes no file");
+      !arguments.empty() &&
+      (arguments[0] == "--dry-run" || arguments[0] == "--report" || arguments[0] == "--overview");
+  if (preview) fuzz::Check(after == before, "a dry run, a report or an overview changes no file");
   for (const auto& [name, content] : before) {
     if (name.ends_with("\\TEMP.BAK")) continue;
     auto found = after.find(name);
@@ -190,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool done = terminal.text().ends_with("  DONE\n");
   if (done && !preview && faults.empty() && !ThreeCharacterReply(after)) {
     platform::CapturingTerminal again;
-    app::Main(arguments, again, environment, clock, fs);
+    platform::CapturingErrorOutput again_errors;
+    app::Main(arguments, again, again_errors, environment, clock, fs);
     // Only the requests left as they stand come up again.
     fuzz::Check(
         Occurrences(again.text(), "Net/Node: ") == Occurrences(terminal.text(), " -- not answered"),

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/host_tree_fixture.h"
@@ -244,6 +247,20 @@ TEST_F(HostTree, ColoursOnlyOnATerminal) {
   EXPECT_EQ(plain.output.find("\x1b[9"), std::string::npos);
 }
 
+TEST_F(HostTree, OverviewColoursOnlyOnATerminal) {
+  if (!TerminalsAvailable()) {
+    GTEST_SKIP() << "this system gives a child process no terminal the test can read";
+  }
+  Result shown = Run({"--overview"}, /*on_terminal=*/true);
+  EXPECT_NE(shown.output.find("\x1b[91m370/005\x1b[97m  \x1b[92mAnn \u2190[31mSmith"),
+            std::string::npos)
+      << shown.output;
+  EXPECT_NE(shown.output.find("\x1b[92mPERFECT"), std::string::npos);
+  Result piped = Run({"--overview"});
+  EXPECT_EQ(piped.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(piped.output.find("  370/005  Ann \u2190[31mSmith"), std::string::npos);
+}
+
 TEST_F(HostTree, HelpListsEveryVariable) {
   Result help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -252,6 +269,109 @@ TEST_F(HostTree, HelpListsEveryVariable) {
     EXPECT_NE(help.output.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(Run({"--version"}).output, "kovisk 1.52\n");
+}
+
+// Every byte of the page is ASCII or part of a well-formed UTF-8 sequence, and no control
+// character other than the line end appears.
+bool CleanUtf8(const std::string& page) {
+  for (size_t i = 0; i < page.size();) {
+    unsigned char c = static_cast<unsigned char>(page[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length == 0 || i + length > page.size()) return false;
+    if (length == 1 && c < 0x20 && c != '\n') return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(page[i + k]) >> 6) != 2) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+TEST_F(HostTree, OverviewPageShowsHostTextsAsTextOnly) {
+  WriteFile(drive_ / "gt/nodelist.bbs",
+            NodelistLine("370/500", "<i>T&J's</i> \x80\xE9", "Own Sysop") +
+                NodelistLine("370/5", "Alpha", "<script>alert(1)</script> & \x80\x9B\xE1\xFF"));
+  WriteFile(
+      drive_ / "gt/routing.bbs",
+      "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, <img src=x> \"q\" &amp; \xAE\xAF\r\nEND\r\n");
+  const fs::path page = root_ / "page.html";
+  auto before = Snapshot();
+  // Another run holds the message base: the overview takes no lock and does not wait for it.
+  platform::RealFileSystem other_run({}, drive_.string());
+  std::unique_ptr<platform::FileLock> held =
+      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
+  ASSERT_NE(held, nullptr);
+  Result result = Run({"--overview", "--html", page.string()});
+  held.reset();
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+  // The console shows the same bytes as CP437 characters, the name cut to its column.
+  EXPECT_NE(result.output.find("  370/005  <script>alert(1)</scri      1     0  E01/001      0"),
+            std::string::npos)
+      << result.output;
+  const std::string html = ReadFile(page);
+  auto after = Snapshot();
+  after.erase(page.generic_string());
+  EXPECT_EQ(after, before);
+
+  EXPECT_TRUE(CleanUtf8(html));
+  for (const char* markup : {"<script", "<img", "<i>", "alert(1)</"}) {
+    EXPECT_EQ(html.find(markup), std::string::npos) << markup;
+  }
+  for (const char* shown : {"&lt;script&gt;alert(1)&lt;/script&gt; &amp; \u00c7\u00a2\u00df\u00a0",
+                            "&lt;img src=x&gt; &quot;q&quot; &amp;amp; \u00ab\u00bb",
+                            "<title>G-Bag overview of &lt;i&gt;T&amp;J&#39;s&lt;/i&gt; "
+                            "\u00c7\u0398 (370/500), 12-23-2026</title>"}) {
+    EXPECT_NE(html.find(shown), std::string::npos) << shown;
+  }
+}
+
+TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
+  auto before = Snapshot();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;  // the start of standard error
+  } cases[] = {
+      {{"--html", "page.html"}, 2, "kovisk: --html goes with --overview only\n\nUsage: "},
+      {{"--dry-run", "--html=page.html"}, 2, "kovisk: --html goes with --overview only\n"},
+      {{"--overview", "--html"}, 2, "kovisk: --html needs the file to write\n"},
+      {{"--overview", "--html", (root_ / "no/such/page.html").string()},
+       1,
+       "kovisk: cannot write the page " + (root_ / "no/such/page.html").string() +
+           ": Path not found\n"},
+      {{"--overview", "--html=" + drive_.string()},
+       1,
+       "kovisk: cannot write the page " + drive_.string() + ": Path/File access error\n"},
+      // A quiet run shows the tables it was asked for, and the failure after them.
+      {{"--quiet", "--overview", "--html=" + (root_ / "no/page.html").string()},
+       1,
+       "kovisk: cannot write the page " + (root_ / "no/page.html").string() + ": Path not found\n"},
+  };
+  for (const Case& c : cases) {
+    Result result = Run(c.arguments);
+    const std::string shown = c.arguments.back();
+    EXPECT_EQ(result.status, c.status) << shown;
+    EXPECT_EQ(result.errors.substr(0, c.message.size()), c.message) << shown;
+    if (c.status == 2) {
+      EXPECT_EQ(result.output, "") << shown;
+    } else {
+      // The tables were shown; the run did not come to its end.
+      EXPECT_NE(result.output.find("  OVERVIEW: 1 nodes, 1 conferences\n"), std::string::npos);
+      EXPECT_EQ(result.output.find("  DONE"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(Snapshot(), before) << shown;
+  }
+
+  // An existing page is replaced whole, and nothing else is left beside it.
+  const fs::path page = root_ / "page.html";
+  WriteFile(page, "old page");
+  Result replaced = Run({"--overview", "--html=" + page.string()});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(ReadFile(page).rfind("<!DOCTYPE html>\n", 0), 0u);
+  auto after = Snapshot();
+  after.erase(page.generic_string());
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(HostTree, RunFromOutsideEveryDriveTakesTheDriveOfGtpath) {
@@ -541,6 +661,213 @@ TEST_F(SampleHost, BothVersionsAnswerTheSameRequestsAndKeepEverythingElse) {
   EXPECT_EQ(WithNewlines(replies.output), Golden("sample_replies.txt"));
 }
 
+// The text of a line's fixed columns [from, from + width), blanks around it removed.
+std::string Column(const std::string& line, size_t from, size_t width) {
+  if (line.size() <= from) return "";
+  std::string field = line.substr(from, width);
+  size_t first = field.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return field.substr(first, field.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines of the console table that starts with the heading `heading`, up to its empty line.
+std::vector<std::string> TableRows(const std::string& output, const std::string& heading) {
+  std::vector<std::string> lines = SplitLines(output);
+  std::vector<std::string> rows;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(heading, 0) != 0) continue;
+    for (size_t k = i + 2; k < lines.size() && !lines[k].empty(); ++k) rows.push_back(lines[k]);
+  }
+  return rows;
+}
+
+// The texts of the cells of every row of the page's table `id`, tags removed.
+std::vector<std::vector<std::string>> PageRows(const std::string& html, const std::string& id) {
+  std::vector<std::vector<std::string>> rows;
+  size_t table = html.find("<table class=\"figures\" id=\"" + id + "\">");
+  size_t end = html.find("</table>", table);
+  size_t body = html.find("<tbody>", table);
+  for (size_t row = html.find("<tr>", body); row < end; row = html.find("<tr>", row + 1)) {
+    std::vector<std::string>& cells = rows.emplace_back();
+    size_t row_end = html.find("</tr>", row);
+    for (size_t cell = html.find("<td", row); cell < row_end; cell = html.find("<td", cell + 1)) {
+      size_t open = html.find('>', cell) + 1;
+      std::string inner = html.substr(open, html.find("</td>", open) - open);
+      std::string text;
+      bool in_tag = false;
+      for (char c : inner) {
+        if (c == '<') in_tag = true;
+        if (!in_tag) text += c;
+        if (c == '>') in_tag = false;
+      }
+      for (auto [entity, character] : {std::pair{"&lt;", "<"},
+                                       {"&gt;", ">"},
+                                       {"&quot;", "\""},
+                                       {"&#39;", "'"},
+                                       {"&amp;", "&"}}) {
+        for (size_t at = text.find(entity); at != std::string::npos;
+             at = text.find(entity, at + 1)) {
+          text.replace(at, std::string_view(entity).size(), character);
+        }
+      }
+      cells.push_back(text);
+    }
+  }
+  return rows;
+}
+
+std::string Trimmed(const std::string& text) { return Column(text, 0, text.size()); }
+
+TEST_F(SampleHost, OverviewGivesEachNodesReportFigures) {
+  fs::path drive = Build("16");
+  // Beside the sample's nodes: 370/20 gets one echo of today and is not set up for bag
+  // consolidation, 371/1 has a day after today, 371/4 only a record without a day.
+  std::string control = ReadFile(drive / "MAILOUT/GCONSOL.CTL");
+  for (std::array<int, 5> record : std::array<std::array<int, 5>, 3>{
+           {{370, 20, 3, 3, 356}, {371, 1, 1, 1, 358}, {371, 4, 1, 1, 9999}}}) {
+    for (int field : record) {
+      control += static_cast<char>(field & 0xFF);
+      control += static_cast<char>((field >> 8) & 0xFF);
+    }
+  }
+  WriteFile(drive / "MAILOUT/GCONSOL.CTL", control);
+  const fs::path page = root_ / "overview.html";
+  auto before = Files(drive);
+  std::string output = RunIn(drive, {"--overview", "--html", page.string()});
+  EXPECT_EQ(Files(drive), before);
+  EXPECT_EQ(output, Golden("sample_overview.txt"));
+
+  // Each node row says what that node's report says.
+  const std::vector<std::string> nodes = TableRows(output, "  Node     Sysop");
+  ASSERT_EQ(nodes.size(), 7u);
+  std::map<std::string, std::map<std::string, int>> days;  // echo -> node -> day
+  std::vector<std::tuple<int, int, std::string>> order;
+  for (const std::string& row : nodes) {
+    const std::string address = Column(row, 2, 7);
+    const std::string report =
+        RunIn(drive, {"--report", std::to_string(std::stoi(address.substr(0, 3))) + "/" +
+                                      std::to_string(std::stoi(address.substr(4)))});
+    EXPECT_NE(report.find("  REPORT FOR " + address + " -> " + Column(row, 11, 22)),
+              std::string::npos)
+        << row;
+    const std::vector<std::string> lines = SplitLines(report);
+    std::string oldest = "-", worst = "-";
+    int oldest_age = 0;
+    for (const std::string& line : lines) {
+      if (line.size() < 36 || line.substr(7, 7) != "   Yes ") continue;
+      // The day is written unfilled; the columns after it move with its length.
+      const size_t day_end = line.find(' ', 16);
+      const int day = std::stoi(line.substr(16, day_end - 16));
+      days[line.substr(0, 7)][address] = day;
+      if (oldest == "-" || 356 - day > oldest_age) {
+        oldest = line.substr(0, 7);
+        oldest_age = 356 - day;
+        worst = Trimmed(line.substr(day_end + 8, 7));
+      }
+    }
+    EXPECT_EQ(Column(row, 48, 7), oldest) << row;
+    EXPECT_EQ(Column(row, 57, 5), oldest == "-" ? "-" : std::to_string(oldest_age)) << row;
+    EXPECT_EQ(Column(row, 64, 7), worst) << row;
+    // The totals line: listed count, G-Bag count, day, Old total, average.
+    int totals_lines = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind("  ", 0) != 0 || line.size() < 25 || line.substr(16, 3) != "356") continue;
+      if (line.find_first_not_of(" -0123456789") < 24) continue;
+      ++totals_lines;
+      EXPECT_EQ(Column(row, 35, 5), Column(line, 11, 5)) << row;
+      size_t average = line.find("(Average is ");
+      EXPECT_EQ(Column(row, 42, 4),
+                average == std::string::npos
+                    ? "-"
+                    : line.substr(average + 12, line.find(' ', average + 12) - average - 12))
+          << row;
+    }
+    EXPECT_EQ(totals_lines, 1) << row;
+    const bool set_up =
+        report.find("-You *ARE* set up for Bag Consolidation.") != std::string::npos;
+    EXPECT_EQ(Column(row, 73, 3), set_up ? "Yes" : "No") << row;
+    order.emplace_back(oldest == "-"       ? -1
+                       : worst == "FUTURE" ? 0
+                                           : 1,
+                       oldest == "-" ? 0 : oldest_age, address);
+  }
+  // Worst first: a rating of the scale before a day after today before no G-Bag echo at all;
+  // the oldest first within each; then by address.
+  for (size_t i = 1; i < order.size(); ++i) {
+    auto [rank, age, address] = order[i];
+    auto [previous_rank, previous_age, previous_address] = order[i - 1];
+    EXPECT_TRUE(rank < previous_rank || (rank == previous_rank && age < previous_age) ||
+                (rank == previous_rank && age == previous_age && address > previous_address))
+        << address;
+  }
+
+  // Each conference row: how many nodes get it, its newest and oldest day.
+  const std::vector<std::string> echoes = TableRows(output, "  Echo     Nodes");
+  ASSERT_EQ(echoes.size(), 23u);
+  for (const std::string& row : echoes) {
+    const auto& by_node = days[row.substr(2, 7)];
+    int newest = -1, oldest = 100000;
+    for (const auto& [address, day] : by_node) {
+      newest = std::max(newest, day);
+      oldest = std::min(oldest, day);
+    }
+    EXPECT_EQ(Column(row, 11, 5), std::to_string(by_node.size())) << row;
+    EXPECT_EQ(Column(row, 18, 6), by_node.empty() ? "-" : std::to_string(newest)) << row;
+    EXPECT_EQ(Column(row, 26, 6), by_node.empty() ? "-" : std::to_string(oldest)) << row;
+  }
+
+  // The page holds the same figures.
+  const std::string html = ReadFile(page);
+  const auto node_cells = PageRows(html, "node-table");
+  ASSERT_EQ(node_cells.size(), nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const std::string& row = nodes[i];
+    EXPECT_EQ(node_cells[i],
+              (std::vector<std::string>{Column(row, 2, 7), Column(row, 11, 22), Column(row, 35, 5),
+                                        Column(row, 42, 4), Column(row, 48, 7), Column(row, 57, 5),
+                                        Column(row, 64, 7), Column(row, 73, 3)}))
+        << row;
+  }
+  auto echo_cells = PageRows(html, "echo-table");
+  ASSERT_EQ(echo_cells.size(), echoes.size());
+  for (size_t i = 0; i < echoes.size(); ++i) {
+    const std::string& row = echoes[i];
+    ASSERT_EQ(echo_cells[i].size(), 6u);
+    EXPECT_EQ(echo_cells[i][5].substr(0, 36), Column(row, 43, 36)) << row;
+    echo_cells[i].pop_back();
+    EXPECT_EQ(echo_cells[i],
+              (std::vector<std::string>{Column(row, 2, 7), Column(row, 11, 5), Column(row, 18, 6),
+                                        Column(row, 26, 6), Column(row, 34, 7)}))
+        << row;
+  }
+  EXPECT_NE(html.find("<h1>G-Bag overview of <span id=\"bbs-name\">Kovisk Demo BBS</span></h1>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<b id=\"own-address\">370/500</b>"), std::string::npos);
+  EXPECT_NE(html.find("<b id=\"date\">12-23-2026</b>"), std::string::npos);
+  // The heat map: one cell per node and conference; the hidden ones as the reports hide them.
+  size_t cells = 0, hidden = 0;
+  for (size_t at = html.find("<td class=\"", html.find("id=\"heat-map\""));
+       at < html.find("id=\"nodes\""); at = html.find("<td class=\"", at + 1)) {
+    ++cells;
+    const std::string_view hidden_cell = "<td class=\"hidden\"";
+    if (html.compare(at, hidden_cell.size(), hidden_cell) == 0) ++hidden;
+  }
+  EXPECT_EQ(cells, nodes.size() * echoes.size());
+  // Group 99 for all but its one node each, ";" private for 370/6 and the nodes without F.
+  EXPECT_NE(html.find("title=\"370/006 E02/002: not listed\""), std::string::npos);
+  EXPECT_NE(html.find("title=\"370/005 E99/002: not listed\""), std::string::npos);
+  EXPECT_NE(html.find("title=\"370/012 E02/002: not in the G-Bag\""), std::string::npos);
+  EXPECT_NE(html.find("title=\"370/020 E02/003: not listed\""), std::string::npos);
+  EXPECT_GT(hidden, 0u);
+}
+
 TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
   fs::path v16 = Build("16");
   auto before = Files(v16);
@@ -549,6 +876,34 @@ TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
   EXPECT_NE(preview.find("---- Msg # 12 "), std::string::npos);
   EXPECT_NE(preview.find("To:      Sysop\nSubject: 370/500 - KOV ECHOMAIL REPORT\n"),
             std::string::npos);
+}
+
+TEST_F(SampleHost, LargeHostsComeFromTheSeedAndEveryRequestIsAnswered) {
+  auto build = [&](const std::string& name, std::vector<std::string> options) {
+    fs::path drive = root_ / name;
+    std::vector<std::string> arguments = {
+        "build", drive.string(),      "--date", "12-23-2026", "--nodes", "400",        "--echoes",
+        "30",    "--control-records", "60",     "--messages", "95",      "--requests", "12"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    Result built = RunProcess(ProcessSpec{KOVISK_SAMPLE_HOST_BINARY, arguments, {}, ""});
+    EXPECT_EQ(built.status, 0) << built.output;
+    return drive;
+  };
+  fs::path first = build("a", {"--seed", "7"});
+  EXPECT_EQ(Files(build("b", {"--seed", "7"})), Files(first));
+  EXPECT_NE(Files(build("c", {"--seed", "8"})), Files(first));
+
+  for (const char* version : {"15", "16"}) {
+    fs::path drive = build(std::string("v") + version, {"--version", version});
+    std::string output = RunIn(drive);
+    size_t answered = 0;
+    for (size_t at = output.find("Net/Node: "); at != std::string::npos;
+         at = output.find("Net/Node: ", at + 1)) {
+      ++answered;
+    }
+    EXPECT_EQ(answered, 12u) << version;
+    EXPECT_NE(output.find("  DONE"), std::string::npos) << version;
+  }
 }
 
 }  // namespace

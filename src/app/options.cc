@@ -44,7 +44,8 @@ Options BadUsage(std::string problem) {
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
-  bool help = false, version = false, dry_run = false, report = false;
+  bool help = false, version = false, dry_run = false, report = false, overview = false;
+  std::optional<std::string> html;
   size_t i = 0;
   for (; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -72,6 +73,11 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       if (!flag(version)) return BadUsage(name + " takes no value");
     } else if (name == "--dry-run") {
       if (!flag(dry_run)) return BadUsage(name + " takes no value");
+    } else if (name == "--overview") {
+      if (!flag(overview)) return BadUsage(name + " takes no value");
+    } else if (name == "--html") {
+      html = value();
+      if (!html || html->empty()) return BadUsage("--html needs the file to write");
     } else if (name == "--quiet") {
       if (!flag(options.quiet)) return BadUsage(name + " takes no value");
     } else if (name == "--report") {
@@ -108,8 +114,15 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     return options;
   }
   if (dry_run && report) return BadUsage("--dry-run and --report exclude each other");
+  if (overview && dry_run) return BadUsage("--overview and --dry-run exclude each other");
+  if (overview && report) return BadUsage("--overview and --report exclude each other");
+  if (html && !overview) return BadUsage("--html goes with --overview only");
   if (dry_run) options.action = Action::kDryRun;
   if (report) options.action = Action::kReport;
+  if (overview) {
+    options.action = Action::kOverview;
+    if (html) options.html_file = *html;
+  }
   options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
   return options;
 }
@@ -131,6 +144,10 @@ std::string UsageText() {
          "Options (options come first; --opt=value works as well as --opt value):\n"
          "  --dry-run           run as usual but change no file; show each reply instead\n"
          "  --report NET/NODE   show the report that node would get now; change no file\n"
+         "  --overview          show every node's G-Bag health and every echo's; change no\n"
+         "                      host file\n"
+         "  --html FILE         with --overview: also write it as a web page to FILE, a\n"
+         "                      path of this system\n"
          "  --quiet             write nothing, to the console or to standard error, unless\n"
          "                      a request is answered or something goes wrong; then\n"
          "                      everything held is written at once (for cron and timers)\n"
@@ -149,6 +166,7 @@ std::string UsageText() {
          "\n"
          "Exit status:\n"
          "  0                   every run, whatever its end, as host event schedulers expect\n"
+         "  1                   the page of --html could not be written\n"
          "  2                   a command line kovisk cannot take; nothing read or written\n";
 }
 

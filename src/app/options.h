@@ -9,9 +9,10 @@
 namespace kovisk::app {
 
 enum class Action {
-  kAnswer,  // the normal run: answer every request in the message base
-  kDryRun,  // the whole run, every change kept in memory, each reply shown
-  kReport,  // show the report one node would get now
+  kAnswer,    // the normal run: answer every request in the message base
+  kDryRun,    // the whole run, every change kept in memory, each reply shown
+  kReport,    // show the report one node would get now
+  kOverview,  // show every node's G-Bag health, and with html_file write it as a page
   kHelp,
   kVersion,
   kBadUsage,
@@ -24,6 +25,8 @@ struct Options {
   // For kReport: the node's net and node numbers.
   uint16_t report_net = 0;
   uint16_t report_node = 0;
+  // For kOverview: the host path of the page to write, empty for none.
+  std::string html_file;
   // --quiet: the console and standard error are held until the run has something to say.
   bool quiet = false;
   // For kBadUsage: what is wrong, one line without its end.
@@ -34,7 +37,8 @@ struct Options {
 // "--opt=value" where it takes a value; "-h" and "/?" stand for "--help". The first argument
 // that is no option starts the command-line text, which runs to the end. An argument starting
 // with "-" that is no option (also within the command-line text), an option without its value
-// or with a value it cannot read, and options that exclude each other give kBadUsage.
+// or with a value it cannot read, "--html" without "--overview", and options that exclude each
+// other give kBadUsage.
 // "--help" and "--version" win over every other option.
 Options ParseOptions(const std::vector<std::string>& arguments);
 

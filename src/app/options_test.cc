@@ -31,6 +31,11 @@ TEST(OptionsTest, ReadsActionsAndRoutingArguments) {
       {{"--report", "370/5"}, Action::kReport, {}},
       {{"--report=370/5"}, Action::kReport, {}},
       {{"--report", "370/5", "ROUTE.BBS"}, Action::kReport, {"ROUTE.BBS"}},
+      {{"--overview"}, Action::kOverview, {}},
+      {{"--overview", "ROUTE.BBS"}, Action::kOverview, {"ROUTE.BBS"}},
+      {{"--overview", "--html", "o.html", "16"}, Action::kOverview, {"16"}},
+      {{"--html=o.html", "--overview"}, Action::kOverview, {}},
+      {{"--quiet", "--overview"}, Action::kOverview, {}},
   };
   for (const Case& c : cases) {
     Options options = ParseOptions(c.arguments);
@@ -40,6 +45,9 @@ TEST(OptionsTest, ReadsActionsAndRoutingArguments) {
   Options report = ParseOptions({"--report=370/005"});
   EXPECT_EQ(report.report_net, 370);
   EXPECT_EQ(report.report_node, 5);
+  EXPECT_EQ(ParseOptions({"--overview", "--html", "a b.html"}).html_file, "a b.html");
+  EXPECT_EQ(ParseOptions({"--html=/tmp/o.html", "--overview"}).html_file, "/tmp/o.html");
+  EXPECT_EQ(ParseOptions({"--overview"}).html_file, "");
 }
 
 TEST(OptionsTest, CommandLinesItCannotTake) {
@@ -58,6 +66,15 @@ TEST(OptionsTest, CommandLinesItCannotTake) {
       {"--report", "70000/1"},
       {"--dry-run", "--report", "370/5"},
       {"--report=370/5", "--dry-run"},
+      {"--html", "o.html"},
+      {"--html=o.html"},
+      {"--overview", "--html"},
+      {"--overview", "--html="},
+      {"--dry-run", "--html", "o.html"},
+      {"--overview", "--dry-run"},
+      {"--report=370/5", "--overview"},
+      {"--overview=1"},
+      {"--overview", "ROUTE.BBS", "--html=o.html"},
   };
   for (const auto& arguments : cases) {
     Options options = ParseOptions(arguments);
@@ -68,8 +85,9 @@ TEST(OptionsTest, CommandLinesItCannotTake) {
 
 TEST(OptionsTest, UsageNamesEveryOptionAndVariable) {
   std::string usage = UsageText();
-  for (const char* name : {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR",
-                           "SOURCE_DATE_EPOCH", "--dry-run", "--report", "--help", "--version"}) {
+  for (const char* name :
+       {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR", "SOURCE_DATE_EPOCH",
+        "--dry-run", "--report", "--overview", "--html", "--help", "--version"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

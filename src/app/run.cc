@@ -15,6 +15,8 @@
 #include "platform/overlay_file_system.h"
 #include "report/bag_table.h"
 #include "report/error_trap.h"
+#include "report/overview.h"
+#include "report/overview_page.h"
 #include "report/report.h"
 #include "report/request_scan.h"
 #include "text/line_reader.h"
@@ -69,6 +71,33 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
   console.EndLine();
   text::LineReader lines(scratch.OpenForReading("REPORT", platform::IfMissing::kFail));
   while (!lines.AtEnd()) console.WriteLine(lines.ReadLine());
+}
+
+// Shows the overview and writes its page when one is asked for. Returns the exit status: 1
+// when the page cannot be written, after saying so on standard error.
+int ShowOverview(const Options& options, RunServices& services, const host::HostSettings& settings,
+                 const std::vector<echo::ControlRecord>& control_table,
+                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
+  host::Nodelist nodelist(services.fs, settings.home_directory);
+  echo::BagConsolidationSection bag_section(services.fs, settings);
+  const report::Overview overview =
+      report::BuildOverview(nodelist, bag_section, control_table, echo_table, today);
+  report::WriteOverview(services.console, overview);
+  if (options.html_file.empty()) return 0;
+  const std::string date = host::DateText(services.clock.Now());
+  const std::string page =
+      report::OverviewPage(overview, {settings.own_bbs_name, settings.own_address, date});
+  try {
+    services.write_page(options.html_file, page);
+  } catch (const platform::Failure& failure) {
+    if (services.errors != nullptr) {
+      services.console.Flush();
+      services.errors->Emit("kovisk: cannot write the page " + options.html_file + ": " +
+                            std::string(platform::FailureMessage(failure.code())) + "\n");
+    }
+    return 1;
+  }
+  return 0;
 }
 
 int RunPhases(const Options& options, const std::string& command_line, RunServices& services) {
@@ -138,6 +167,9 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   if (options.action == Action::kReport) {
     CallForAttention(services);
     ShowReport(options, services, settings, control_table, echo_table, today);
+  } else if (options.action == Action::kOverview) {
+    CallForAttention(services);
+    if (ShowOverview(options, services, settings, control_table, echo_table, today) != 0) return 1;
   } else {
     console.WriteLine("  SEARCHING:");
     report::ScanContext scan{fs,
@@ -267,7 +299,7 @@ int Run(const Options& options, RunServices& services) {
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, platform::FileSystem& host_files,
-         const platform::StopRequest* stop) {
+         const platform::StopRequest* stop, const PageWriter& write_page) {
   const Options options = ParseOptions(arguments);
   switch (options.action) {
     case Action::kHelp:
@@ -296,7 +328,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::FileSystem& fs = options.action == Action::kAnswer
                                  ? host_files
                                  : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, environment, &error_output, {}, stop};
+  RunServices services{fs, console, clock, environment, &error_output, {}, stop, write_page};
   if (held) services.attention = [&held] { held->Release(); };
   return Run(options, services);
 }

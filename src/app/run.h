@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -11,9 +12,14 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/host_file.h"
 #include "platform/signals.h"
 
 namespace kovisk::app {
+
+// Writes the whole of `bytes` as the file at `host_path`, a path of this system; fails with
+// the failure code of what went wrong.
+using PageWriter = std::function<void(const std::string& host_path, std::string_view bytes)>;
 
 // What a run reaches the outside world through.
 struct RunServices {
@@ -24,30 +30,36 @@ struct RunServices {
   // Standard error, for hints about failures; none in tests that only watch the console.
   platform::ErrorOutput* errors = nullptr;
   // Called whenever the run has something the sysop must see: a request answered or left
-  // unanswered, a start-up message, the report asked for, an unhandled failure, the error
-  // trap. May be empty.
+  // unanswered, a start-up message, the report or the overview asked for, an unhandled
+  // failure, the error trap. May be empty.
   std::function<void()> attention;
   // Asked between requests whether the run must stop; may be null.
   const platform::StopRequest* stop = nullptr;
+  // Writes a page the user named by its path on this system; not a host file.
+  PageWriter write_page = platform::ReplaceHostFile;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
-// request scan (or, for Action::kReport, the one report) and "  DONE". For Action::kDryRun
-// each stored reply is shown after its request line; the caller hands in a file system that
-// keeps changes in memory for both. Every end of the run gives exit status 0, which this
-// returns.
+// request scan (or, for Action::kReport, the one report, for Action::kOverview the node and
+// conference tables) and "  DONE". For Action::kDryRun each stored reply is shown after its
+// request line; the caller hands in a file system that keeps changes in memory for these.
+// Every end of the run gives exit status 0, which this returns, except an overview page that
+// cannot be written: its message goes to `errors` and the status is 1.
 int Run(const Options& options, RunServices& services);
 
 // The program: reads the options, answers --help and --version, and otherwise makes the
 // console and runs. `host_files` is the real file system; dry runs and reports see it
 // through an overlay that keeps every change in memory. With --quiet the console and `errors`
 // are held until the run calls for attention. `stop` (may be null) ends the request scan
-// between two requests, without "  DONE". A command line it cannot take writes the problem
-// and the usage to `errors` and returns 2 having read nothing; every run returns 0.
+// between two requests, without "  DONE". The page of --overview --html goes through
+// `write_page`. A command line it cannot take writes the problem and the usage to `errors` and
+// returns 2 having read nothing; every run returns 0, except an overview whose page cannot be
+// written, which returns 1.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, platform::FileSystem& host_files,
-         const platform::StopRequest* stop = nullptr);
+         const platform::StopRequest* stop = nullptr,
+         const PageWriter& write_page = platform::ReplaceHostFile);
 
 // Writes what a failure concerns and what to do about it, for the sysop: the DOS path and the
 // host path of its file and a hint, on lines beginning "kovisk: ". Nothing when the failure

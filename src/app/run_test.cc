@@ -4,6 +4,7 @@
 
 #include "platform/faulty_file_system.h"
 #include "platform/memory_file_system.h"
+#include "platform/overlay_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::app {
@@ -329,6 +330,78 @@ TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
         platform::FileCall::kOpenForWriting, platform::FileCall::kDelete}) {
     EXPECT_EQ(watched.Count(call), 0);
   }
+}
+
+TEST_F(RunTest, OverviewWritesItsPageOnlyThroughThePageWriter) {
+  fs_.AddFile("C:\\MAILOUT\\GCONSOL.CTL", std::string("\x72\x01\x05\x00\x01\x00\x01\x00"
+                                                      "\x62\x01",
+                                                      10));
+  struct Case {
+    std::optional<platform::FailureCode> refusal;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {std::nullopt, 0, ""},
+      {platform::FailureCode::kDiskFull, 1, "kovisk: cannot write the page out.html: Disk full\n"},
+  };
+  for (const Case& c : cases) {
+    const auto before = fs_.Contents("C:\\MAILOUT\\GCONSOL.CTL");
+    platform::OverlayFileSystem overlay(fs_);
+    platform::CapturingTerminal terminal;
+    platform::Console console(terminal, platform::Colours::kOff);
+    platform::CapturingErrorOutput errors;
+    RunServices services{overlay, console, clock_, environment_, &errors, {}};
+    std::string written;
+    services.write_page = [&](const std::string& path, std::string_view bytes) {
+      EXPECT_EQ(path, "out.html");
+      if (c.refusal) throw platform::Failure(*c.refusal);
+      written = bytes;
+    };
+    Options options = ParseOptions({"--overview", "--html", "out.html"});
+    EXPECT_EQ(app::Run(options, services), c.status);
+    EXPECT_EQ(errors.text(), c.errors);
+    const std::string tables =
+        "  OVERVIEW: 1 nodes, 2 conferences\n\n"
+        "  Node     Sysop                   G-Bag  Avg.  Oldest     Age  Worst    Bag\n"
+        "  -------  ----------------------  -----  ----  -------  -----  -------  ---\n"
+        "  370/005  Ann Smith                   1     2  E01/001      2    OK     Yes\n\n"
+        "  Echo     Nodes  Newest  Oldest  Worst    Description\n"
+        "  -------  -----  ------  ------  -------  ------------------------------------\n"
+        "  E01/001      1     354     354    OK     First\n"
+        "  E02/001      0       -       -     -     Second\n\n";
+    EXPECT_EQ(terminal.text(), kBanner +
+                                   "  GTPATH  = C:\\GT\\\n  GTVER   = 16.*\n"
+                                   "  NETMAIL = C:\\GT\\NETMAIL\\\n  NODE    = 370/500 - Demo BBS\n"
+                                   "  DAY     = 356 (12-23-2026 == Wednesday)\n"
+                                   "  CONTROL = 1 entries\n  ECHOES  = 2 --SORTED-- (0 secs.)\n" +
+                                   tables + (c.status == 0 ? "  DONE\n" : ""));
+    if (!c.refusal) {
+      EXPECT_NE(written.find("<td class=\"addr\">370/005</td><td>Ann Smith</td>"),
+                std::string::npos);
+    }
+    // Nothing of the host was created or changed.
+    EXPECT_EQ(fs_.Contents("C:\\MAILOUT\\GCONSOL.CTL"), before);
+    EXPECT_FALSE(fs_.Contents("C:\\GT\\NETMAIL\\MESSAGE.CTL"));
+  }
+}
+
+TEST_F(RunTest, QuietOverviewShowsItsTablesAndHandsThePageToTheWriter) {
+  platform::CapturingTerminal terminal;
+  platform::CapturingErrorOutput errors;
+  std::vector<std::string> written;
+  const PageWriter writer = [&](const std::string& path, std::string_view bytes) {
+    written.push_back(path);
+    EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n"));
+  };
+  const auto before = fs_.Files();
+  EXPECT_EQ(Main({"--quiet", "--overview", "--html=p.html"}, terminal, errors, environment_, clock_,
+                 fs_, nullptr, writer),
+            0);
+  EXPECT_EQ(written, std::vector<std::string>{"p.html"});
+  EXPECT_NE(terminal.text().find("  OVERVIEW: "), std::string::npos) << terminal.text();
+  EXPECT_TRUE(terminal.text().ends_with("  DONE\n"));
+  EXPECT_EQ(errors.text(), "");
+  EXPECT_EQ(fs_.Files(), before);
 }
 
 }  // namespace

@@ -9,20 +9,46 @@ namespace {
 
 constexpr std::string_view kBlankOld = "    ";
 
-// The word of an age from 0 to 100; older ages all rate "UnRec'd".
-std::string_view WordOf(int64_t age) {
-  if (age == 0) return "PERFECT";
-  if (age == 1) return " GOOD  ";
-  if (age <= 4) return "  OK   ";
-  if (age <= 7) return " SLOW  ";
-  if (age <= 10) return "  BAD  ";
-  if (age <= 13) return "  OLD  ";
-  if (age <= 20) return "WARNING";
-  if (age <= 60) return "*STALE*";
-  return "UnRec'd";
+// The grade of an age from 0 on; ages above 60 all rate "UnRec'd".
+Grade GradeOf(int64_t age) {
+  if (age == 0) return Grade::kPerfect;
+  if (age == 1) return Grade::kGood;
+  if (age <= 4) return Grade::kOk;
+  if (age <= 7) return Grade::kSlow;
+  if (age <= 10) return Grade::kBad;
+  if (age <= 13) return Grade::kOld;
+  if (age <= 20) return Grade::kWarning;
+  if (age <= 60) return Grade::kStale;
+  return Grade::kUnrecd;
 }
 
 }  // namespace
+
+std::string_view GradeWord(Grade grade) {
+  switch (grade) {
+    case Grade::kFuture:
+      return "FUTURE ";
+    case Grade::kPerfect:
+      return "PERFECT";
+    case Grade::kGood:
+      return " GOOD  ";
+    case Grade::kOk:
+      return "  OK   ";
+    case Grade::kSlow:
+      return " SLOW  ";
+    case Grade::kBad:
+      return "  BAD  ";
+    case Grade::kOld:
+      return "  OLD  ";
+    case Grade::kWarning:
+      return "WARNING";
+    case Grade::kStale:
+      return "*STALE*";
+    case Grade::kUnrecd:
+      break;
+  }
+  return "UnRec'd";
+}
 
 EchoRating RateEcho(host::DayNumber today, int64_t recorded_day) {
   platform::OperationScope scope("RateEcho");
@@ -39,7 +65,9 @@ EchoRating RateEcho(host::DayNumber today, int64_t recorded_day) {
   }
   // A day later than today is a clock or control file fault on the sending side; it gets a
   // word of its own so that the rating column keeps its seven characters.
-  rating.word = age < 0 ? "FUTURE " : WordOf(age);
+  rating.age = age;
+  rating.grade = age < 0 ? Grade::kFuture : GradeOf(age);
+  rating.word = GradeWord(rating.grade);
   return rating;
 }
 

@@ -15,13 +15,6 @@ namespace {
 
 using echo::ControlRecord;
 
-// The report's running sums. Each request starts them at zero.
-struct Counters {
-  int64_t listed = 0;
-  int64_t g_bag = 0;
-  int64_t old_total = 0;
-};
-
 // A conference row's view of its echo entry.
 struct Conference {
   std::string tag;          // the entry's first seven characters
@@ -136,59 +129,38 @@ void WriteHeadingBlock(text::LineWriter& body, host::Nodelist& nodelist,
   body.WriteLine("-------  -----  ----  ----  -------  " + std::string(40, '-'));
 }
 
-void WriteConferenceRows(text::LineWriter& body, const ReportInput& input, Counters& counters) {
-  for (const echo::EchoEntry& entry : input.echo_table) {
-    const Conference conference = ReadConference(entry);
-    if (!IsCandidate(conference)) continue;
-
-    // Every matching entry counts, and the last one is the one shown.
-    const ControlRecord* in_bag = nullptr;
-    for (const ControlRecord& record : input.bag_table) {
-      if (record.echo_group == conference.group && record.echo_number == conference.number &&
-          record.day < ControlRecord::kNoDay) {
-        in_bag = &record;
-        ++counters.g_bag;
-      }
-    }
-    if (in_bag == nullptr) {
-      if (conference.group == 99) continue;
-      if (!conference.description.empty() && conference.description.front() == ';' &&
-          !input.bag.f_flag) {
-        continue;
-      }
-    }
-
-    body.Write(conference.tag);
-    if (in_bag != nullptr) {
+void WriteConferenceRows(text::LineWriter& body, const ConferenceTable& table) {
+  for (const ConferenceRow& row : table.rows) {
+    if (row.shown != ConferenceShown::kListed) continue;
+    body.Write(row.tag);
+    if (row.bag_entry) {
       body.Write("   Yes ");
       body.Write("  ");
-      body.Write(DayText(in_bag->day));
+      body.Write(DayText(row.bag_entry->day));
       body.Write("  ");
-      const EchoRating rating = RateEcho(input.today, in_bag->day);
-      counters.old_total += rating.old_total;
-      body.Write(rating.old_text);
+      body.Write(row.rating.old_text);
       body.Write("  ");
-      body.Write(rating.word);
+      body.Write(row.rating.word);
       body.Write("  ");
     } else {
       body.Write(std::string(30, ' '));
     }
-    body.Write(FinishDescription(conference.description));
+    body.Write(row.description);
     body.EndLine();
-    ++counters.listed;
   }
 }
 
-void WriteClosingBlock(text::LineWriter& body, const ReportInput& input, const Counters& counters) {
+void WriteClosingBlock(text::LineWriter& body, const ReportInput& input,
+                       const ConferenceTable& table) {
   body.WriteLine("-------  -----  ----  " + std::string(55, '-'));
   body.Write("  ");
-  body.Write(text::PadRight(text::NumberText(counters.listed), 9));
-  body.Write(text::PadRight(text::NumberText(counters.g_bag), 5));
+  body.Write(text::PadRight(text::NumberText(table.listed), 9));
+  body.Write(text::PadRight(text::NumberText(table.g_bag), 5));
   body.Write(text::PadRight(text::NumberText(input.today), 8));
-  body.Write(text::NumberText(counters.old_total));
-  if (counters.g_bag > 0) {
+  body.Write(text::NumberText(table.old_total));
+  if (table.average) {
     body.Write("   (Average is ");
-    body.Write(text::NumberText(RoundedAverage(counters.old_total, counters.g_bag)));
+    body.Write(text::NumberText(*table.average));
     body.Write(" days.)");
   }
   body.EndLine();
@@ -240,12 +212,53 @@ void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
                  const host::HostSettings& settings, const ReportInput& input,
                  platform::Clock& clock) {
   platform::OperationScope scope("WriteReport");
-  Counters counters;
+  const ConferenceTable table =
+      RateConferences(input.echo_table, input.bag_table, input.bag, input.today);
   WriteHeadingBlock(body, nodelist, settings, input);
-  WriteConferenceRows(body, input, counters);
-  WriteClosingBlock(body, input, counters);
+  WriteConferenceRows(body, table);
+  WriteClosingBlock(body, input, table);
   if (!input.bag_table.empty()) WriteGBagSection(body, nodelist, settings, input);
   WriteFinalBlock(body, input, clock);
+}
+
+ConferenceTable RateConferences(const std::vector<echo::EchoEntry>& echo_table,
+                                const std::vector<ControlRecord>& bag_table,
+                                const echo::BagConsolidation& bag, host::DayNumber today) {
+  ConferenceTable table;
+  table.rows.reserve(echo_table.size());
+  for (const echo::EchoEntry& entry : echo_table) {
+    const Conference conference = ReadConference(entry);
+    ConferenceRow& row = table.rows.emplace_back();
+    row.tag = conference.tag;
+    row.group = static_cast<int64_t>(conference.group);
+    row.description = FinishDescription(conference.description);
+    if (!IsCandidate(conference)) continue;
+
+    // Every matching entry counts, and the last one is the one shown.
+    for (const ControlRecord& record : bag_table) {
+      if (record.echo_group == conference.group && record.echo_number == conference.number &&
+          record.day < ControlRecord::kNoDay) {
+        row.bag_entry = record;
+        ++row.bag_matches;
+      }
+    }
+    table.g_bag += row.bag_matches;
+    row.shown = ConferenceShown::kListed;
+    if (!row.bag_entry) {
+      const bool is_private =
+          !conference.description.empty() && conference.description.front() == ';';
+      if (conference.group == 99 || (is_private && !bag.f_flag)) {
+        row.shown = ConferenceShown::kHidden;
+        continue;
+      }
+    } else {
+      row.rating = RateEcho(today, row.bag_entry->day);
+      table.old_total += row.rating.old_total;
+    }
+    ++table.listed;
+  }
+  if (table.g_bag > 0) table.average = RoundedAverage(table.old_total, table.g_bag);
+  return table;
 }
 
 std::string FooterTime(const platform::LocalTime& now) {

@@ -1,6 +1,9 @@
 #ifndef KOVISK_REPORT_REPORT_H_
 #define KOVISK_REPORT_REPORT_H_
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "host/nodelist.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "report/echo_rating.h"
 #include "text/line_writer.h"
 
 namespace kovisk::report {
@@ -28,6 +32,41 @@ struct ReportInput {
   const std::vector<echo::EchoEntry>& echo_table;  // sorted
   host::DayNumber today;
 };
+
+// How one echo of the echo table stands in one requester's report.
+enum class ConferenceShown {
+  kNever,   // not a conference of any report: its tag carries no group number
+  kHidden,  // not in the G-Bag and left out (group 99, or private without the F flag)
+  kListed,  // a row of the report
+};
+
+struct ConferenceRow {
+  std::string tag;          // the entry's first seven characters
+  std::string description;  // as the row writes it: marked and cut to 39 characters
+  int64_t group = 0;        // the numeric value of tag characters 2 and 3
+  ConferenceShown shown = ConferenceShown::kNever;
+  // The G-Bag entry the row shows (the last of those that match), when there is one.
+  std::optional<echo::ControlRecord> bag_entry;
+  int64_t bag_matches = 0;  // every matching entry counts towards the G-Bag count
+  EchoRating rating;        // set with bag_entry
+};
+
+// The figures of a report's conference table: a row for every echo of the echo table, in
+// table order, and the totals line's counts.
+struct ConferenceTable {
+  std::vector<ConferenceRow> rows;
+  int64_t listed = 0;
+  int64_t g_bag = 0;
+  int64_t old_total = 0;
+  // The totals line's average: the Old total over the G-Bag count, rounded to the nearest
+  // whole number, halves to the even one; none when the G-Bag count is 0.
+  std::optional<int64_t> average;
+};
+
+// Rates every echo of `echo_table` against `bag_table` as the requester's report does.
+ConferenceTable RateConferences(const std::vector<echo::EchoEntry>& echo_table,
+                                const std::vector<echo::ControlRecord>& bag_table,
+                                const echo::BagConsolidation& bag, host::DayNumber today);
 
 // Writes the whole report to `body`, line by line, each piece as soon as it is formed: the
 // greeting, the conference table, the totals line, the G-Bag list when the bag table is not

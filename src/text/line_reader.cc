@@ -47,6 +47,18 @@ std::string LineReader::ReadLine() {
   for (;;) {
     int c = Peek();
     if (c < 0) return line;
+    if (c != 0 && c != '\r') {
+      // The run of bytes up to the next one that needs a look of its own is text as it stands.
+      size_t end = position_ + 1;
+      while (end < buffer_.size()) {
+        const char b = buffer_[end];
+        if (b == '\r' || b == '\0' || b == kEndOfData) break;
+        ++end;
+      }
+      line.append(buffer_, position_, end - position_);
+      position_ = end;
+      continue;
+    }
     Advance();
     if (c == 0) continue;
     if (c == '\r' && (line.empty() || line.back() != '\n')) {

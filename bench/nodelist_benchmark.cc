@@ -1,0 +1,73 @@
+// Micro-benchmarks of the nodelist: the run-wide index against the stream search it replaces.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/nodelist.h"
+#include "platform/memory_file_system.h"
+
+namespace {
+
+constexpr char kHome[] = "C:\\GT\\";
+
+// A nodelist of `nodes` lines in the host's format, nets of 250 nodes from net 100 up.
+std::string MakeNodelist(int nodes) {
+  std::string bytes = "; NODELIST.BBS\r\n";
+  char line[128];
+  for (int i = 0; i < nodes; ++i) {
+    std::snprintf(line, sizeof line, "%-9s%-30s%-21s %s\r\n",
+                  (std::to_string(100 + i / 250) + "/" + std::to_string(i % 250) + " ").c_str(),
+                  "Pittsburgh PA 1-412-555-0100", "Some Board Online", "Ann Sysop (1:2400)");
+    bytes += line;
+  }
+  return bytes;
+}
+
+// Requester addresses, zero-filled as the scan writes them, spread over the list.
+std::vector<std::string> Requesters(int nodes, int count) {
+  std::vector<std::string> addresses;
+  char address[16];
+  for (int i = 0; i < count; ++i) {
+    int n = static_cast<int>((static_cast<long long>(i) * 7919) % nodes);
+    std::snprintf(address, sizeof address, "%03d/%03d", 100 + n / 250, n % 250);
+    addresses.push_back(address);
+  }
+  return addresses;
+}
+
+// A run's lookups: every requester and the own node once per reply, through one index.
+void BM_IndexedRun(benchmark::State& state) {
+  const int nodes = static_cast<int>(state.range(0));
+  kovisk::platform::MemoryFileSystem fs;
+  fs.AddFile("C:\\GT\\NODELIST.BBS", MakeNodelist(nodes));
+  const std::vector<std::string> requesters = Requesters(nodes, 1000);
+  for (auto _ : state) {
+    kovisk::host::Nodelist nodelist(fs, kHome);
+    for (const std::string& address : requesters) {
+      benchmark::DoNotOptimize(nodelist.Lookup(address));
+      benchmark::DoNotOptimize(nodelist.Lookup("370/500"));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_IndexedRun)->Arg(33699)->Arg(67398)->Unit(benchmark::kMillisecond);
+
+// One requester found by the stream search from the file's start, as each lookup once was.
+void BM_StreamSearchLookup(benchmark::State& state) {
+  const int nodes = static_cast<int>(state.range(0));
+  kovisk::platform::MemoryFileSystem fs;
+  fs.AddFile("C:\\GT\\NODELIST.BBS", MakeNodelist(nodes));
+  const std::vector<std::string> requesters = Requesters(nodes, 64);
+  size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kovisk::host::LookupNodelist(fs, kHome, requesters[next]));
+    next = (next + 1) % requesters.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StreamSearchLookup)->Arg(33699)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,110 @@
+#!/bin/sh
+# Lays out large sample hosts and times kovisk against the I/O floor on each.
+#
+#   bench/run_bench.sh BUILD_DIR [RUNS]
+#
+# For each size (100, 1,000 and 4,000 requests in a host of 33,699 nodes, 197 echoes, 600
+# control records and 20,000 messages in 2,000 version-16 bundles; then 1,000 requests with a
+# nodelist twice as large) the host is restored from a pristine copy before every run, and
+# kovisk and the floor run alternately RUNS times (default 5). Prints the median wall time, CPU
+# time (user + system) and peak memory of each, and the kovisk/floor ratio of the wall times.
+# Then `kovisk --overview --html` on a host of 500 downlinks with 6,000 control records and
+# the same nodelist, RUNS times: it writes nothing of the host, so it has no floor.
+# The hosts lie in BUILD_DIR/bench-hosts: keep BUILD_DIR on a real disk (a sync on tmpfs costs
+# nothing, so the floor would measure nothing).
+set -eu
+
+if [ "$#" -lt 1 ]; then
+  echo "usage: bench/run_bench.sh BUILD_DIR [RUNS]" >&2
+  exit 2
+fi
+build_dir=$(cd "$1" && pwd)
+runs=${2:-5}
+hosts="$build_dir/bench-hosts"
+sample_host="$build_dir/kovisk-sample-host"
+kovisk="$build_dir/kovisk"
+floor="$build_dir/kovisk-io-floor"
+time_tool=/usr/bin/time
+[ -x "$time_tool" ] || { echo "bench: $time_tool (GNU time) is needed" >&2; exit 1; }
+mkdir -p "$hosts"
+
+# Fixed date and clock, so every run writes the same bytes.
+export SOURCE_DATE_EPOCH=1709647629
+date_text=03-05-2024
+
+restore() {  # restore NAME: a fresh copy of the pristine host in $hosts/run
+  rm -rf "$hosts/run"
+  cp -a "$hosts/$1" "$hosts/run"
+  sync
+}
+
+# timed LABEL COMMAND...: runs COMMAND in the host and appends "wall cpu rss_kb" to LABEL's file.
+timed() {
+  label=$1
+  shift
+  (cd "$hosts/run" && GTPATH='C:\GT' KOVISK_DRIVE_C="$hosts/run" \
+    "$time_tool" -o "$hosts/time.txt" -f "%e %U %S %M" "$@" >/dev/null)
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$hosts/time.txt" >>"$hosts/$label.txt"
+}
+
+median() {  # median FILE COLUMN
+  sort -n -k "$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
+}
+
+printf '%-28s %9s %9s %6s %9s %9s %9s %9s\n' "host" "kovisk s" "floor s" "ratio" \
+  "kov cpu" "flr cpu" "kov MB" "flr MB"
+for size in 100:33699 1000:33699 4000:33699 1000:67398; do
+  requests=${size%%:*}
+  nodes=${size##*:}
+  name="host-$requests-$nodes"
+  if [ ! -d "$hosts/$name" ]; then
+    "$sample_host" build "$hosts/$name" --nodes "$nodes" --echoes 197 --control-records 600 \
+      --messages 20000 --requests "$requests" --seed 1 --date "$date_text"
+  fi
+  # A first kovisk run warms the caches and tells how much a reply adds to its bundle: the
+  # floor adds as many bytes to every text it rewrites, so both write the same amount.
+  restore "$name"
+  before=$(cat "$hosts/run/GT/NETMAIL/GTMSGS"/* | wc -c)
+  timed warmup "$kovisk"
+  after=$(cat "$hosts/run/GT/NETMAIL/GTMSGS"/* | wc -c)
+  report_bytes=$(((after - before) / requests))
+  rm -f "$hosts/kovisk.txt" "$hosts/floor.txt" "$hosts/warmup.txt"
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    restore "$name"
+    timed kovisk "$kovisk"
+    restore "$name"
+    timed floor "$floor" "$hosts/run" "$report_bytes"
+    i=$((i + 1))
+  done
+  kw=$(median "$hosts/kovisk.txt" 1)
+  fw=$(median "$hosts/floor.txt" 1)
+  kc=$(median "$hosts/kovisk.txt" 2)
+  fc=$(median "$hosts/floor.txt" 2)
+  km=$(median "$hosts/kovisk.txt" 3)
+  fm=$(median "$hosts/floor.txt" 3)
+  awk -v n="$requests req, $nodes nodes" -v kw="$kw" -v fw="$fw" -v kc="$kc" -v fc="$fc" \
+    -v km="$km" -v fm="$fm" 'BEGIN {
+      printf "%-28s %9.2f %9.2f %6.2f %9.2f %9.2f %9.1f %9.1f\n", n, kw, fw,
+             (fw > 0 ? kw / fw : 0), kc, fc, km / 1024, fm / 1024 }'
+done
+rm -rf "$hosts/run"
+
+# The sysop's overview: every downlink's report figures at once, and the page.
+name=overview-500-33699
+if [ ! -d "$hosts/$name" ]; then
+  "$sample_host" build "$hosts/$name" --nodes 33699 --echoes 197 --control-records 6000 \
+    --messages 2000 --requests 500 --seed 1 --date "$date_text"
+fi
+restore "$name"
+rm -f "$hosts/overview.txt"
+timed warmup "$kovisk" --overview --html "$hosts/overview.html"
+i=0
+while [ "$i" -lt "$runs" ]; do
+  timed overview "$kovisk" --overview --html "$hosts/overview.html"
+  i=$((i + 1))
+done
+awk -v n="overview --html, 500 nodes" -v w="$(median "$hosts/overview.txt" 1)" \
+  -v c="$(median "$hosts/overview.txt" 2)" -v m="$(median "$hosts/overview.txt" 3)" 'BEGIN {
+    printf "%-28s %9.2f %9s %6s %9.2f %9s %9.1f %9s\n", n, w, "-", "-", c, "-", m / 1024, "-" }'
+rm -rf "$hosts/run" "$hosts/overview.html" "$hosts/warmup.txt"

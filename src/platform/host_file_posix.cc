@@ -1,0 +1,77 @@
+#include "platform/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/failure.h"
+#include "platform/real_file_system.h"
+
+namespace kovisk::platform {
+
+namespace {
+
+[[noreturn]] void ThrowErrno(int error, Refusal refusal = Refusal::kOpen) {
+  throw Failure(FailureCodeFromErrno(error, refusal));
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t done = ::write(fd, data, size);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    if (done == 0) throw Failure(FailureCode::kDiskFull);
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+std::string ParentDirectory(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Pushes the rename to the disk. A directory that cannot be synced changes nothing for the
+// rename itself, so its failure is not reported.
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
+  if (host_path.empty()) throw Failure(FailureCode::kBadFileName);
+  std::string temporary = host_path + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  // The new file's name is free, so a missing entry is the directory it goes into.
+  if (fd < 0 && errno == ENOENT) throw Failure(FailureCode::kPathNotFound);
+  if (fd < 0) ThrowErrno(errno);
+  try {
+    if (::fchmod(fd, 0644) != 0) ThrowErrno(errno);
+    WriteAll(fd, bytes.data(), bytes.size());
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+    int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0 && errno != EINTR) ThrowErrno(errno);
+    if (::rename(temporary.c_str(), host_path.c_str()) != 0) {
+      ThrowErrno(errno, Refusal::kDeleteOrRename);
+    }
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  SyncDirectory(ParentDirectory(host_path));
+}
+
+}  // namespace kovisk::platform
