@@ -476,6 +476,10 @@ std::unique_ptr<OutputFile> CreateNewFile(const std::string& path,
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       throw Failure(FailureCode::kPathFileAccessError);
     }
+    // An old work file that was made read-only goes too, as a POSIX unlink lets it.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      ::SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    }
     BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(wide.c_str())
                                                            : ::DeleteFileW(wide.c_str());
     if (!removed && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
