@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   using namespace kovisk;
   // First of all, so that a signal at any later point lets the run end in order.
   platform::StopSignals stop_signals;
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
   platform::ProcessEnvironment environment;
   platform::StandardTerminal terminal;
   platform::StandardError errors;

@@ -1,4 +1,7 @@
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>  // after windows.h, which it needs
+// clang-format on
 
 #include <vector>
 
@@ -23,6 +26,17 @@ std::optional<std::string> ProcessEnvironment::Get(std::string_view name) const 
     if (size < buffer.size()) return internal::Utf8FromWide(std::wstring_view(buffer.data(), size));
     buffer.resize(size);
   }
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(internal::Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+  }
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 std::string WorkingDirectory() {
