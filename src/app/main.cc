@@ -12,17 +12,19 @@ int main(int argc, char** argv) {
   using namespace kovisk;
   // First of all, so that a signal at any later point lets the run end in order.
   platform::StopSignals stop_signals;
-  const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
-  platform::ProcessEnvironment environment;
-  platform::StandardTerminal terminal;
-  platform::StandardError errors;
-  platform::SystemClock clock(environment);
-  platform::RealFileSystem host_files(
-      platform::RealFileSystem::DrivesFromEnvironment(environment), platform::WorkingDirectory(),
-      platform::RealFileSystem::DriveOf(environment.Get("GTPATH").value_or("")));
-  const int status =
-      app::Main(arguments, terminal, errors, environment, clock, host_files, &stop_signals);
-  // The console has been restored and flushed by now.
+  int status = 0;
+  {
+    const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+    platform::ProcessEnvironment environment;
+    platform::StandardTerminal terminal;
+    platform::StandardError errors;
+    platform::SystemClock clock(environment);
+    platform::RealFileSystem host_files(
+        platform::RealFileSystem::DrivesFromEnvironment(environment), platform::WorkingDirectory(),
+        platform::RealFileSystem::DriveOf(environment.Get("GTPATH").value_or("")));
+    status = app::Main(arguments, terminal, errors, environment, clock, host_files, &stop_signals);
+  }
+  // The console has been restored and flushed by now, and the terminal put back as it was.
   stop_signals.EndIfCaught();
   return status;
 }
