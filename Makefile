@@ -38,8 +38,13 @@ bench: $(BUILD)/CMakeCache.txt
 fuzz:
 	BUILD=$(FUZZ_BUILD) fuzz/run.sh
 
-package: build
-	cd $(BUILD) && cpack -G DEB
+
+# The package is built without the tests, so GoogleTest is not needed for it.
+PACKAGE_BUILD ?= build-package
+package:
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # Windows: kovisk.exe and kovisk_tests.exe cross-built with MinGW-w64, tests run under Wine.
 $(WINDOWS_BUILD)/CMakeCache.txt:
@@ -56,4 +61,4 @@ windows-zip: windows
 	tools/windows_zip.sh $(WINDOWS_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/host_tree_fixture.h"
+#include "kovisk_version.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 
@@ -47,14 +48,22 @@ TEST_F(HostTree, SignalDuringTheScanFinishesTheRequestInHandAndEndsByIt) {
   WriteFile(drive_ / "gt/netmail/message.ctl", records);
   fs::remove(drive_ / "gt/netmail/gtmsgs/00003.msg");
   bool sent = false;
-  Result result = Run({}, false, [&](const RunningProcess& process, const std::string& output) {
-    if (!sent && output.find("(Msg # ") != std::string::npos) {
-      kill(static_cast<pid_t>(process.id), SIGTERM);
-      sent = true;
-    }
-  });
+  const fs::path log = root_ / "kovisk.log";
+  Result result = Run({"--log", log.string()}, false,
+                      [&](const RunningProcess& process, const std::string& output) {
+                        if (!sent && output.find("(Msg # ") != std::string::npos) {
+                          kill(static_cast<pid_t>(process.id), SIGTERM);
+                          sent = true;
+                        }
+                      });
   ASSERT_TRUE(sent);
   EXPECT_EQ(result.signal, SIGTERM);
+  // The log says so, and the run's end line follows.
+  const std::string logged = ReadFile(log);
+  EXPECT_NE(logged.find("] stopped by a signal; the requests left wait for the next run\n+ "),
+            std::string::npos)
+      << logged;
+  EXPECT_TRUE(logged.ends_with("] end, kovisk " KOVISK_VERSION "\n")) << logged;
 
   // Every record is either answered with its whole reply, or still the request it was.
   const auto check = [&](bool all_answered) {

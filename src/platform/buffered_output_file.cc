@@ -4,8 +4,11 @@ namespace kovisk::platform {
 
 BufferedOutputFile::BufferedOutputFile(std::unique_ptr<OutputChannel> channel,
                                        std::shared_ptr<const SystemCallFault> fault,
-                                       std::string host_path)
-    : channel_(std::move(channel)), fault_(std::move(fault)), host_path_(std::move(host_path)) {}
+                                       std::string dos_path, std::string host_path)
+    : channel_(std::move(channel)),
+      fault_(std::move(fault)),
+      dos_path_(std::move(dos_path)),
+      host_path_(std::move(host_path)) {}
 
 BufferedOutputFile::~BufferedOutputFile() {
   if (!channel_) return;
@@ -28,6 +31,7 @@ void BufferedOutputFile::CheckFault(SystemCall call) const {
 }
 
 void BufferedOutputFile::Write(std::string_view bytes) {
+  PathScope scope(dos_path_, host_path_);
   if (!channel_) throw Failure(FailureCode::kBadFileNameOrNumber);
   // A piece that does not fit pushes the earlier ones out first; when that fails the piece
   // is not taken.
@@ -40,6 +44,7 @@ void BufferedOutputFile::Write(std::string_view bytes) {
 }
 
 void BufferedOutputFile::Sync() {
+  PathScope scope(dos_path_, host_path_);
   if (!channel_) throw Failure(FailureCode::kBadFileNameOrNumber);
   Flush();
   CheckFault(SystemCall::kSync);
@@ -48,6 +53,7 @@ void BufferedOutputFile::Sync() {
 
 void BufferedOutputFile::Close() {
   if (!channel_) return;
+  PathScope scope(dos_path_, host_path_);
   Flush();
   // An injected failure leaves the file open; the system's own close lets go of the file
   // whatever it reports.

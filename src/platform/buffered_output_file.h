@@ -29,11 +29,13 @@ class OutputChannel {
 // the bytes not yet in the file stay in the buffer and the file stays open, so that what is
 // written next follows them and goes out with them once the disk takes it again. The same on
 // every system; `fault` (may be null) is asked before each call of the channel, with the host
-// path, and an errno it gives fails the call instead.
+// path, and an errno it gives fails the call instead. Its failures name the file's DOS path and
+// host path.
 class BufferedOutputFile : public OutputFile {
  public:
   BufferedOutputFile(std::unique_ptr<OutputChannel> channel,
-                     std::shared_ptr<const SystemCallFault> fault, std::string host_path);
+                     std::shared_ptr<const SystemCallFault> fault, std::string dos_path,
+                     std::string host_path);
   ~BufferedOutputFile() override;
 
   void Write(std::string_view bytes) override;
@@ -52,6 +54,7 @@ class BufferedOutputFile : public OutputFile {
 
   std::unique_ptr<OutputChannel> channel_;  // null once closed
   std::shared_ptr<const SystemCallFault> fault_;
+  std::string dos_path_;
   std::string host_path_;
   std::string buffer_;
 };

@@ -85,7 +85,7 @@ void Console::SetColour(Colour colour) {
 }
 
 void Console::Write(std::string_view text) {
-  terminal_.Emit(Cp437ToUtf8(text));
+  terminal_.Emit(code_page_.ToUtf8(text));
   column_ += static_cast<int>(text.size());
 }
 

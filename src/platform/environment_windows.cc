@@ -39,6 +39,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
+
 std::string WorkingDirectory() {
   DWORD size = ::GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return "\\";

@@ -76,13 +76,13 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess acc
 
 // Opens a regular file for writing from its start, creating it or emptying the existing one,
 // which stays the same file. `fault` (may be null) is asked before each system call under the
-// output file's buffer.
-std::unique_ptr<OutputFile> OpenOutput(const std::string& path,
+// output file's buffer; the file's failures name `dos_path` and `path`.
+std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view dos_path,
                                        std::shared_ptr<const SystemCallFault> fault);
 
 // Creates the file new: what had the name before is removed (the name, never what a link under
 // it leads to) and nothing is written through a link. A directory of that name is 75.
-std::unique_ptr<OutputFile> CreateNewFile(const std::string& path,
+std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
                                           std::shared_ptr<const SystemCallFault> fault);
 
 void RemoveFile(const std::string& path);

@@ -147,9 +147,9 @@ class PosixOutputChannel : public OutputChannel {
 };
 
 std::unique_ptr<OutputFile> OutputFileOn(int fd, std::shared_ptr<const SystemCallFault> fault,
-                                         const std::string& path) {
+                                         std::string_view dos_path, const std::string& path) {
   return std::make_unique<BufferedOutputFile>(std::make_unique<PosixOutputChannel>(fd),
-                                              std::move(fault), path);
+                                              std::move(fault), std::string(dos_path), path);
 }
 
 class PosixRecordFile : public RecordFile {
@@ -331,7 +331,7 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess acc
   return std::make_unique<PosixRecordFile>(fd);
 }
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& path,
+std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view dos_path,
                                        std::shared_ptr<const SystemCallFault> fault) {
   // The content is discarded only once the file is known to be a regular one.
   int fd = OpenRegularFile(path, O_WRONLY | O_CREAT);
@@ -341,10 +341,10 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path,
     ::close(fd);
     ThrowErrno(error);
   }
-  return OutputFileOn(fd, std::move(fault), path);
+  return OutputFileOn(fd, std::move(fault), dos_path, path);
 }
 
-std::unique_ptr<OutputFile> CreateNewFile(const std::string& path,
+std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
                                           std::shared_ptr<const SystemCallFault> fault) {
   struct stat info;
   if (::lstat(path.c_str(), &info) == 0) {
@@ -356,7 +356,7 @@ std::unique_ptr<OutputFile> CreateNewFile(const std::string& path,
   }
   int fd = RetryOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) ThrowErrno(errno);
-  return OutputFileOn(fd, std::move(fault), path);
+  return OutputFileOn(fd, std::move(fault), dos_path, path);
 }
 
 void RemoveFile(const std::string& path) {

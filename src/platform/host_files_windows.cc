@@ -217,9 +217,9 @@ class WindowsOutputChannel : public OutputChannel {
 
 std::unique_ptr<OutputFile> OutputFileOn(HANDLE handle,
                                          std::shared_ptr<const SystemCallFault> fault,
-                                         const std::string& path) {
+                                         std::string_view dos_path, const std::string& path) {
   return std::make_unique<BufferedOutputFile>(std::make_unique<WindowsOutputChannel>(handle),
-                                              std::move(fault), path);
+                                              std::move(fault), std::string(dos_path), path);
 }
 
 class WindowsFileLock : public FileLock {
@@ -451,7 +451,7 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess acc
   return std::make_unique<WindowsRecordFile>(handle);
 }
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& path,
+std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view dos_path,
                                        std::shared_ptr<const SystemCallFault> fault) {
   if (KindOf(path) == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
   // Opened and then cut to nothing, so that an existing file stays the same file with its
@@ -464,10 +464,10 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path,
     ::CloseHandle(handle);
     throw Failure(FailureCodeFromWindowsError(error, Refusal::kOpen));
   }
-  return OutputFileOn(handle, std::move(fault), path);
+  return OutputFileOn(handle, std::move(fault), dos_path, path);
 }
 
-std::unique_ptr<OutputFile> CreateNewFile(const std::string& path,
+std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
                                           std::shared_ptr<const SystemCallFault> fault) {
   const std::wstring wide = Wide(path);
   DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -489,7 +489,7 @@ std::unique_ptr<OutputFile> CreateNewFile(const std::string& path,
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
-  return OutputFileOn(handle, std::move(fault), path);
+  return OutputFileOn(handle, std::move(fault), dos_path, path);
 }
 
 void RemoveFile(const std::string& path) {

@@ -76,7 +76,7 @@ TEST(HostFilesWindowsTest, NamesAreUtf8OrElseCp437) {
 TEST(HostFilesWindowsTest, ANameWrittenInCp437IsTheFileOfThatCharacter) {
   fs::path root = test_support::NewTemporaryDirectory("kovisk-hfw");
   std::unique_ptr<OutputFile> file =
-      OpenOutput(JoinHostPath(root.string(), "R\x82SUM\x82.TXT"), nullptr);
+      OpenOutput(JoinHostPath(root.string(), "R\x82SUM\x82.TXT"), "R\x82SUM\x82.TXT", nullptr);
   file->Write("x");
   file->Close();
   EXPECT_TRUE(fs::exists(root / L"R\u00e9SUM\u00e9.TXT"));

@@ -254,7 +254,7 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
   PathScope scope(path);
   HostPath host = Resolve(path);
   scope.SetHostPath(host.path);
-  std::unique_ptr<OutputFile> file = internal::OpenOutput(host.path, fault_);
+  std::unique_ptr<OutputFile> file = internal::OpenOutput(host.path, path, fault_);
   if (!host.exists) directories_.Changed(host.path);
   return file;
 }
@@ -270,7 +270,7 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
   HostPath host = Resolve(path);
   std::unique_ptr<OutputFile> file;
   try {
-    file = internal::CreateNewFile(host.path, fault_);
+    file = internal::CreateNewFile(host.path, path, fault_);
   } catch (const Failure&) {
     if (host.exists) directories_.Changed(host.path);
     throw;

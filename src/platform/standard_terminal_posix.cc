@@ -54,7 +54,8 @@ void StandardTerminal::WaitForKey() {
     if (ready < 0 && errno == EINTR) continue;
     if (ready > 0) {
       char key;
-      (void)::read(STDIN_FILENO, &key, 1);
+      // The key itself does not matter, nor whether it could be read.
+      [[maybe_unused]] ssize_t got = ::read(STDIN_FILENO, &key, 1);
     }
     break;
   }
