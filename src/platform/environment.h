@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovisk::platform {
 
@@ -33,6 +34,10 @@ class MapEnvironment : public Environment {
  private:
   std::map<std::string, std::string, std::less<>> variables_;
 };
+
+// The program's arguments after its name, as the user typed them: on Windows read from the
+// system's own UTF-16 command line and given as UTF-8, like the environment's values.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Reads the whole host file at `host_path`. Nothing when it cannot be read; then `problem`
 // says why.
