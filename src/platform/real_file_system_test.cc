@@ -486,5 +486,23 @@ TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryT
   EXPECT_EQ(files.Resolve("C:\\DUP\\hidden.tmp").path, Host("c/dup/Hidden.Tmp"));
 }
 
+TEST_F(RealFileSystemTest, DirectoriesFoundOnceStandUntilTheRunChangesTheirDirectory) {
+  if (names_ignore_case_) GTEST_SKIP() << "the file system itself finds names in any case";
+  RealFileSystem files = Standard();
+  Put("c/sub/f.txt", "f");
+  EXPECT_EQ(files.Resolve("C:\\SUB\\f.txt").path, Host("c/sub/f.txt"));
+
+  // The host makes a directory named as written: the one found first still stands.
+  fs::create_directories(Host("c/SUB"));
+  EXPECT_EQ(files.Resolve("C:\\SUB\\f.txt").path, Host("c/sub/f.txt"));
+  EXPECT_EQ(files.Resolve("C:\\DIR.BBS\\..\\SUB\\f.txt").path, Host("c/sub/f.txt"));
+
+  // A change the run makes in the drive's root looks at its names again.
+  files.OpenForWriting("C:\\NEW.TXT")->Close();
+  EXPECT_EQ(files.Resolve("C:\\SUB\\f.txt").path, Host("c/SUB/f.txt"));
+  EXPECT_EQ(files.Resolve("C:\\sub\\f.txt").path, Host("c/sub/f.txt"));
+  EXPECT_TRUE(files.Resolve("C:\\sub\\F.TXT").exists);
+}
+
 }  // namespace
 }  // namespace kovisk::platform
