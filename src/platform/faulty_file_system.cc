@@ -1,16 +1,10 @@
 #include "platform/faulty_file_system.h"
 
+#include "platform/dos_path.h"
+
 namespace kovisk::platform {
 
 namespace {
-
-std::string Capitals(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return result;
-}
 
 class FaultyInputFile : public InputFile {
  public:
@@ -85,7 +79,7 @@ void FaultyFileSystem::FailNth(FileCall call, int n, FailureCode code) {
 }
 
 void FaultyFileSystem::FailPath(FileCall call, std::string fragment, FailureCode code) {
-  path_faults_.push_back({call, Capitals(fragment), code});
+  path_faults_.push_back({call, ToUpperAscii(fragment), code});
 }
 
 int FaultyFileSystem::Count(FileCall call) const {
@@ -99,8 +93,8 @@ void FaultyFileSystem::Check(FileCall call, std::string_view path, std::string_v
     if (fault.call == call && fault.n == n) throw Failure(fault.code);
   }
   if (path_faults_.empty()) return;
-  std::string capitals = Capitals(path);
-  std::string other_capitals = Capitals(other_path);
+  std::string capitals = ToUpperAscii(path);
+  std::string other_capitals = ToUpperAscii(other_path);
   for (const PathFault& fault : path_faults_) {
     if (fault.call != call) continue;
     if (capitals.find(fault.fragment) != std::string::npos ||

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 
 namespace kovisk::platform {
@@ -91,21 +92,12 @@ std::string MemoryFileSystem::Key(std::string_view path) {
     key += 'C';
   }
   key += ':';
-  size_t start = 0;
-  for (size_t i = 0; i <= rest.size(); ++i) {
-    if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
-      if (i > start) {
-        key += '\\';
-        key.append(rest.substr(start, i - start));
-      }
-      start = i + 1;
-    }
+  for (std::string_view component : SplitDosPath(rest)) {
+    key += '\\';
+    key += component;
   }
   if (key.size() == 2) key += '\\';
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return key;
+  return ToUpperAscii(key);
 }
 
 void MemoryFileSystem::AddDirectory(std::string_view path) {

@@ -1,0 +1,20 @@
+#ifndef KOVISK_PLATFORM_DOS_PATH_H_
+#define KOVISK_PLATFORM_DOS_PATH_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovisk::platform {
+
+// Returns `text` with the ASCII letters a to z made capitals; every other byte stays, so a
+// CP437 letter keeps its case as DOS keeps it in file names.
+std::string ToUpperAscii(std::string_view text);
+
+// Returns the components of a DOS path text without its drive: the pieces between "\" and "/"
+// separators, in order, empty ones dropped ("\GT\\MM/" gives "GT", "MM").
+std::vector<std::string_view> SplitDosPath(std::string_view path);
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_DOS_PATH_H_
