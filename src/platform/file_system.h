@@ -105,6 +105,9 @@ class RecordChannel {
   uint64_t Length();
   // Record n; bytes past the end of the file read as zero bytes. n below 1 is failure 63.
   std::string ReadRecord(int64_t n);
+  // Records `first` to first + count - 1 in one read, joined; bytes past the end of the file
+  // read as zero bytes. `first` below 1 is failure 63.
+  std::string ReadRecords(int64_t first, size_t count);
   // Writes the record (record_length bytes) at record n. n below 1 is failure 63.
   void WriteRecord(int64_t n, std::string_view record);
   // Pushes the records written to the disk itself.
