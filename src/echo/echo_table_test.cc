@@ -22,15 +22,7 @@ std::string Padded(std::string_view text) {
   return entry;
 }
 
-// Joins lines with the host's CR LF line ends.
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
+using test_support::Lines;
 
 TEST(MakeEchoEntryTest, KeepsTheTextUpToTheArrowAndFromTheCommaAfterIt) {
   struct Case {
