@@ -7,9 +7,10 @@
 # control records and 20,000 messages in 2,000 version-16 bundles; then 1,000 requests with a
 # nodelist twice as large) the host is restored from a pristine copy before every run, and
 # kovisk and the floor run alternately RUNS times (default 5). Prints the median wall time, CPU
-# time (user + system) and peak memory of each, and the kovisk/floor ratio of the wall times.
-# Then `kovisk --overview --html` on a host of 500 downlinks with 6,000 control records and
-# the same nodelist, RUNS times: it writes nothing of the host, so it has no floor.
+# time (user + system) and peak memory of each, and the median of the kovisk/floor ratios of the
+# wall times of each pair of runs (a pair runs back to back, so it shares the disk's load of the
+# moment). Then `kovisk --overview --html` on a host of 500 downlinks with 6,000 control
+# records and the same nodelist, RUNS times: it writes nothing of the host, so it has no floor.
 # The hosts lie in BUILD_DIR/bench-hosts: keep BUILD_DIR on a real disk (a sync on tmpfs costs
 # nothing, so the floor would measure nothing).
 set -eu
@@ -68,7 +69,7 @@ for size in 100:33699 1000:33699 4000:33699 1000:67398; do
   timed warmup "$kovisk"
   after=$(cat "$hosts/run/GT/NETMAIL/GTMSGS"/* | wc -c)
   report_bytes=$(((after - before) / requests))
-  rm -f "$hosts/kovisk.txt" "$hosts/floor.txt" "$hosts/warmup.txt"
+  rm -f "$hosts/kovisk.txt" "$hosts/floor.txt" "$hosts/warmup.txt" "$hosts/ratio.txt"
   i=0
   while [ "$i" -lt "$runs" ]; do
     restore "$name"
@@ -77,6 +78,9 @@ for size in 100:33699 1000:33699 4000:33699 1000:67398; do
     timed floor "$floor" "$hosts/run" "$report_bytes"
     i=$((i + 1))
   done
+  paste -d ' ' "$hosts/kovisk.txt" "$hosts/floor.txt" |
+    awk '{ printf "%.4f\n", ($4 > 0 ? $1 / $4 : 0) }' >"$hosts/ratio.txt"
+  ratio=$(median "$hosts/ratio.txt" 1)
   kw=$(median "$hosts/kovisk.txt" 1)
   fw=$(median "$hosts/floor.txt" 1)
   kc=$(median "$hosts/kovisk.txt" 2)
@@ -84,9 +88,9 @@ for size in 100:33699 1000:33699 4000:33699 1000:67398; do
   km=$(median "$hosts/kovisk.txt" 3)
   fm=$(median "$hosts/floor.txt" 3)
   awk -v n="$requests req, $nodes nodes" -v kw="$kw" -v fw="$fw" -v kc="$kc" -v fc="$fc" \
-    -v km="$km" -v fm="$fm" 'BEGIN {
-      printf "%-28s %9.2f %9.2f %6.2f %9.2f %9.2f %9.1f %9.1f\n", n, kw, fw,
-             (fw > 0 ? kw / fw : 0), kc, fc, km / 1024, fm / 1024 }'
+    -v km="$km" -v fm="$fm" -v r="$ratio" 'BEGIN {
+      printf "%-28s %9.2f %9.2f %6.2f %9.2f %9.2f %9.1f %9.1f\n", n, kw, fw, r, kc, fc,
+             km / 1024, fm / 1024 }'
 done
 rm -rf "$hosts/run"
 

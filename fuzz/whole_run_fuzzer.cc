@@ -92,29 +92,18 @@ void CheckMessageBase(const std::string& before, const std::string& after) {
   }
 }
 
-size_t Occurrences(std::string_view text, std::string_view word) {
+// Console lines that begin with `head`, or end with `tail`. A host text never holds a line end
+// (the console shows control bytes as glyphs), so a Sysop name can forge neither.
+size_t LinesWith(std::string_view text, std::string_view head, std::string_view tail = {}) {
   size_t count = 0;
-  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-    ++count;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.starts_with(head) && line.ends_with(tail)) ++count;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
   return count;
-}
-
-// A reply written with a three-character own address ("1/2") holds "ECHOMAIL REPORT" at the
-// subject's eleventh byte and still passes the request test, until that test looks at the
-// " - KOV " before it. Such hosts are left out of the second-run check.
-bool ThreeCharacterReply(const std::map<std::string, std::string>& files) {
-  using kovisk::report::MessageHeaderRecord;
-  for (const auto& [name, content] : files) {
-    if (!name.ends_with("\\MESSAGE.CTL")) continue;
-    for (size_t offset = 0; offset + MessageHeaderRecord::kSize <= content.size();
-         offset += MessageHeaderRecord::kSize) {
-      if (content.compare(offset + MessageHeaderRecord::kSubjectOffset + 3, 7, " - KOV ") == 0) {
-        return true;
-      }
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -199,14 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A run that answered every request it could leaves none: the next run changes nothing.
   const bool done = terminal.text().ends_with("  DONE\n");
-  if (done && !preview && faults.empty() && !ThreeCharacterReply(after)) {
+  if (done && !preview && faults.empty()) {
     platform::CapturingTerminal again;
     platform::CapturingErrorOutput again_errors;
     app::Main(arguments, again, again_errors, environment, clock, fs);
     // Only the requests left as they stand come up again.
-    fuzz::Check(
-        Occurrences(again.text(), "Net/Node: ") == Occurrences(terminal.text(), " -- not answered"),
-        "a reply is not answered again");
+    fuzz::Check(LinesWith(again.text(), "      Net/Node: ") ==
+                    LinesWith(terminal.text(), "", ") -- not answered: bad message number"),
+                "a reply is not answered again");
     fuzz::Check(fs.Files() == after, "a run with nothing to answer changes nothing");
   }
   return 0;
