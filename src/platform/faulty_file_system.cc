@@ -147,4 +147,8 @@ void FaultyFileSystem::Replace(std::string_view from, std::string_view to) {
   base_.Replace(from, to);
 }
 
+std::string FaultyFileSystem::CanonicalName(std::string_view path) {
+  return base_.CanonicalName(path);
+}
+
 }  // namespace kovisk::platform

@@ -51,6 +51,8 @@ class FaultyFileSystem : public FileSystem {
   void Replace(std::string_view from, std::string_view to) override;
   std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                           std::chrono::milliseconds wait) override;
+  // Forwarded, never failed.
+  std::string CanonicalName(std::string_view path) override;
 
   // Counts the call and throws when it is one to fail. Used by the wrapped files too;
   // `other_path` is the second path of a call that has two.

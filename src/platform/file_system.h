@@ -95,6 +95,10 @@ class FileSystem {
   // still held then.
   virtual std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                                   std::chrono::milliseconds wait) = 0;
+  // Returns the name this file system knows the file of `path` by: every text that reaches
+  // the same file gives the same name, whether the file exists or not. A directory on the way
+  // that is missing fails as opening the file would.
+  virtual std::string CanonicalName(std::string_view path) = 0;
 };
 
 // A record file of fixed-length records numbered from 1, over a RecordFile.

@@ -1,10 +1,8 @@
 #include "platform/memory_file_system.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "platform/dos_path.h"
 #include "platform/failure.h"
+#include "platform/string_file.h"
 
 namespace kovisk::platform {
 
@@ -15,57 +13,6 @@ std::string ParentKey(const std::string& key) {
   if (slash == std::string::npos || slash <= 2) return key.substr(0, 3);
   return key.substr(0, slash);
 }
-
-class MemoryInputFile : public InputFile {
- public:
-  explicit MemoryInputFile(std::shared_ptr<std::string> content) : content_(std::move(content)) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t n = std::min(size, content_->size() - std::min(position_, content_->size()));
-    std::memcpy(buffer, content_->data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::shared_ptr<std::string> content_;
-  size_t position_ = 0;
-};
-
-class MemoryOutputFile : public OutputFile {
- public:
-  explicit MemoryOutputFile(std::shared_ptr<std::string> content) : content_(std::move(content)) {}
-  void Write(std::string_view bytes) override {
-    if (closed_) throw Failure(FailureCode::kBadFileNameOrNumber);
-    content_->append(bytes);
-  }
-  void Sync() override {}
-  void Close() override { closed_ = true; }
-
- private:
-  std::shared_ptr<std::string> content_;
-  bool closed_ = false;
-};
-
-class MemoryRecordFile : public RecordFile {
- public:
-  explicit MemoryRecordFile(std::shared_ptr<std::string> content) : content_(std::move(content)) {}
-  uint64_t Length() override { return content_->size(); }
-  size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
-    if (offset >= content_->size()) return 0;
-    size_t n = std::min<size_t>(size, content_->size() - offset);
-    std::memcpy(buffer, content_->data() + offset, n);
-    return n;
-  }
-  void WriteAt(uint64_t offset, std::string_view bytes) override {
-    if (content_->size() < offset + bytes.size()) content_->resize(offset + bytes.size(), '\0');
-    content_->replace(offset, bytes.size(), bytes);
-  }
-  void Sync() override {}
-  void Close() override {}
-
- private:
-  std::shared_ptr<std::string> content_;
-};
 
 class MemoryFileLock : public FileLock {
  public:
@@ -147,7 +94,7 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(std::string_view pat
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
-  return std::make_unique<MemoryInputFile>(found->second);
+  return std::make_unique<StringInputFile>(found->second);
 }
 
 std::unique_ptr<RecordFile> MemoryFileSystem::OpenRecordFile(std::string_view path, RecordAccess,
@@ -160,7 +107,7 @@ std::unique_ptr<RecordFile> MemoryFileSystem::OpenRecordFile(std::string_view pa
     if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
     found = files_.emplace(key, std::make_shared<std::string>()).first;
   }
-  return std::make_unique<MemoryRecordFile>(found->second);
+  return std::make_unique<StringRecordFile>(found->second);
 }
 
 std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(std::string_view path) {
@@ -168,7 +115,7 @@ std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(std::string_view pa
   RequireParent(key);
   auto content = std::make_shared<std::string>();
   files_[key] = content;
-  return std::make_unique<MemoryOutputFile>(content);
+  return std::make_unique<StringOutputFile>(content);
 }
 
 std::unique_ptr<OutputFile> MemoryFileSystem::CreateWorkFile(std::string_view path) {
@@ -182,6 +129,15 @@ std::unique_ptr<FileLock> MemoryFileSystem::LockExclusive(std::string_view path,
   if (files_.count(key) == 0) throw Failure(FailureCode::kFileNotFound);
   if (!locked_->insert(key).second) return nullptr;
   return std::make_unique<MemoryFileLock>(locked_, key);
+}
+
+std::string MemoryFileSystem::CanonicalName(std::string_view path) {
+  std::string key = Key(path);
+  std::string parent = ParentKey(key);
+  if (parent.size() > 3 && directories_.count(parent) == 0) {
+    throw Failure(FailureCode::kPathNotFound);
+  }
+  return key;
 }
 
 void MemoryFileSystem::Delete(std::string_view path) {

@@ -43,6 +43,8 @@ class MemoryFileSystem : public FileSystem {
   // waits.
   std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                           std::chrono::milliseconds wait) override;
+  // The key of the path (see Key); 76 when its directory is missing.
+  std::string CanonicalName(std::string_view path) override;
 
  private:
   // Fails with 76 when the directory of `key` is missing.

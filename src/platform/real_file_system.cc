@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/signals.h"
 
 namespace kovisk::platform {
@@ -604,6 +605,14 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
   }
   directories_.Changed(host.path);
   return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
+}
+
+std::string RealFileSystem::CanonicalName(std::string_view path) {
+  PathScope scope(path);
+  HostPath host = Resolve(path);
+  if (host.exists) return host.path;
+  const size_t name = host.path.rfind('/') + 1;
+  return host.path.substr(0, name) + ToUpperAscii(std::string_view(host.path).substr(name));
 }
 
 void RealFileSystem::Delete(std::string_view path) {
