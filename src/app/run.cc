@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -11,8 +12,8 @@
 #include "host/discovery.h"
 #include "host/nodelist.h"
 #include "platform/held_output.h"
-#include "platform/memory_file_system.h"
 #include "platform/overlay_file_system.h"
+#include "platform/string_file.h"
 #include "report/bag_table.h"
 #include "report/error_trap.h"
 #include "report/overview.h"
@@ -61,15 +62,15 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
   const echo::BagConsolidation bag = echo::CheckBagConsolidation(services.fs, settings, address);
   const std::vector<echo::ControlRecord> bag_table =
       report::BuildBagTable(control_table, options.report_net, options.report_node);
-  platform::MemoryFileSystem scratch;
-  text::LineWriter body(scratch.OpenForWriting("REPORT"));
+  auto report_text = std::make_shared<std::string>();
+  text::LineWriter body(std::make_unique<platform::StringOutputFile>(report_text));
   const report::ReportInput input{address, requester.sysop_name, bag, bag_table, echo_table, today};
   report::WriteReport(body, nodelist, settings, input, services.clock);
   body.Close();
   console.SetColour(Colour::kBrightWhite);
   console.WriteLine("  REPORT FOR " + address + " -> " + requester.sysop_name);
   console.EndLine();
-  text::LineReader lines(scratch.OpenForReading("REPORT", platform::IfMissing::kFail));
+  text::LineReader lines(std::make_unique<platform::StringInputFile>(report_text));
   while (!lines.AtEnd()) console.WriteLine(lines.ReadLine());
 }
 
