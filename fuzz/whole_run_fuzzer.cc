@@ -29,9 +29,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
-#include "platform/faulty_file_system.h"
-#include "platform/memory_file_system.h"
 #include "report/message_header.h"
+#include "testing/faulty_file_system.h"
+#include "testing/memory_file_system.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "app/run.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::app {

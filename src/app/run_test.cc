@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/faulty_file_system.h"
-#include "platform/memory_file_system.h"
 #include "platform/overlay_file_system.h"
+#include "testing/faulty_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::app {

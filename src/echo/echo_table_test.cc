@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::echo {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/failure.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {

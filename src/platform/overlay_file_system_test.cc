@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/memory_file_system.h"
 #include "platform/real_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {

@@ -1,10 +1,10 @@
-#include "platform/faulty_file_system.h"
+#include "testing/faulty_file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {

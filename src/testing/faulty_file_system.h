@@ -1,5 +1,5 @@
-#ifndef KOVISK_PLATFORM_FAULTY_FILE_SYSTEM_H_
-#define KOVISK_PLATFORM_FAULTY_FILE_SYSTEM_H_
+#ifndef KOVISK_TESTING_FAULTY_FILE_SYSTEM_H_
+#define KOVISK_TESTING_FAULTY_FILE_SYSTEM_H_
 
 #include <map>
 #include <string>
@@ -78,4 +78,4 @@ class FaultyFileSystem : public FileSystem {
 
 }  // namespace kovisk::platform
 
-#endif  // KOVISK_PLATFORM_FAULTY_FILE_SYSTEM_H_
+#endif  // KOVISK_TESTING_FAULTY_FILE_SYSTEM_H_

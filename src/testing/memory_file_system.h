@@ -1,5 +1,5 @@
-#ifndef KOVISK_PLATFORM_MEMORY_FILE_SYSTEM_H_
-#define KOVISK_PLATFORM_MEMORY_FILE_SYSTEM_H_
+#ifndef KOVISK_TESTING_MEMORY_FILE_SYSTEM_H_
+#define KOVISK_TESTING_MEMORY_FILE_SYSTEM_H_
 
 #include <map>
 #include <memory>
@@ -57,4 +57,4 @@ class MemoryFileSystem : public FileSystem {
 
 }  // namespace kovisk::platform
 
-#endif  // KOVISK_PLATFORM_MEMORY_FILE_SYSTEM_H_
+#endif  // KOVISK_TESTING_MEMORY_FILE_SYSTEM_H_
