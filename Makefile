@@ -46,8 +46,13 @@ bench: configure
 fuzz:
 	BUILD=$(FUZZ_BUILD) fuzz/run.sh
 
-package: build
-	cd $(BUILD) && cpack -G DEB
+
+# The package is built without the tests, so GoogleTest is not needed for it.
+PACKAGE_BUILD ?= build-package
+package:
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD)

@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "kovisk_version.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -401,14 +402,22 @@ TEST_F(HostTree, SignalDuringTheScanFinishesTheRequestInHandAndEndsByIt) {
   WriteFile(drive_ / "gt/netmail/message.ctl", records);
   fs::remove(drive_ / "gt/netmail/gtmsgs/00003.msg");
   bool sent = false;
-  Result result = Run({}, false, [&](pid_t pid, int, const std::string& output) {
-    if (!sent && output.find("(Msg # ") != std::string::npos) {
-      kill(pid, SIGTERM);
-      sent = true;
-    }
-  });
+  const fs::path log = root_ / "kovisk.log";
+  Result result =
+      Run({"--log", log.string()}, false, [&](pid_t pid, int, const std::string& output) {
+        if (!sent && output.find("(Msg # ") != std::string::npos) {
+          kill(pid, SIGTERM);
+          sent = true;
+        }
+      });
   ASSERT_TRUE(sent);
   EXPECT_EQ(result.signal, SIGTERM);
+  // The log says so, and the run's end line follows.
+  const std::string logged = ReadFile(log);
+  EXPECT_NE(logged.find("] stopped by a signal; the requests left wait for the next run\n+ "),
+            std::string::npos)
+      << logged;
+  EXPECT_TRUE(logged.ends_with("] end, kovisk " KOVISK_VERSION "\n")) << logged;
 
   // Every record is either answered with its whole reply, or still the request it was.
   const auto check = [&](bool all_answered) {
@@ -471,10 +480,12 @@ TEST_F(HostTree, HelpListsEveryVariable) {
   Result help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* name :
-       {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR", "SOURCE_DATE_EPOCH"}) {
+       {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR", "SOURCE_DATE_EPOCH",
+        "KOVISK_LOG", "KOVISK_CODEPAGE", "KOVISK_DOSBOX_CONF", "--quiet", "--log", "--codepage",
+        "--dosbox-conf", "--show-drives", "--dry-run", "--report"}) {
     EXPECT_NE(help.output.find(name), std::string::npos) << name;
   }
-  EXPECT_EQ(Run({"--version"}).output, "kovisk 1.52\n");
+  EXPECT_EQ(Run({"--version"}).output, "kovisk " KOVISK_VERSION "\n");
 }
 
 // Every byte of the page is ASCII or part of a well-formed UTF-8 sequence, and no control
@@ -648,6 +659,132 @@ TEST_F(HostTree, QuietIsSilentUnlessARequestIsAnsweredOrSomethingGoesWrong) {
   Result failed = Run({"--quiet"});
   EXPECT_TRUE(failed.output.ends_with("\nFile not found in LoadEchoTable\n")) << failed.output;
   EXPECT_NE(failed.errors.find("C:\\GT\\ROUTING.BBS"), std::string::npos) << failed.errors;
+}
+
+// The log's lines with the process id taken out.
+std::vector<std::string> LogLines(const fs::path& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(log));
+  for (std::string line; std::getline(in, line);) {
+    size_t open = line.find('['), close = line.find("] ");
+    EXPECT_TRUE(open == 18 && close != std::string::npos) << line;
+    for (size_t i = open + 1; i < close; ++i) EXPECT_TRUE(isdigit(line[i])) << line;
+    lines.push_back(line.substr(0, open) + "[]" + line.substr(close + 1));
+  }
+  return lines;
+}
+
+TEST_F(HostTree, LogsStartEndAnswersAndFailures) {
+  const fs::path log = root_ / "logs/kovisk.log";
+  fs::create_directories(log.parent_path());
+  WriteFile(drive_ / "gt/nodelist.bbs", NodelistLine("370/500", "Demo BBS", "Own Sysop") +
+                                            NodelistLine("370/5", "Alpha", "\x80\x9e\x07\n"));
+  WriteFile(log, "+ 22 Dec 10:00:00 [12] earlier line of another program\n");
+  Result dry = Run({"--dry-run", "--log", log.string()});
+  Result loud = Run();
+  EXPECT_EQ(dry.errors, "");
+  environment_["KOVISK_LOG"] = log.string();
+  // The request was answered by the plain run; lay it out again and answer it with the log.
+  const std::string control = (drive_ / "gt/netmail/message.ctl").string();
+  WriteFile(control,
+            MessageRecord(2, "Hello", 370, 5) + MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
+  Result logged = Run({"--quiet"});
+  EXPECT_EQ(logged.output, loud.output);
+  fs::remove(drive_ / "gt/routing.bbs");
+  Run({"--log=" + log.string()});
+  EXPECT_EQ(LogLines(log),
+            (std::vector<std::string>{
+                "+ 22 Dec 10:00:00 [] earlier line of another program",
+                "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION ", dry run",
+                "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
+                "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION,
+                // Host bytes as the console shows them: no byte ends or forges a line.
+                "+ 23 Dec 13:05:07 [] answered 370/005 \u00c7\u20a7\u2022\u25d9, msg #3",
+                "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
+                "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION,
+                "! 23 Dec 13:05:07 [] File not found in LoadEchoTable: C:\\GT\\ROUTING.BBS",
+                "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
+            }));
+}
+
+TEST_F(HostTree, ALogThatCannotBeWrittenNeverStopsTheRun) {
+  Result loud = Run({"--dry-run"});
+  Result result = Run({"--dry-run", "--log", root_.string()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, loud.output);
+  EXPECT_EQ(result.errors, "kovisk: cannot write the log " + root_.string() +
+                               ": Is a directory; the run goes on without it\n");
+}
+
+TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
+  // "Иван Петров" in CP866.
+  const std::string name = "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2";
+  WriteFile(drive_ / "gt/nodelist.bbs", NodelistLine("370/500", "Demo BBS", "Own Sysop") +
+                                            NodelistLine("370/5", "Alpha", name));
+  auto before = Snapshot();
+  Result cp437 = Run({"--dry-run"});
+  EXPECT_NE(cp437.output.find("370/005 -> \u00ea\u00f3\u00e1\u00a1 \u00c5\u00d1\u0393\u03b1"),
+            std::string::npos)
+      << cp437.output;
+  const fs::path log = root_ / "kovisk.log";
+  Result cp866 = Run({"--codepage", "866", "--log", log.string()});
+  EXPECT_NE(
+      cp866.output.find("370/005 -> \u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432"),
+      std::string::npos)
+      << cp866.output;
+  EXPECT_NE(ReadFile(log).find("answered 370/005 \u0418\u0432\u0430\u043d "
+                               "\u041f\u0435\u0442\u0440\u043e\u0432, msg #3\n"),
+            std::string::npos);
+  // The files keep the host's bytes.
+  EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").find("report for " + name + ","),
+            std::string::npos);
+  // The variable does the same; a page kovisk does not know is a usage error.
+  for (const auto& [path, content] : before) WriteFile(path, content);
+  environment_["KOVISK_CODEPAGE"] = "866";
+  EXPECT_EQ(Run().output, cp866.output);
+  EXPECT_EQ(Run({"--codepage=1251"}).status, 2);
+  environment_["KOVISK_CODEPAGE"] = "1251";
+  Result bad = Run();
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.output, "");
+  EXPECT_EQ(bad.errors, "kovisk: KOVISK_CODEPAGE needs 437, 850, 852 or 866\n");
+}
+
+TEST_F(HostTree, DrivesFromADosboxConfiguration) {
+  fs::create_directories(root_ / "home/dos c");
+  fs::rename(drive_, root_ / "home/dos c/c");
+  drive_ = root_ / "home/dos c/c";
+  WriteFile(root_ / "conf/dosbox.conf",
+            "[autoexec]\n"
+            "mount c \"~/dos c/c\"\n"
+            "mount d ../d\n"
+            "imgmount e cd.iso -t iso\n"
+            "SET GTPATH=C:\\GT\n");
+  environment_.erase("KOVISK_DRIVE_C");
+  environment_.erase("GTPATH");
+  environment_["HOME"] = (root_ / "home").string();
+  const std::string conf = (root_ / "conf/dosbox.conf").string();
+  Result shown = Run({"--dosbox-conf", conf, "--show-drives"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.output, "C: " + drive_.string() + "   (" + conf + ")\n" +
+                              "D: " + (root_ / "conf/").string() + "../d   (" + conf + ")\n" +
+                              "GTPATH=C:\\GT   (" + conf + ")\n");
+  EXPECT_EQ(
+      shown.errors,
+      "kovisk: " + conf + ":4: imgmount is not followed (only directory mounts are); skipped\n");
+  // KOVISK_DRIVE_X wins over the configuration.
+  environment_["KOVISK_DRIVE_D"] = "/srv/d";
+  environment_["KOVISK_DOSBOX_CONF"] = conf;
+  EXPECT_NE(Run({"--show-drives"}).output.find("D: /srv/d   (KOVISK_DRIVE_D)\n"),
+            std::string::npos);
+  // A run with the configuration's mapping and GTPATH only, from outside every drive.
+  working_directory_ = root_;
+  Result run = Run();
+  EXPECT_NE(run.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << run.output;
+  // A configuration that cannot be read is a command line kovisk cannot take.
+  Result missing = Run({"--dosbox-conf=" + (root_ / "none.conf").string()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.output, "");
 }
 
 TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,15 @@ int main(int argc, char** argv) {
   platform::StandardTerminal terminal;
   platform::StandardError errors;
   platform::SystemClock clock(environment);
-  platform::RealFileSystem host_files(
-      platform::RealFileSystem::DrivesFromEnvironment(environment), platform::WorkingDirectory(),
-      platform::RealFileSystem::DriveOf(environment.Get("GTPATH").value_or("")));
-  const int status =
-      app::Main(arguments, terminal, errors, environment, clock, host_files, &stop_signals);
+  std::optional<platform::RealFileSystem> host_files;
+  const int status = app::Main(
+      arguments, terminal, errors, environment, clock,
+      [&host_files](const std::map<char, std::string>& drives,
+                    std::optional<char> home_drive) -> platform::FileSystem& {
+        host_files.emplace(drives, platform::WorkingDirectory(), home_drive);
+        return *host_files;
+      },
+      &stop_signals);
   // The console has been restored and flushed by now.
   stop_signals.EndIfCaught();
   return status;

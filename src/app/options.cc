@@ -42,6 +42,13 @@ Options BadUsage(std::string problem) {
 
 }  // namespace
 
+std::optional<int> ParseCodePage(std::string_view text) {
+  for (int number : {437, 850, 852, 866}) {
+    if (text == std::to_string(number)) return number;
+  }
+  return std::nullopt;
+}
+
 Options ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
   bool help = false, version = false, dry_run = false, report = false, overview = false;
@@ -80,6 +87,23 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       if (!html || html->empty()) return BadUsage("--html needs the file to write");
     } else if (name == "--quiet") {
       if (!flag(options.quiet)) return BadUsage(name + " takes no value");
+    } else if (name == "--log") {
+      std::optional<std::string> file = value();
+      if (!file || file->empty()) return BadUsage("--log needs the name of the log file");
+      options.log_file = *file;
+    } else if (name == "--codepage") {
+      std::optional<std::string> number = value();
+      std::optional<int> page = number ? ParseCodePage(*number) : std::nullopt;
+      if (!page) return BadUsage("--codepage needs 437, 850, 852 or 866");
+      options.code_page = *page;
+    } else if (name == "--dosbox-conf") {
+      std::optional<std::string> file = value();
+      if (!file || file->empty()) {
+        return BadUsage("--dosbox-conf needs the name of a DOSBox configuration file");
+      }
+      options.dosbox_conf = *file;
+    } else if (name == "--show-drives") {
+      if (!flag(options.show_drives)) return BadUsage(name + " takes no value");
     } else if (name == "--report") {
       std::optional<std::string> address = value();
       std::optional<uint16_t> net, node;
@@ -151,6 +175,14 @@ std::string UsageText() {
          "  --quiet             write nothing, to the console or to standard error, unless\n"
          "                      a request is answered or something goes wrong; then\n"
          "                      everything held is written at once (for cron and timers)\n"
+         "  --log FILE          append a line to FILE at the start and end of the run, for\n"
+         "                      each answered request and for each failure\n"
+         "  --codepage N        show host texts in DOS code page N: 437 (the default),\n"
+         "                      850, 852 or 866\n"
+         "  --dosbox-conf FILE  map the drives as the [autoexec] mount lines of the DOSBox\n"
+         "                      configuration FILE do (and take its SET GTPATH= when\n"
+         "                      GTPATH is not set); KOVISK_DRIVE_X still wins\n"
+         "  --show-drives       show the drive mapping and GTPATH, then end\n"
          "  --help, -h, /?      show this text and end\n"
          "  --version           show the program version and end\n"
          "\n"
@@ -160,6 +192,9 @@ std::string UsageText() {
          "                      e.g. KOVISK_DRIVE_C=/srv/dosbox/c; \\MAILOUT lies at the root\n"
          "                      of the drive holding the working directory, else of\n"
          "                      GTPATH's drive\n"
+         "  KOVISK_CODEPAGE     the code page when --codepage is not given\n"
+         "  KOVISK_DOSBOX_CONF  the DOSBox configuration when --dosbox-conf is not given\n"
+         "  KOVISK_LOG          the log file when --log is not given\n"
          "  KOVISK_MAINTAINER   the address named in a failed reply (default 370/12)\n"
          "  NO_COLOR            when set and not empty, no colours on a terminal\n"
          "  SOURCE_DATE_EPOCH   seconds since 1970 UTC to use as the date and time\n"

@@ -29,6 +29,15 @@ struct Options {
   std::string html_file;
   // --quiet: the console and standard error are held until the run has something to say.
   bool quiet = false;
+  // --log FILE: the host path of the log; empty when not given.
+  std::string log_file;
+  // --codepage N: the DOS code page host texts are shown in (437, 850, 852 or 866); 0 when
+  // not given.
+  int code_page = 0;
+  // --dosbox-conf FILE: the host path of a DOSBox configuration; empty when not given.
+  std::string dosbox_conf;
+  // --show-drives: show the drive mapping and end.
+  bool show_drives = false;
   // For kBadUsage: what is wrong, one line without its end.
   std::string problem;
 };
@@ -41,6 +50,9 @@ struct Options {
 // other give kBadUsage.
 // "--help" and "--version" win over every other option.
 Options ParseOptions(const std::vector<std::string>& arguments);
+
+// The code page a text names: "437", "850", "852" or "866"; nothing for any other text.
+std::optional<int> ParseCodePage(std::string_view text);
 
 // The usage text for --help, lines ending in "\n".
 std::string UsageText();

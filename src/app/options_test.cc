@@ -42,6 +42,17 @@ TEST(OptionsTest, ReadsActionsAndRoutingArguments) {
     EXPECT_EQ(options.action, c.action) << Shown(c.arguments);
     EXPECT_EQ(options.arguments, c.routing) << Shown(c.arguments);
   }
+  Options all = ParseOptions({"--quiet", "--log", "/var/log/k.log", "--codepage=866",
+                              "--dosbox-conf", "d.conf", "--show-drives", "ROUTE"});
+  EXPECT_EQ(all.action, Action::kAnswer);
+  EXPECT_TRUE(all.quiet);
+  EXPECT_EQ(all.log_file, "/var/log/k.log");
+  EXPECT_EQ(all.code_page, 866);
+  EXPECT_EQ(all.dosbox_conf, "d.conf");
+  EXPECT_TRUE(all.show_drives);
+  EXPECT_EQ(all.arguments, std::vector<std::string>{"ROUTE"});
+  // A value may itself begin with "-".
+  EXPECT_EQ(ParseOptions({"--log", "-odd.log"}).log_file, "-odd.log");
   Options report = ParseOptions({"--report=370/005"});
   EXPECT_EQ(report.report_net, 370);
   EXPECT_EQ(report.report_node, 5);
@@ -75,6 +86,14 @@ TEST(OptionsTest, CommandLinesItCannotTake) {
       {"--report=370/5", "--overview"},
       {"--overview=1"},
       {"--overview", "ROUTE.BBS", "--html=o.html"},
+      {"--quiet=yes"},
+      {"--log"},
+      {"--log="},
+      {"--codepage", "1251"},
+      {"--codepage=8660"},
+      {"--codepage"},
+      {"--dosbox-conf="},
+      {"--show-drives=1"},
   };
   for (const auto& arguments : cases) {
     Options options = ParseOptions(arguments);
@@ -87,7 +106,9 @@ TEST(OptionsTest, UsageNamesEveryOptionAndVariable) {
   std::string usage = UsageText();
   for (const char* name :
        {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR", "SOURCE_DATE_EPOCH",
-        "--dry-run", "--report", "--overview", "--html", "--help", "--version"}) {
+        "KOVISK_LOG", "KOVISK_CODEPAGE", "KOVISK_DOSBOX_CONF", "--dry-run", "--report",
+        "--overview", "--html", "--help", "--version", "--quiet", "--log", "--codepage",
+        "--dosbox-conf", "--show-drives"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

@@ -2,11 +2,14 @@
 #define KOVISK_APP_RUN_H_
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/options.h"
+#include "app/run_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
@@ -33,6 +36,8 @@ struct RunServices {
   // unanswered, a start-up message, the report or the overview asked for, an unhandled
   // failure, the error trap. May be empty.
   std::function<void()> attention;
+  // The run's log; none when no log is kept.
+  RunLog* log = nullptr;
   // Asked between requests whether the run must stop; may be null.
   const platform::StopRequest* stop = nullptr;
   // Writes a page the user named by its path on this system; not a host file.
@@ -55,6 +60,19 @@ int Run(const Options& options, RunServices& services);
 // `write_page`. A command line it cannot take writes the problem and the usage to `errors` and
 // returns 2 having read nothing; every run returns 0, except an overview whose page cannot be
 // written, which returns 1.
+//
+// The drives are the mounts of a DOSBox configuration (--dosbox-conf or KOVISK_DOSBOX_CONF)
+// with KOVISK_DRIVE_X over them; `make_host_files` gives the real file system for them and
+// the drive of GTPATH.
+using HostFilesMaker = std::function<platform::FileSystem&(
+    const std::map<char, std::string>& drives, std::optional<char> home_drive)>;
+int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
+         platform::ErrorOutput& errors, const platform::Environment& environment,
+         platform::Clock& clock, const HostFilesMaker& make_host_files,
+         const platform::StopRequest* stop = nullptr,
+         const PageWriter& write_page = platform::ReplaceHostFile);
+
+// The same with one file system whatever the drives, for tests.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, platform::FileSystem& host_files,
@@ -64,7 +82,9 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
 // Writes what a failure concerns and what to do about it, for the sysop: the DOS path and the
 // host path of its file and a hint, on lines beginning "kovisk: ". Nothing when the failure
 // names no file and has no hint.
-void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure);
+// Host texts are shown in `code_page`.
+void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure,
+                      const platform::CodePage& code_page);
 
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);

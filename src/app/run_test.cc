@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kovisk_version.h"
 #include "platform/overlay_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
@@ -275,7 +276,7 @@ TEST_F(RunTest, ReportShowsOneNodeAndChangesNothing) {
 }
 
 TEST_F(RunTest, HelpAndVersion) {
-  EXPECT_EQ(RunKovisk({"--version"}), "kovisk 1.52\n");
+  EXPECT_EQ(RunKovisk({"--version"}), "kovisk " KOVISK_VERSION "\n");
   EXPECT_EQ(RunKovisk({"-h"}), UsageText());
 }
 

@@ -130,14 +130,14 @@ void StandardTerminal::WaitForKey() {
     if (ready < 0 && errno == EINTR) continue;
     if (ready > 0) {
       char key;
-      (void)::read(STDIN_FILENO, &key, 1);
+      // The key itself does not matter, nor whether it could be read.
+      [[maybe_unused]] ssize_t got = ::read(STDIN_FILENO, &key, 1);
     }
     break;
   }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
-
 
 Console::~Console() {
   if (colours_ == Colours::kOn) terminal_.Emit("\x1b[0m");
@@ -154,7 +154,7 @@ void Console::SetColour(Colour colour) {
 }
 
 void Console::Write(std::string_view text) {
-  terminal_.Emit(Cp437ToUtf8(text));
+  terminal_.Emit(code_page_.ToUtf8(text));
   column_ += static_cast<int>(text.size());
 }
 
@@ -176,7 +176,6 @@ void Console::AdvanceTo(int column) {
 void Console::Bell() {
   if (colours_ == Colours::kOn) terminal_.Emit("\a");
 }
-
 
 void Console::WaitForKey() {
   terminal_.Flush();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace kovisk::platform {
 
 // Foreground colours of the 16-colour text palette that the program uses.
@@ -99,7 +101,9 @@ enum class Colours { kOff, kOn };
 // byte; a line end is "\n".
 class Console {
  public:
-  Console(Terminal& terminal, Colours colours) : terminal_(terminal), colours_(colours) {}
+  // Host text is shown in `code_page`, which must outlive the console.
+  Console(Terminal& terminal, Colours colours, const CodePage& code_page = CodePage::Cp437())
+      : terminal_(terminal), colours_(colours), code_page_(code_page) {}
   ~Console();
 
   // Clears the screen and puts the cursor at the top left.
@@ -119,10 +123,13 @@ class Console {
   bool Interactive() const { return terminal_.Interactive(); }
   void WaitForKey();
   void Flush() { terminal_.Flush(); }
+  // The code page host texts are shown in, also for the log and standard error.
+  const CodePage& code_page() const { return code_page_; }
 
  private:
   Terminal& terminal_;
   Colours colours_;
+  const CodePage& code_page_;
   int column_ = 1;
 };
 

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kovisk::platform {
@@ -18,6 +21,25 @@ std::optional<std::string> MapEnvironment::Get(std::string_view name) const {
   if (found == variables_.end()) return std::nullopt;
   return found->second;
 }
+
+std::optional<std::string> ReadHostFile(const std::string& host_path, std::string& problem) {
+  std::FILE* file = std::fopen(host_path.c_str(), "rb");
+  if (file == nullptr) {
+    problem = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string content;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  if (failed) problem = std::strerror(errno);
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return content;
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
 
 std::string WorkingDirectory() {
   std::vector<char> buffer(4096);

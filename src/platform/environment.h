@@ -34,6 +34,13 @@ class MapEnvironment : public Environment {
   std::map<std::string, std::string, std::less<>> variables_;
 };
 
+// Reads the whole host file at `host_path`. Nothing when it cannot be read; then `problem`
+// says why.
+std::optional<std::string> ReadHostFile(const std::string& host_path, std::string& problem);
+
+// Returns the id of this process.
+long ProcessId();
+
 // Returns the process's working directory as a host path, or "/" when it cannot be told.
 std::string WorkingDirectory();
 

@@ -179,7 +179,11 @@ class OutputCalls {
 // written next follows them and goes out with them once the disk takes it again.
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, OutputCalls calls) : fd_(fd), calls_(std::move(calls)) {}
+  PosixOutputFile(int fd, OutputCalls calls, std::string dos_path, std::string host_path)
+      : fd_(fd),
+        calls_(std::move(calls)),
+        dos_path_(std::move(dos_path)),
+        host_path_(std::move(host_path)) {}
   ~PosixOutputFile() override {
     if (fd_ < 0) return;
     try {
@@ -191,6 +195,7 @@ class PosixOutputFile : public OutputFile {
   }
 
   void Write(std::string_view bytes) override {
+    PathScope scope(dos_path_, host_path_);
     if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
     // A piece that does not fit pushes the earlier ones out first; when that fails the piece
     // is not taken.
@@ -203,6 +208,7 @@ class PosixOutputFile : public OutputFile {
   }
 
   void Sync() override {
+    PathScope scope(dos_path_, host_path_);
     if (fd_ < 0) throw Failure(FailureCode::kBadFileNameOrNumber);
     Flush();
     if (calls_.Sync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
@@ -210,6 +216,7 @@ class PosixOutputFile : public OutputFile {
 
   void Close() override {
     if (fd_ < 0) return;
+    PathScope scope(dos_path_, host_path_);
     Flush();
     // An injected failure leaves the file open; the system's own close lets go of the
     // descriptor whatever it reports.
@@ -252,6 +259,9 @@ class PosixOutputFile : public OutputFile {
 
   int fd_;
   OutputCalls calls_;
+  // The file's names, for the failures it raises.
+  std::string dos_path_;
+  std::string host_path_;
   std::string buffer_;
 };
 
@@ -560,7 +570,8 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
     ::close(fd);
     ThrowErrno(error);
   }
-  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
+  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path), std::string(path),
+                                           host.path);
 }
 
 std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
@@ -604,7 +615,8 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
     ThrowErrno(error);
   }
   directories_.Changed(host.path);
-  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path));
+  return std::make_unique<PosixOutputFile>(fd, OutputCalls(fault_, host.path), std::string(path),
+                                           host.path);
 }
 
 std::string RealFileSystem::CanonicalName(std::string_view path) {

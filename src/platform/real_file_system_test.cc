@@ -362,6 +362,22 @@ TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
   EXPECT_EQ(Get("c/BIG"), expected + "end");
 }
 
+TEST_F(RealFileSystemTest, AFailedWriteNamesItsFile) {
+  RealFileSystem files = Standard();
+  files.InjectFaults(
+      [](SystemCall call, const std::string&) { return call == SystemCall::kWrite ? ENOSPC : 0; });
+  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\OUT.TXT");
+  file->Write("text");
+  try {
+    file->Sync();
+    ADD_FAILURE();
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), 61);
+    EXPECT_EQ(failure.dos_path(), "C:\\OUT.TXT");
+    EXPECT_EQ(failure.host_path(), Host("c/OUT.TXT"));
+  }
+}
+
 TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFileOpen) {
   RealFileSystem files = Standard();
   int failing_writes = 0;

@@ -137,26 +137,28 @@ void WriteLegend(std::string& page) {
   page += "</ul>\n";
 }
 
-void WriteHeatMap(std::string& page, const Overview& overview) {
+void WriteHeatMap(std::string& page, const Overview& overview,
+                  const platform::CodePage& code_page) {
   page += "<section id=\"heat-map\"><h2>Heat map: age of each conference in each G-Bag</h2>\n";
   WriteLegend(page);
   page += "<div class=\"heat\"><table class=\"heat\"><thead><tr><th></th><th></th>";
   for (const OverviewEcho& echo : overview.echoes) {
-    page += "<th class=\"echo tag\" scope=\"col\">" + HtmlText(text::TrimRight(echo.tag)) + "</th>";
+    page += "<th class=\"echo tag\" scope=\"col\">" +
+            HtmlText(text::TrimRight(echo.tag), code_page) + "</th>";
   }
   page += "</tr></thead>\n<tbody>\n";
   for (const OverviewNode& node : overview.nodes) {
-    page += "<tr><th class=\"node addr\" scope=\"row\">" + HtmlText(node.address) +
-            "</th><th class=\"sysop\">" + HtmlText(node.sysop_name) + "</th>";
+    page += "<tr><th class=\"node addr\" scope=\"row\">" + HtmlText(node.address, code_page) +
+            "</th><th class=\"sysop\">" + HtmlText(node.sysop_name, code_page) + "</th>";
     for (size_t e = 0; e < node.cells.size(); ++e) {
       const ConferenceRow& cell = node.cells[e];
-      const std::string where =
-          HtmlText(node.address) + " " + HtmlText(text::TrimRight(overview.echoes[e].tag));
+      const std::string where = HtmlText(node.address, code_page) + " " +
+                                HtmlText(text::TrimRight(overview.echoes[e].tag), code_page);
       if (cell.bag_entry) {
         page += "<td class=\"" + std::string(GradeClass(cell.rating.grade)) + "\" title=\"" +
                 where + ": day " + Number(cell.bag_entry->day) + ", " + Number(cell.rating.age) +
-                " days old, " + HtmlText(Word(cell.rating)) + "\">" + Number(cell.rating.age) +
-                "</td>";
+                " days old, " + HtmlText(Word(cell.rating), code_page) + "\">" +
+                Number(cell.rating.age) + "</td>";
       } else if (cell.shown == ConferenceShown::kHidden) {
         page += "<td class=\"hidden\" title=\"" + where + ": not listed\"></td>";
       } else {
@@ -168,7 +170,8 @@ void WriteHeatMap(std::string& page, const Overview& overview) {
   page += "</tbody></table></div></section>\n";
 }
 
-void WriteNodeTable(std::string& page, const Overview& overview) {
+void WriteNodeTable(std::string& page, const Overview& overview,
+                    const platform::CodePage& code_page) {
   page += "<section id=\"nodes\"><h2>Nodes, worst first</h2>\n";
   page +=
       "<table class=\"figures\" id=\"node-table\"><thead><tr><th>Node</th><th>Sysop</th>"
@@ -176,12 +179,12 @@ void WriteNodeTable(std::string& page, const Overview& overview) {
       "<th class=\"num\">Age</th><th>Worst</th><th>Bag</th></tr></thead>\n<tbody>\n";
   for (const OverviewNode& node : overview.nodes) {
     page += "<tr>";
-    Cell(page, "addr", HtmlText(node.address));
-    Cell(page, "", HtmlText(node.sysop_name));
+    Cell(page, "addr", HtmlText(node.address, code_page));
+    Cell(page, "", HtmlText(node.sysop_name, code_page));
     Cell(page, "num", Number(node.g_bag));
     Cell(page, "num", NumberOrDash(node.average));
     if (node.oldest) {
-      Cell(page, "tag", HtmlText(text::TrimRight(overview.echoes[*node.oldest].tag)));
+      Cell(page, "tag", HtmlText(text::TrimRight(overview.echoes[*node.oldest].tag), code_page));
       Cell(page, "num", Number(node.worst.age));
     } else {
       Cell(page, "tag", "-");
@@ -194,7 +197,8 @@ void WriteNodeTable(std::string& page, const Overview& overview) {
   page += "</tbody></table></section>\n";
 }
 
-void WriteEchoTable(std::string& page, const Overview& overview) {
+void WriteEchoTable(std::string& page, const Overview& overview,
+                    const platform::CodePage& code_page) {
   page += "<section id=\"conferences\"><h2>Conferences</h2>\n";
   page +=
       "<table class=\"figures\" id=\"echo-table\"><thead><tr><th>Echo</th>"
@@ -202,12 +206,12 @@ void WriteEchoTable(std::string& page, const Overview& overview) {
       "<th>Worst</th><th>Description</th></tr></thead>\n<tbody>\n";
   for (const OverviewEcho& echo : overview.echoes) {
     page += "<tr>";
-    Cell(page, "tag", HtmlText(text::TrimRight(echo.tag)));
+    Cell(page, "tag", HtmlText(text::TrimRight(echo.tag), code_page));
     Cell(page, "num", Number(echo.nodes));
     Cell(page, "num", NumberOrDash(echo.newest_day));
     Cell(page, "num", NumberOrDash(echo.oldest_day));
     WordCell(page, echo.oldest_day.has_value(), echo.worst);
-    Cell(page, "", HtmlText(text::Trim(echo.description)));
+    Cell(page, "", HtmlText(text::Trim(echo.description), code_page));
     page += "</tr>\n";
   }
   page += "</tbody></table></section>\n";
@@ -215,8 +219,8 @@ void WriteEchoTable(std::string& page, const Overview& overview) {
 
 }  // namespace
 
-std::string HtmlText(std::string_view host_text) {
-  const std::string unicode = platform::Cp437ToUtf8(host_text);
+std::string HtmlText(std::string_view host_text, const platform::CodePage& code_page) {
+  const std::string unicode = code_page.ToUtf8(host_text);
   std::string html;
   html.reserve(unicode.size());
   for (char c : unicode) {
@@ -244,7 +248,7 @@ std::string HtmlText(std::string_view host_text) {
 }
 
 std::string OverviewPage(const Overview& overview, const PageHeading& heading) {
-  const std::string bbs = HtmlText(heading.bbs_name);
+  const std::string bbs = HtmlText(heading.bbs_name, heading.code_page);
   const std::string address = HtmlText(heading.address);
   const std::string date = HtmlText(heading.date);
   std::string page;
@@ -259,9 +263,9 @@ std::string OverviewPage(const Overview& overview, const PageHeading& heading) {
           "</b> &middot; <b id=\"date\">" + date + "</b> (day " + Number(overview.today) +
           ") &middot; " + Number(static_cast<int64_t>(overview.nodes.size())) + " nodes, " +
           Number(static_cast<int64_t>(overview.echoes.size())) + " conferences</p></header>\n";
-  WriteHeatMap(page, overview);
-  WriteNodeTable(page, overview);
-  WriteEchoTable(page, overview);
+  WriteHeatMap(page, overview, heading.code_page);
+  WriteNodeTable(page, overview, heading.code_page);
+  WriteEchoTable(page, overview, heading.code_page);
   page +=
       "<footer>Ages in days as each node's echomail report gives them today. Written by "
       "KOVISK V";

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page.h"
 #include "report/overview.h"
 
 namespace kovisk::report {
@@ -13,16 +14,20 @@ struct PageHeading {
   std::string_view bbs_name;  // host text (CP437)
   std::string_view address;   // the own address, "370/12"
   std::string_view date;      // "mm-dd-yyyy"
+  // How the host's bytes 128 to 255 are shown.
+  const platform::CodePage& code_page = platform::CodePage::Cp437();
 };
 
 // The overview as one self-contained HTML page in UTF-8: the heading, a heat map of nodes by
 // conferences coloured by rating with its legend, the node table and the conference table. It
-// needs no other file, script or font. Every host text is shown as its CP437 characters and
-// escaped, so no byte of a host file becomes markup.
+// needs no other file, script or font. Every host text is shown as its characters in the
+// heading's code page and escaped, so no byte of a host file becomes markup.
 std::string OverviewPage(const Overview& overview, const PageHeading& heading);
 
-// The host text as HTML text: CP437 shown as Unicode, with "&", "<", ">", '"' and "'" escaped.
-std::string HtmlText(std::string_view host_text);
+// The host text as HTML text: its code page shown as Unicode, with "&", "<", ">", '"' and "'"
+// escaped.
+std::string HtmlText(std::string_view host_text,
+                     const platform::CodePage& code_page = platform::CodePage::Cp437());
 
 }  // namespace kovisk::report
 

@@ -13,6 +13,7 @@
 #include "host/day_number.h"
 #include "host/host_settings.h"
 #include "host/nodelist.h"
+#include "kovisk_version.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "report/echo_rating.h"
@@ -21,7 +22,7 @@
 namespace kovisk::report {
 
 // The program's version text, on the banner and in every report's footer.
-inline constexpr std::string_view kProgramVersion = "1.52";
+inline constexpr std::string_view kProgramVersion = KOVISK_VERSION;
 
 // What one reply's report is made of.
 struct ReportInput {

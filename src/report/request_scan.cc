@@ -93,6 +93,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       body.Finish();
     } catch (const platform::Failure& failure) {
       ReportErrorTrap(console, message_control, body, failure.code(), context.maintainer_address);
+      if (context.trapped) context.trapped(message_number, failure.code());
       return ScanEnd::kErrorTrap;
     }
     body.Install();

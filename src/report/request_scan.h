@@ -35,6 +35,9 @@ struct ScanContext {
       answered;
   // Called after the line of a request that is left unanswered; may be empty.
   std::function<void(int64_t message_number)> not_answered;
+  // Called when a reply failed and the error trap wrote the failure into it, with the failure
+  // code; may be empty.
+  std::function<void(int64_t message_number, int failure_code)> trapped = nullptr;
   // Asked before each record; when it says stop, the scan ends there. May be null.
   const platform::StopRequest* stop = nullptr;
 };

@@ -59,8 +59,8 @@ class RequestScanTest : public ::testing::Test {
   }
 
   ScanEnd Scan() {
-    const ScanContext context{faulty_,     console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {},        {}};
+    const ScanContext context{
+        faulty_, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2", {}, {}, {}};
     return ScanRequests(context);
   }
 
@@ -123,8 +123,8 @@ TEST_F(RequestScanTest, FailureInsideAReplyIsWrittenIntoIt) {
     copy.AddFile("C:\\GT\\ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nEND\r\n");
     copy.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
     platform::FaultyFileSystem counting(copy);
-    const ScanContext context{counting,    console_, clock_, settings_, control_table_,
-                              echo_table_, 356,      "1/2",  {},        {}};
+    const ScanContext context{
+        counting, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2", {}, {}, {}};
     ScanRequests(context);
     return counting.Count(FileCall::kWrite);
   }();
@@ -280,8 +280,8 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
                   "370/5 " + std::string(55, ' ') + std::string(30, 'N') + "\r\n");
   memory_.AddFile(kControl, Request(7, 370, 5));
   platform::Console plain(terminal_, platform::Colours::kOff);
-  const ScanContext context{faulty_,     plain, clock_, settings_, control_table_,
-                            echo_table_, 356,   "1/2",  {},        {}};
+  const ScanContext context{faulty_, plain, clock_, settings_, control_table_, echo_table_, 356,
+                            "1/2",   {},    {},     {}};
   terminal_ = platform::CapturingTerminal();
   ScanRequests(context);
   EXPECT_EQ(terminal_.text(), "      Net/Node: 370/005 -> " + std::string(30, 'N') + "\n" +

@@ -1,0 +1,55 @@
+#include "app/run_log.h"
+
+#include <gtest/gtest.h>
+
+namespace kovisk::app {
+namespace {
+
+TEST(LogLineTest, WritesTheMailerForm) {
+  struct Case {
+    LogMark mark;
+    int month, day, hour, minute, second;
+    long pid;
+    const char* line;
+  } cases[] = {
+      {LogMark::kEvent, 12, 23, 14, 5, 3, 4711,
+       "+ 23 Dec 14:05:03 [4711] answered 370/005 Ann, msg #3\n"},
+      {LogMark::kFailure, 1, 3, 0, 0, 0, 1, "! 03 Jan 00:00:00 [1] answered 370/005 Ann, msg #3\n"},
+      {LogMark::kEvent, 5, 31, 23, 59, 59, 99999,
+       "+ 31 May 23:59:59 [99999] answered 370/005 Ann, msg #3\n"},
+  };
+  for (const Case& c : cases) {
+    platform::LocalTime time;
+    time.month = c.month;
+    time.day = c.day;
+    time.hour = c.hour;
+    time.minute = c.minute;
+    time.second = c.second;
+    EXPECT_EQ(LogLine(c.mark, time, c.pid, "answered 370/005 Ann, msg #3"), c.line);
+  }
+}
+
+TEST(RunLogTest, ALogThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+  platform::FixedClock clock;
+  platform::CapturingErrorOutput errors;
+  int troubles = 0;
+  platform::MemoryLogFile file;
+  RunLog log(&file, "/var/log/kovisk.log", clock, 7, errors, [&] { ++troubles; });
+  log.Write(LogMark::kEvent, "begin");
+  EXPECT_EQ(file.lines().size(), 1u);
+  EXPECT_EQ(errors.text(), "");
+  file.Refuse();
+  log.Write(LogMark::kEvent, "answered");
+  log.Write(LogMark::kEvent, "end");
+  EXPECT_EQ(troubles, 1);
+  EXPECT_EQ(errors.text(),
+            "kovisk: cannot write the log /var/log/kovisk.log: refused; the run goes on without "
+            "it\n");
+  // No log at all writes nothing anywhere.
+  RunLog none(nullptr, "", clock, 7, errors, [&] { ++troubles; });
+  none.Write(LogMark::kFailure, "x");
+  EXPECT_EQ(troubles, 1);
+}
+
+}  // namespace
+}  // namespace kovisk::app

@@ -1,0 +1,52 @@
+#ifndef KOVISK_PLATFORM_LOG_FILE_H_
+#define KOVISK_PLATFORM_LOG_FILE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovisk::platform {
+
+// A log that lines are appended to, each as a whole, so that several programs can write one log.
+class LogFile {
+ public:
+  virtual ~LogFile() = default;
+  // Appends `line` (its line end included) in one piece. Returns nothing when it was written,
+  // otherwise what went wrong, for the sysop.
+  virtual std::optional<std::string> Append(std::string_view line) = 0;
+};
+
+// A host file opened for appending (created when missing) at the first line.
+class AppendingLogFile : public LogFile {
+ public:
+  explicit AppendingLogFile(std::string host_path) : host_path_(std::move(host_path)) {}
+  ~AppendingLogFile() override;
+  AppendingLogFile(const AppendingLogFile&) = delete;
+  AppendingLogFile& operator=(const AppendingLogFile&) = delete;
+  std::optional<std::string> Append(std::string_view line) override;
+
+ private:
+  std::string host_path_;
+  int fd_ = -1;
+};
+
+// Keeps the lines, for tests; can be told to refuse them.
+class MemoryLogFile : public LogFile {
+ public:
+  std::optional<std::string> Append(std::string_view line) override {
+    if (refuse_) return std::string("refused");
+    lines_.emplace_back(line);
+    return std::nullopt;
+  }
+  void Refuse() { refuse_ = true; }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  bool refuse_ = false;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_LOG_FILE_H_
