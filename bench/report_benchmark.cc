@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "report/bag_table.h"
 #include "report/report.h"
+#include "testing/fixed_clock.h"
 #include "testing/memory_file_system.h"
 #include "text/line_writer.h"
 

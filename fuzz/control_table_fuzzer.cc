@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/console.h"
 #include "report/bag_table.h"
+#include "testing/capturing_output.h"
 #include "testing/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

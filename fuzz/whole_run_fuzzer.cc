@@ -30,7 +30,10 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "report/message_header.h"
+#include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
+#include "testing/fixed_clock.h"
+#include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
 
 namespace {

@@ -6,6 +6,9 @@
 #include <random>
 
 #include "app/run.h"
+#include "testing/capturing_output.h"
+#include "testing/fixed_clock.h"
+#include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 

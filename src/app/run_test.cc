@@ -4,7 +4,10 @@
 
 #include "kovisk_version.h"
 #include "platform/overlay_file_system.h"
+#include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
+#include "testing/fixed_clock.h"
+#include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "testing/capturing_output.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 

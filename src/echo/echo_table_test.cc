@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "testing/capturing_output.h"
+#include "testing/fixed_clock.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
 
 namespace kovisk::host {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "testing/map_environment.h"
+
 namespace kovisk::platform {
 namespace {
 

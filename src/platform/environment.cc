@@ -16,12 +16,6 @@ std::optional<std::string> ProcessEnvironment::Get(std::string_view name) const 
   return std::string(value);
 }
 
-std::optional<std::string> MapEnvironment::Get(std::string_view name) const {
-  auto found = variables_.find(name);
-  if (found == variables_.end()) return std::nullopt;
-  return found->second;
-}
-
 std::optional<std::string> ReadHostFile(const std::string& host_path, std::string& problem) {
   std::FILE* file = std::fopen(host_path.c_str(), "rb");
   if (file == nullptr) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "testing/map_environment.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"

@@ -10,7 +10,9 @@
 
 #include "platform/failure.h"
 #include "platform/real_file_system.h"
+#include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
+#include "testing/fixed_clock.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
