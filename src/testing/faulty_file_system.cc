@@ -48,7 +48,10 @@ class FaultyRecordFile : public RecordFile {
  public:
   FaultyRecordFile(FaultyFileSystem& fs, std::string path, std::unique_ptr<RecordFile> file)
       : fs_(fs), path_(std::move(path)), file_(std::move(file)) {}
-  uint64_t Length() override { return file_->Length(); }
+  uint64_t Length() override {
+    fs_.Check(FileCall::kLength, path_);
+    return file_->Length();
+  }
   size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
     fs_.Check(FileCall::kRecordRead, path_);
     return file_->ReadAt(offset, buffer, size);

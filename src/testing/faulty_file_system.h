@@ -25,6 +25,7 @@ enum class FileCall {
   kRecordRead,   // RecordFile::ReadAt
   kRecordWrite,  // RecordFile::WriteAt
   kRecordSync,   // RecordFile::Sync
+  kLength,       // RecordFile::Length
 };
 
 // Forwards every call to another file system, and fails the calls it is told to with a chosen

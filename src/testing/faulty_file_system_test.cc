@@ -43,6 +43,7 @@ TEST_F(FaultyFileSystemTest, AFailedOpenLeavesTheBaseUntouched) {
 TEST_F(FaultyFileSystemTest, FailPathFailsEveryCallOnThePathIncludingOpenFiles) {
   faulty_.FailPath(FileCall::kRead, "mm.cnf", FailureCode::kDeviceIoError);
   faulty_.FailPath(FileCall::kRecordWrite, "mm.cnf", FailureCode::kDiskFull);
+  faulty_.FailPath(FileCall::kLength, "mm.cnf", FailureCode::kDeviceIoError);
   faulty_.FailPath(FileCall::kClose, "OUT", FailureCode::kDiskFull);
   faulty_.FailPath(FileCall::kDelete, "OTHER", FailureCode::kPathFileAccessError);
 
@@ -57,6 +58,7 @@ TEST_F(FaultyFileSystemTest, FailPathFailsEveryCallOnThePathIncludingOpenFiles) 
       faulty_.OpenRecordFile("c:\\gt\\mm.cnf", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
   EXPECT_EQ(record->ReadAt(0, buffer, sizeof buffer), 3u);
   EXPECT_EQ(CodeOf([&] { record->WriteAt(0, "x"); }), 61);
+  EXPECT_EQ(CodeOf([&] { record->Length(); }), 57);
   EXPECT_EQ(base_.Contents("C:\\GT\\MM.CNF"), "cnf");
 
   std::unique_ptr<OutputFile> out = faulty_.OpenForWriting("C:\\GT\\OUT");
