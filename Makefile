@@ -8,7 +8,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BENCH_RUNS ?= 5
 FUZZ_BUILD ?= build-fuzz
 
-.PHONY: all configure build test demo package bench fuzz clean
+WINDOWS_BUILD ?= build-windows
+
+.PHONY: all configure build test demo package bench fuzz clean windows windows-test windows-zip
 
 all: build
 
@@ -54,5 +56,19 @@ package:
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
+# Windows: kovisk.exe and kovisk_tests.exe cross-built with MinGW-w64, tests run under Wine.
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
+
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+windows-test: windows
+	tools/wine_run.sh $(WINDOWS_BUILD)/kovisk_tests.exe
+
+windows-zip: windows
+	tools/windows_zip.sh $(WINDOWS_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)

@@ -185,8 +185,8 @@ Date Today() {
     long long value = std::strtoll(epoch, &end, 10);
     if (*end == '\0' && epoch[0] != '-') now = static_cast<std::time_t>(value);
   }
-  std::tm parts{};
-  localtime_r(&now, &parts);
+  // One thread: the C library's shared result is safe here, on every system.
+  const std::tm parts = *std::localtime(&now);
   return Date{parts.tm_mon + 1, parts.tm_mday, parts.tm_year + 1900};
 }
 

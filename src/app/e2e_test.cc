@@ -1,15 +1,7 @@
 // Runs the built kovisk binary on host trees laid out in a temporary directory and compares
 // the whole console transcript and the files it leaves.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -23,160 +15,14 @@
 #include <tuple>
 #include <vector>
 
+#include "app/host_tree_fixture.h"
 #include "kovisk_version.h"
+#include "platform/real_file_system.h"
+#include "testing/process.h"
 #include "testing/test_support.h"
 
+namespace kovisk::test_support {
 namespace {
-
-namespace fs = std::filesystem;
-using kovisk::test_support::MessageRecord;
-
-// 2026-12-23 13:05:07 UTC.
-constexpr const char* kEpoch = "1798031107";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
-  return kovisk::test_support::NodelistLine(address, bbs, sysop) + "\r\n";
-}
-
-struct Result {
-  std::string output;  // standard output (and standard error on a terminal)
-  std::string errors;  // standard error, when not on a terminal
-  int status = -1;
-  int signal = 0;        // the signal that ended the process, if one did
-  tcflag_t local_modes;  // on a terminal: its local modes once the process has ended
-};
-
-class HostTree : public ::testing::Test {
- public:
-  HostTree() {
-    char pattern[] = "/tmp/kovisk-e2e-XXXXXX";
-    root_ = mkdtemp(pattern);
-    drive_ = root_ / "c";
-    LayOut();
-  }
-  ~HostTree() override { fs::remove_all(root_); }
-
-  // A small version-15 host with one request, as drive C:.
-  void LayOut() {
-    // Lower-case names on disk: the program's capital DOS names find them.
-    WriteFile(drive_ / "gt/mm/mm.cnf", "name=demo\r\ngc=15\r\n");
-    WriteFile(drive_ / "gt/gtmdir.bbs", "1 C:\\GT\\FILES\\ Files\r\n3 ~C:\\GT\\NETMAIL\\ Mail\r\n");
-    WriteFile(drive_ / "gt/schedule.bbs", "NET=370\r\nNODE=500\r\n");
-    WriteFile(drive_ / "gt/nodelist.bbs", NodelistLine("370/500", "Demo BBS", "Own Sysop") +
-                                              NodelistLine("370/5", "Alpha", "Ann \x1b[31mSmith"));
-    WriteFile(drive_ / "gt/routing.bbs",
-              "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n"
-              "BAG CONSOLIDATION\r\n370/005 F\r\n");
-    WriteFile(drive_ / "MAILOUT/GCONSOL.CTL", std::string("\x72\x01\x05\x00\x01\x00\x01\x00"
-                                                          "\x64\x01",
-                                                          10));
-    WriteFile(drive_ / "gt/netmail/message.ctl",
-              MessageRecord(2, "Hello", 370, 5) + MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
-    fs::create_directories(drive_ / "gt/netmail/gtmsgs");
-    WriteFile(drive_ / "gt/netmail/gtmsgs/00003.msg", "old text\r\n");
-    environment_ = {{"GTPATH", "C:\\GT"},
-                    {"KOVISK_DRIVE_C", drive_.string()},
-                    {"SOURCE_DATE_EPOCH", kEpoch},
-                    {"TZ", "UTC"}};
-  }
-
-  std::vector<std::string> EnvironmentStrings() const {
-    std::vector<std::string> strings;
-    for (const auto& [name, value] : environment_) strings.push_back(name + "=" + value);
-    return strings;
-  }
-
-  // Runs kovisk in `working_directory_` (the drive's root unless a test sets it) with stdout on
-  // a pipe and stderr in a file, or both on a terminal. `watch` sees the output so far each
-  // time more arrives, with the process id and the output's descriptor.
-  Result Run(std::vector<std::string> arguments = {}, bool on_terminal = false,
-             const std::function<void(pid_t, int, const std::string&)>& watch = {}) {
-    char error_pattern[] = "/tmp/kovisk-e2e-stderr-XXXXXX";
-    const int error_file = mkstemp(error_pattern);
-    unlink(error_pattern);
-    std::vector<std::string> environment = EnvironmentStrings();
-    std::vector<char*> argv{const_cast<char*>(KOVISK_BINARY)};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    int out = -1;
-    pid_t pid;
-    if (on_terminal) {
-      pid = forkpty(&out, nullptr, nullptr, nullptr);
-    } else {
-      int fds[2];
-      if (pipe(fds) != 0) return {};
-      pid = fork();
-      if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(error_file, 2);
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        close(fds[0]);
-      }
-      close(fds[1]);
-      out = fds[0];
-    }
-    if (pid == 0) {
-      const fs::path& directory = working_directory_.empty() ? drive_ : working_directory_;
-      if (chdir(directory.c_str()) != 0) _exit(127);
-      execve(KOVISK_BINARY, argv.data(), envp.data());
-      _exit(127);
-    }
-    Result result;
-    char buffer[4096];
-    for (;;) {
-      ssize_t got = read(out, buffer, sizeof buffer);
-      if (got <= 0) break;
-      result.output.append(buffer, static_cast<size_t>(got));
-      if (watch) watch(pid, out, result.output);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    termios modes{};
-    if (on_terminal && tcgetattr(out, &modes) == 0) result.local_modes = modes.c_lflag;
-    close(out);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    lseek(error_file, 0, SEEK_SET);
-    for (;;) {
-      ssize_t got = read(error_file, buffer, sizeof buffer);
-      if (got <= 0) break;
-      result.errors.append(buffer, static_cast<size_t>(got));
-    }
-    close(error_file);
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return result;
-  }
-
-  // Every file of the tree with its bytes.
-  std::map<std::string, std::string> Snapshot() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-      if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path());
-    }
-    return files;
-  }
-
-  fs::path root_;
-  fs::path drive_;
-  fs::path working_directory_;
-  std::map<std::string, std::string> environment_;
-};
 
 const std::string kBanner = kovisk::test_support::PlainBanner();
 
@@ -200,8 +46,8 @@ TEST_F(HostTree, AnswersTheRequestAndKeepsEveryOtherByte) {
                                request_line + "  DONE\n");
 
   auto after = Snapshot();
-  const std::string control = (drive_ / "gt/netmail/message.ctl").string();
-  const std::string body = (drive_ / "gt/netmail/gtmsgs/00003.msg").string();
+  const std::string control = (drive_ / "gt/netmail/message.ctl").generic_string();
+  const std::string body = (drive_ / "gt/netmail/gtmsgs/00003.msg").generic_string();
   for (const auto& [path, content] : before) {
     if (path != control && path != body) {
       EXPECT_EQ(after[path], content) << path;
@@ -272,13 +118,8 @@ TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
   // Drive C: on a small disk of its own, filled up before the run.
   const fs::path disk = root_ / "small";
   fs::create_directories(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here";
-  }
-  struct Unmount {
-    fs::path path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  SmallDisk small_disk(disk, 64 * 1024);
+  if (!small_disk.mounted()) GTEST_SKIP() << "cannot mount a small disk here";
   const std::string bundle =
       "\x18SOM0\r\na\r\n\x18SOM1\r\nb\r\n\x18SOM2\r\nold\r\n\x18SOM3\r\nd\r\n";
   WriteFile(drive_ / "gt/netmail/gtmsgs/00001.mes", bundle);
@@ -331,12 +172,14 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   WriteFile(drive_ / "gt/netmail/message.ctl", MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
   auto before = Snapshot();
   // Another run holds the message base: a preview takes no lock and does not wait for it.
-  const int other_run = open((drive_ / "gt/netmail/message.ctl").c_str(), O_RDONLY);
-  ASSERT_EQ(flock(other_run, LOCK_EX), 0);
+  platform::RealFileSystem other_run({}, drive_.string());
+  std::unique_ptr<platform::FileLock> held =
+      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
+  ASSERT_NE(held, nullptr);
   const auto start = std::chrono::steady_clock::now();
   Result preview = Run({"--dry-run"});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-  close(other_run);
+  held.reset();
   EXPECT_EQ(preview.status, 0);
   EXPECT_EQ(Snapshot(), before);
 
@@ -371,86 +214,26 @@ TEST_F(HostTree, ReportForFAndNonFNodes) {
   EXPECT_NE(other.output.find("    -You *ARE* set up for Bag Consolidation."), std::string::npos);
 }
 
-TEST_F(HostTree, SignalAtTheKeyPromptRestoresTheTerminalAndEndsByIt) {
-  fs::remove(drive_ / "gt/gtmdir.bbs");
-  bool sent = false;
-  tcflag_t modes_at_prompt = 0;
-  Result result =
-      Run({}, /*on_terminal=*/true, [&](pid_t pid, int terminal, const std::string& output) {
-        if (sent || output.find("Hit any key to return to system") == std::string::npos) return;
-        // The prompt is written just before the terminal is switched; wait for the switch.
-        termios modes{};
-        for (int i = 0; i < 100 && tcgetattr(terminal, &modes) == 0 && (modes.c_lflag & ECHO);
-             ++i) {
-          usleep(10 * 1000);
-        }
-        modes_at_prompt = modes.c_lflag;
-        kill(pid, SIGINT);
-        sent = true;
-      });
-  ASSERT_TRUE(sent) << result.output;
-  EXPECT_EQ(modes_at_prompt & ECHO, 0u);
-  EXPECT_EQ(result.signal, SIGINT);
-  EXPECT_EQ(result.local_modes & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
-  EXPECT_NE(result.output.rfind("\x1b[0m"), std::string::npos);
-}
-
-TEST_F(HostTree, SignalDuringTheScanFinishesTheRequestInHandAndEndsByIt) {
-  constexpr int kRequests = 200;
-  std::string records;
-  for (int n = 1; n <= kRequests; ++n) records += MessageRecord(n, "ECHOMAIL REPORT", 370, 5);
-  WriteFile(drive_ / "gt/netmail/message.ctl", records);
-  fs::remove(drive_ / "gt/netmail/gtmsgs/00003.msg");
-  bool sent = false;
-  const fs::path log = root_ / "kovisk.log";
-  Result result =
-      Run({"--log", log.string()}, false, [&](pid_t pid, int, const std::string& output) {
-        if (!sent && output.find("(Msg # ") != std::string::npos) {
-          kill(pid, SIGTERM);
-          sent = true;
-        }
-      });
-  ASSERT_TRUE(sent);
-  EXPECT_EQ(result.signal, SIGTERM);
-  // The log says so, and the run's end line follows.
-  const std::string logged = ReadFile(log);
-  EXPECT_NE(logged.find("] stopped by a signal; the requests left wait for the next run\n+ "),
-            std::string::npos)
-      << logged;
-  EXPECT_TRUE(logged.ends_with("] end, kovisk " KOVISK_VERSION "\n")) << logged;
-
-  // Every record is either answered with its whole reply, or still the request it was.
-  const auto check = [&](bool all_answered) {
-    const std::string after = ReadFile(drive_ / "gt/netmail/message.ctl");
-    ASSERT_EQ(after.size(), records.size());
-    int answered = 0;
-    std::string first_reply;
-    for (int n = 1; n <= kRequests; ++n) {
-      const std::string record = after.substr((n - 1) * 128, 128);
-      char name[16];
-      std::snprintf(name, sizeof name, "%05d.MSG", n);
-      const fs::path reply = drive_ / "gt/netmail/gtmsgs" / name;
-      if (record == records.substr((n - 1) * 128, 128)) {
-        EXPECT_FALSE(all_answered) << n;
-        EXPECT_FALSE(fs::exists(reply)) << n;
-        continue;
-      }
-      ++answered;
-      const std::string text = ReadFile(reply);
-      if (first_reply.empty()) first_reply = text;
-      EXPECT_EQ(text, first_reply) << n;
+TEST_F(HostTree, ConsoleLinesEndAsTheSystemEndsThem) {
+  ProcessSpec spec{KOVISK_BINARY, {}, EnvironmentStrings(), drive_.string()};
+  Result raw = RunProcess(spec);
+  std::string expected = WithNewlines(raw.output);
+  EXPECT_NE(expected.find("  SEARCHING:\n"), std::string::npos);
+  std::string line_ended;
+  for (char c : expected) {
+    if (c == '\n') {
+      line_ended += kConsoleLineEnd;
+    } else {
+      line_ended += c;
     }
-    EXPECT_NE(first_reply.find("by KOVISK V1.52.]\r\n"), std::string::npos) << first_reply;
-    EXPECT_GE(answered, 1);
-  };
-  check(false);
-  Result again = Run();
-  EXPECT_EQ(again.signal, 0);
-  EXPECT_NE(again.output.find("  DONE\n"), std::string::npos);
-  check(true);
+  }
+  EXPECT_EQ(raw.output, line_ended);
 }
 
 TEST_F(HostTree, ColoursOnlyOnATerminal) {
+  if (!TerminalsAvailable()) {
+    GTEST_SKIP() << "this system gives a child process no terminal the test can read";
+  }
   Result piped = Run();
   EXPECT_EQ(piped.output.find('\x1b'), std::string::npos);
   LayOut();
@@ -466,6 +249,9 @@ TEST_F(HostTree, ColoursOnlyOnATerminal) {
 }
 
 TEST_F(HostTree, OverviewColoursOnlyOnATerminal) {
+  if (!TerminalsAvailable()) {
+    GTEST_SKIP() << "this system gives a child process no terminal the test can read";
+  }
   Result shown = Run({"--overview"}, /*on_terminal=*/true);
   EXPECT_NE(shown.output.find("\x1b[91m370/005\x1b[97m  \x1b[92mAnn \u2190[31mSmith"),
             std::string::npos)
@@ -506,18 +292,20 @@ bool CleanUtf8(const std::string& page) {
 
 TEST_F(HostTree, OverviewPageShowsHostTextsAsTextOnly) {
   WriteFile(drive_ / "gt/nodelist.bbs",
-            NodelistLine("370/500", "<i>T&J's</i> \x80\xE9", "Own Sysop") +
-                NodelistLine("370/5", "Alpha", "<script>alert(1)</script> & \x80\x9B\xE1\xFF"));
+            NodelistFileLine("370/500", "<i>T&J's</i> \x80\xE9", "Own Sysop") +
+                NodelistFileLine("370/5", "Alpha", "<script>alert(1)</script> & \x80\x9B\xE1\xFF"));
   WriteFile(
       drive_ / "gt/routing.bbs",
       "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, <img src=x> \"q\" &amp; \xAE\xAF\r\nEND\r\n");
   const fs::path page = root_ / "page.html";
   auto before = Snapshot();
   // Another run holds the message base: the overview takes no lock and does not wait for it.
-  const int other_run = open((drive_ / "gt/netmail/message.ctl").c_str(), O_RDONLY);
-  ASSERT_EQ(flock(other_run, LOCK_EX), 0);
+  platform::RealFileSystem other_run({}, drive_.string());
+  std::unique_ptr<platform::FileLock> held =
+      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
+  ASSERT_NE(held, nullptr);
   Result result = Run({"--overview", "--html", page.string()});
-  close(other_run);
+  held.reset();
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
   // The console shows the same bytes as CP437 characters, the name cut to its column.
@@ -526,7 +314,7 @@ TEST_F(HostTree, OverviewPageShowsHostTextsAsTextOnly) {
       << result.output;
   const std::string html = ReadFile(page);
   auto after = Snapshot();
-  after.erase(page.string());
+  after.erase(page.generic_string());
   EXPECT_EQ(after, before);
 
   EXPECT_TRUE(CleanUtf8(html));
@@ -585,7 +373,7 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
   EXPECT_EQ(replaced.status, 0);
   EXPECT_EQ(ReadFile(page).rfind("<!DOCTYPE html>\n", 0), 0u);
   auto after = Snapshot();
-  after.erase(page.string());
+  after.erase(page.generic_string());
   EXPECT_EQ(after, before);
 }
 
@@ -605,17 +393,22 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
     std::function<void(HostTree&)> change;
     std::string console_tail;
     std::vector<std::string> hints;
+    // The case needs host paths that are no DOS texts, as POSIX systems have them.
+    bool posix_paths = false;
   } cases[] = {
       {"drive not mapped",
        [](HostTree& t) { t.environment_.erase("KOVISK_DRIVE_C"); },
        "Unable to identify version of GT!\n",
        {"kovisk: Path not found in ReadVersionText: C:\\GT\\\\MM\\MM.CNF\n",
-        "kovisk:   drive C: is not mapped: set KOVISK_DRIVE_C"}},
+        "kovisk:   drive C: is not mapped: set KOVISK_DRIVE_C"},
+       true},
       {"GTMDIR.BBS missing",
        [](HostTree& t) { fs::remove(t.drive_ / "gt/gtmdir.bbs"); },
        "\nFile not found in FindNetmailDirectory\n",
        {"kovisk: File not found in FindNetmailDirectory: C:\\GT\\GTMDIR.BBS\n",
-        "kovisk:   host path " + (drive_ / "gt/GTMDIR.BBS").string() + "\n", "kovisk:   the file"}},
+        "kovisk:   host path " + fs::path(drive_ / "gt/GTMDIR.BBS").make_preferred().string() +
+            "\n",
+        "kovisk:   the file"}},
       {"outside every drive, GTPATH on a host path",
        [](HostTree& t) {
          t.working_directory_ = t.root_;
@@ -623,9 +416,19 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
        },
        "\nPath not found in LoadControlTable\n",
        {"kovisk: Path not found in LoadControlTable: \\MAILOUT\\GCONSOL.CTL\n",
-        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"}},
+        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"},
+       true},
+  };
+  // Where names ignore case, a host path shows the case the DOS text gives.
+  const auto shown = [](std::string text) {
+    if (!kSystemHasDriveLetters) return text;
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return text;
   };
   for (const Case& c : cases) {
+    if (c.posix_paths && kSystemHasDriveLetters) continue;
     LayOut();
     working_directory_.clear();
     c.change(*this);
@@ -633,7 +436,8 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
     EXPECT_EQ(result.status, 0) << c.name;
     EXPECT_TRUE(result.output.ends_with(c.console_tail)) << c.name << "\n" << result.output;
     for (const std::string& hint : c.hints) {
-      EXPECT_NE(result.errors.find(hint), std::string::npos) << c.name << "\n" << result.errors;
+      EXPECT_NE(shown(result.errors).find(shown(hint)), std::string::npos) << c.name << "\n"
+                                                                           << result.errors;
     }
   }
   // A run that ends well says nothing on standard error.
@@ -677,8 +481,8 @@ std::vector<std::string> LogLines(const fs::path& log) {
 TEST_F(HostTree, LogsStartEndAnswersAndFailures) {
   const fs::path log = root_ / "logs/kovisk.log";
   fs::create_directories(log.parent_path());
-  WriteFile(drive_ / "gt/nodelist.bbs", NodelistLine("370/500", "Demo BBS", "Own Sysop") +
-                                            NodelistLine("370/5", "Alpha", "\x80\x9e\x07\n"));
+  WriteFile(drive_ / "gt/nodelist.bbs", NodelistFileLine("370/500", "Demo BBS", "Own Sysop") +
+                                            NodelistFileLine("370/5", "Alpha", "\x80\x9e\x07\n"));
   WriteFile(log, "+ 22 Dec 10:00:00 [12] earlier line of another program\n");
   Result dry = Run({"--dry-run", "--log", log.string()});
   Result loud = Run();
@@ -719,8 +523,8 @@ TEST_F(HostTree, ALogThatCannotBeWrittenNeverStopsTheRun) {
 TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
   // "Иван Петров" in CP866.
   const std::string name = "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2";
-  WriteFile(drive_ / "gt/nodelist.bbs", NodelistLine("370/500", "Demo BBS", "Own Sysop") +
-                                            NodelistLine("370/5", "Alpha", name));
+  WriteFile(drive_ / "gt/nodelist.bbs", NodelistFileLine("370/500", "Demo BBS", "Own Sysop") +
+                                            NodelistFileLine("370/5", "Alpha", name));
   auto before = Snapshot();
   Result cp437 = Run({"--dry-run"});
   EXPECT_NE(cp437.output.find("370/005 -> \u00ea\u00f3\u00e1\u00a1 \u00c5\u00d1\u0393\u03b1"),
@@ -751,6 +555,7 @@ TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
 }
 
 TEST_F(HostTree, DrivesFromADosboxConfiguration) {
+  if (kSystemHasDriveLetters) GTEST_SKIP() << "the configuration's mounts are POSIX paths";
   fs::create_directories(root_ / "home/dos c");
   fs::rename(drive_, root_ / "home/dos c/c");
   drive_ = root_ / "home/dos c/c";
@@ -841,44 +646,43 @@ TEST_F(HostTree, ArgumentSetsTheVersionOrNamesTheRoutingFile) {
 }
 
 }  // namespace
+}  // namespace kovisk::test_support
 
+namespace kovisk::test_support {
 namespace {
 
 // The bundled sample host, laid out by the project's own builder for a fixed date.
 class SampleHost : public ::testing::Test {
  public:
-  SampleHost() {
-    char pattern[] = "/tmp/kovisk-sample-XXXXXX";
-    root_ = mkdtemp(pattern);
-  }
+  SampleHost() { root_ = kovisk::test_support::NewTemporaryDirectory("kovisk-sample"); }
   ~SampleHost() override { fs::remove_all(root_); }
 
   fs::path Build(const std::string& version) {
     fs::path drive = root_ / ("v" + version);
-    std::string command = std::string(KOVISK_SAMPLE_HOST_BINARY) + " build '" + drive.string() +
-                          "' --version " + version + " --date 12-23-2026 >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    Result built = RunProcess(
+        ProcessSpec{KOVISK_SAMPLE_HOST_BINARY,
+                    {"build", drive.string(), "--version", version, "--date", "12-23-2026"},
+                    {},
+                    ""});
+    EXPECT_EQ(built.status, 0) << built.output;
     return drive;
   }
 
-  std::string RunIn(const fs::path& drive, const std::string& arguments = "") {
-    std::string command = "cd '" + drive.string() + "' && env -i GTPATH='C:\\GT' KOVISK_DRIVE_C='" +
-                          drive.string() + "' SOURCE_DATE_EPOCH=" + kEpoch + " TZ=UTC " +
-                          KOVISK_BINARY + " " + arguments + " </dev/null 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-      EXPECT_EQ(pclose(pipe), 0);
-    }
-    return output;
+  std::string RunIn(const fs::path& drive, std::vector<std::string> arguments = {}) {
+    Result result = RunProcess(ProcessSpec{KOVISK_BINARY,
+                                           std::move(arguments),
+                                           {"GTPATH=C:\\GT", "KOVISK_DRIVE_C=" + drive.string(),
+                                            std::string("SOURCE_DATE_EPOCH=") + kEpoch, "TZ=UTC"},
+                                           drive.string()});
+    EXPECT_EQ(result.status, 0);
+    return WithNewlines(result.output);
   }
 
   static std::map<std::string, std::string> Files(const fs::path& drive) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(drive)) {
       if (entry.is_regular_file()) {
-        files[fs::relative(entry.path(), drive).string()] = ReadFile(entry.path());
+        files[fs::relative(entry.path(), drive).generic_string()] = ReadFile(entry.path());
       }
     }
     return files;
@@ -982,14 +786,9 @@ TEST_F(SampleHost, BothVersionsAnswerTheSameRequestsAndKeepEverythingElse) {
   EXPECT_EQ(after16.size(), before16.size());
 
   // The replies as the sysop reads them.
-  std::string show = std::string(KOVISK_SAMPLE_HOST_BINARY) + " show '" + v16.string() + "'";
-  std::string replies;
-  if (FILE* pipe = popen(show.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) replies.append(buffer, got);
-    pclose(pipe);
-  }
-  EXPECT_EQ(replies, Golden("sample_replies.txt"));
+  Result replies =
+      RunProcess(ProcessSpec{KOVISK_SAMPLE_HOST_BINARY, {"show", v16.string()}, {}, ""});
+  EXPECT_EQ(WithNewlines(replies.output), Golden("sample_replies.txt"));
 }
 
 // The text of a line's fixed columns [from, from + width), blanks around it removed.
@@ -1071,7 +870,7 @@ TEST_F(SampleHost, OverviewGivesEachNodesReportFigures) {
   WriteFile(drive / "MAILOUT/GCONSOL.CTL", control);
   const fs::path page = root_ / "overview.html";
   auto before = Files(drive);
-  std::string output = RunIn(drive, "--overview --html '" + page.string() + "'");
+  std::string output = RunIn(drive, {"--overview", "--html", page.string()});
   EXPECT_EQ(Files(drive), before);
   EXPECT_EQ(output, Golden("sample_overview.txt"));
 
@@ -1083,8 +882,8 @@ TEST_F(SampleHost, OverviewGivesEachNodesReportFigures) {
   for (const std::string& row : nodes) {
     const std::string address = Column(row, 2, 7);
     const std::string report =
-        RunIn(drive, "--report " + std::to_string(std::stoi(address.substr(0, 3))) + "/" +
-                         std::to_string(std::stoi(address.substr(4))));
+        RunIn(drive, {"--report", std::to_string(std::stoi(address.substr(0, 3))) + "/" +
+                                      std::to_string(std::stoi(address.substr(4)))});
     EXPECT_NE(report.find("  REPORT FOR " + address + " -> " + Column(row, 11, 22)),
               std::string::npos)
         << row;
@@ -1202,7 +1001,7 @@ TEST_F(SampleHost, OverviewGivesEachNodesReportFigures) {
 TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
   fs::path v16 = Build("16");
   auto before = Files(v16);
-  std::string preview = RunIn(v16, "--dry-run");
+  std::string preview = RunIn(v16, {"--dry-run"});
   EXPECT_EQ(Files(v16), before);
   EXPECT_NE(preview.find("---- Msg # 12 "), std::string::npos);
   EXPECT_NE(preview.find("To:      Sysop\nSubject: 370/500 - KOV ECHOMAIL REPORT\n"),
@@ -1210,21 +1009,22 @@ TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
 }
 
 TEST_F(SampleHost, LargeHostsComeFromTheSeedAndEveryRequestIsAnswered) {
-  auto build = [&](const std::string& name, const std::string& options) {
+  auto build = [&](const std::string& name, std::vector<std::string> options) {
     fs::path drive = root_ / name;
-    std::string command = std::string(KOVISK_SAMPLE_HOST_BINARY) + " build '" + drive.string() +
-                          "' --date 12-23-2026 " + options + " >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << options;
+    std::vector<std::string> arguments = {
+        "build", drive.string(),      "--date", "12-23-2026", "--nodes", "400",        "--echoes",
+        "30",    "--control-records", "60",     "--messages", "95",      "--requests", "12"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    Result built = RunProcess(ProcessSpec{KOVISK_SAMPLE_HOST_BINARY, arguments, {}, ""});
+    EXPECT_EQ(built.status, 0) << built.output;
     return drive;
   };
-  const std::string shape = "--nodes 400 --echoes 30 --control-records 60 --messages 95";
-  fs::path first = build("a", shape + " --requests 12 --seed 7");
-  EXPECT_EQ(Files(build("b", shape + " --requests 12 --seed 7")), Files(first));
-  EXPECT_NE(Files(build("c", shape + " --requests 12 --seed 8")), Files(first));
+  fs::path first = build("a", {"--seed", "7"});
+  EXPECT_EQ(Files(build("b", {"--seed", "7"})), Files(first));
+  EXPECT_NE(Files(build("c", {"--seed", "8"})), Files(first));
 
   for (const char* version : {"15", "16"}) {
-    fs::path drive =
-        build(std::string("v") + version, shape + " --requests 12 --version " + version);
+    fs::path drive = build(std::string("v") + version, {"--version", version});
     std::string output = RunIn(drive);
     size_t answered = 0;
     for (size_t at = output.find("Net/Node: "); at != std::string::npos;
@@ -1237,3 +1037,4 @@ TEST_F(SampleHost, LargeHostsComeFromTheSeedAndEveryRequestIsAnswered) {
 }
 
 }  // namespace
+}  // namespace kovisk::test_support

@@ -1,12 +1,12 @@
 #include "platform/clock.h"
 
-#include <sys/time.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#include "platform/clock_system.h"
 
 namespace kovisk::platform {
 
@@ -14,7 +14,7 @@ namespace {
 
 LocalTime FromTimeT(std::time_t seconds, int hundredths) {
   std::tm parts{};
-  localtime_r(&seconds, &parts);
+  internal::LocalTimeOf(seconds, parts);
   LocalTime local;
   local.year = parts.tm_year + 1900;
   local.month = parts.tm_mon + 1;
@@ -41,15 +41,16 @@ SystemClock::SystemClock(const Environment& environment) {
   if (errno == ERANGE) return;
   std::time_t seconds = static_cast<std::time_t>(value);
   std::tm parts{};
-  if (static_cast<long long>(seconds) != value || localtime_r(&seconds, &parts) == nullptr) return;
+  if (static_cast<long long>(seconds) != value || !internal::LocalTimeOf(seconds, parts)) return;
   fixed_epoch_ = value;
 }
 
 LocalTime SystemClock::Now() {
   if (fixed_epoch_) return FromTimeT(static_cast<std::time_t>(*fixed_epoch_), 0);
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  return FromTimeT(now.tv_sec, static_cast<int>(now.tv_usec / 10000));
+  std::time_t seconds = 0;
+  int hundredths = 0;
+  internal::SystemTimeNow(seconds, hundredths);
+  return FromTimeT(seconds, hundredths);
 }
 
 double SystemClock::ElapsedSeconds() {

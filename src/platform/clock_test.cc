@@ -1,14 +1,16 @@
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <array>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
 #include "testing/map_environment.h"
+#include "testing/process.h"
+#include "testing/test_support.h"
 
 namespace kovisk::platform {
 namespace {
@@ -17,21 +19,11 @@ namespace {
 class ClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* tz = ::getenv("TZ")) saved_tz_ = tz;
+    if (const char* tz = std::getenv("TZ")) saved_tz_ = tz;
     UseZone("UTC");
   }
-  void TearDown() override {
-    if (saved_tz_) {
-      ::setenv("TZ", saved_tz_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  static void UseZone(const char* zone) {
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
+  void TearDown() override { test_support::SetTimeZone(saved_tz_); }
+  static void UseZone(const char* zone) { test_support::SetTimeZone(std::string(zone)); }
 
   std::optional<std::string> saved_tz_;
 };
@@ -72,9 +64,9 @@ TEST_F(ClockTest, SourceDateEpochIsShownInLocalTime) {
 TEST_F(ClockTest, AnythingButPlainDigitsLeavesTheRealClock) {
   for (const char* epoch : {static_cast<const char*>(nullptr), "", "abc", "12x", "-5", " 5", "+5",
                             "1.5", "99999999999999999999999", "9000000000000000000"}) {
-    std::time_t before = ::time(nullptr);
+    std::time_t before = std::time(nullptr);
     LocalTime now = NowWith(epoch);
-    std::time_t after = ::time(nullptr);
+    std::time_t after = std::time(nullptr);
     std::tm parts{};
     parts.tm_year = now.year - 1900;
     parts.tm_mon = now.month - 1;
@@ -82,7 +74,7 @@ TEST_F(ClockTest, AnythingButPlainDigitsLeavesTheRealClock) {
     parts.tm_hour = now.hour;
     parts.tm_min = now.minute;
     parts.tm_sec = now.second;
-    std::time_t shown = ::timegm(&parts);
+    std::time_t shown = test_support::UtcSeconds(parts);
     const char* name = epoch == nullptr ? "(unset)" : epoch;
     EXPECT_GE(shown, before - 1) << name;
     EXPECT_LE(shown, after) << name;

@@ -1,7 +1,8 @@
 #include "platform/code_page.h"
 
-#include <iconv.h>
+#include <utility>
 
+#include "platform/code_page_system.h"
 #include "platform/console.h"
 
 namespace kovisk::platform {
@@ -21,28 +22,11 @@ const CodePage& CodePage::Cp437() {
 std::optional<CodePage> CodePage::Load(int number) {
   if (number == 437) return Cp437();
   if (number != 850 && number != 852 && number != 866) return std::nullopt;
-  const std::string name = "CP" + std::to_string(number);
-  iconv_t converter = ::iconv_open("UTF-8", name.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::optional<std::array<std::string, 128>> upper = internal::UpperHalfOf(number);
+  if (!upper) return std::nullopt;
   CodePage page;
   page.number_ = number;
-  bool complete = true;
-  for (int byte = 128; byte < 256 && complete; ++byte) {
-    char in = static_cast<char>(byte);
-    char out[8];
-    char* in_next = &in;
-    char* out_next = out;
-    size_t in_left = 1, out_left = sizeof out;
-    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    if (::iconv(converter, &in_next, &in_left, &out_next, &out_left) == static_cast<size_t>(-1) ||
-        in_left != 0) {
-      complete = false;
-    } else {
-      page.upper_[static_cast<size_t>(byte - 128)].assign(out, static_cast<size_t>(out_next - out));
-    }
-  }
-  ::iconv_close(converter);
-  if (!complete) return std::nullopt;
+  page.upper_ = std::move(*upper);
   return page;
 }
 

@@ -1,6 +1,7 @@
 #ifndef KOVISK_PLATFORM_CONSOLE_H_
 #define KOVISK_PLATFORM_CONSOLE_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,10 +35,16 @@ class Terminal {
   virtual void WaitForKey() = 0;
 };
 
-// Standard output and standard input.
+// Standard output and standard input, in the form the system offers them (a terminal on
+// POSIX, a console on Windows, where line ends go out as CR LF and colours need the console's
+// virtual-terminal mode, which is set for the run and put back at its end).
 class StandardTerminal : public Terminal {
  public:
   StandardTerminal();
+  ~StandardTerminal() override;
+  StandardTerminal(const StandardTerminal&) = delete;
+  StandardTerminal& operator=(const StandardTerminal&) = delete;
+
   void Emit(std::string_view bytes) override;
   void Flush() override;
   bool OutputIsTerminal() const override { return output_is_terminal_; }
@@ -45,8 +52,11 @@ class StandardTerminal : public Terminal {
   void WaitForKey() override;
 
  private:
-  bool output_is_terminal_;
-  bool interactive_;
+  struct SystemState;  // what the system's form needs to put the terminal back
+
+  bool output_is_terminal_ = false;
+  bool interactive_ = false;
+  std::unique_ptr<SystemState> system_;
 };
 
 // Standard error: the notices and hints that are not part of the console transcript.

@@ -11,6 +11,14 @@
 
 namespace kovisk::platform {
 
+// When a directory last changed, and which directory it is.
+struct DirectoryStamp {
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  uint64_t id = 0;
+  bool operator==(const DirectoryStamp&) const = default;
+};
+
 // The listings of the host directories one run has searched for a name ignoring case, so that a
 // name that is not there as written (a work file that is not there yet, a name in other case)
 // does not cost a read of the whole directory at every open. A listing is read again when the
@@ -19,32 +27,27 @@ namespace kovisk::platform {
 class DirectoryCache {
  public:
   // The first entry of `dir` in byte order whose name matches `name` ignoring ASCII case, as
-  // dir + "/" + entry; nothing when none does or the directory cannot be listed.
+  // the host path of that entry in `dir`; nothing when none does or the directory cannot be
+  // listed.
   std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name);
 
   // Enters what the run just did to `path` (created, renamed from or to, deleted) into the
   // listing of its directory, when that is kept: the name is listed when `path` exists now.
   void Changed(const std::string& path);
 
-  // The directory with symbolic links, "." and ".." resolved and without a trailing "/",
-  // worked out once per directory text; the text itself (less trailing "/") when the system
-  // cannot resolve it.
+  // The directory with symbolic links, "." and ".." resolved and without a trailing separator,
+  // worked out once per directory text; the text itself (less trailing separators) when the
+  // system cannot resolve it.
   const std::string& Canonical(const std::string& dir);
 
  private:
-  struct Stamp {
-    int64_t seconds = 0;
-    int64_t nanoseconds = 0;
-    uint64_t inode = 0;
-    bool operator==(const Stamp&) const = default;
-  };
+  using Stamp = DirectoryStamp;
   struct Listing {
     Stamp stamp;
     // (name in capitals, name) for every entry: the first pair of a folded name is its match.
     std::set<std::pair<std::string, std::string>> names;
   };
 
-  static std::optional<Stamp> StampOf(const std::string& dir);
   static std::optional<Listing> Read(const std::string& dir);
 
   std::map<std::string, Listing, std::less<>> listings_;

@@ -1,20 +1,10 @@
 #include "platform/environment.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace kovisk::platform {
-
-std::optional<std::string> ProcessEnvironment::Get(std::string_view name) const {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
 
 std::optional<std::string> ReadHostFile(const std::string& host_path, std::string& problem) {
   std::FILE* file = std::fopen(host_path.c_str(), "rb");
@@ -31,17 +21,6 @@ std::optional<std::string> ReadHostFile(const std::string& host_path, std::strin
   std::fclose(file);
   if (failed) return std::nullopt;
   return content;
-}
-
-long ProcessId() { return static_cast<long>(::getpid()); }
-
-std::string WorkingDirectory() {
-  std::vector<char> buffer(4096);
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
-    buffer.resize(buffer.size() * 2);
-  }
-  return std::string(buffer.data());
 }
 
 }  // namespace kovisk::platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovisk::platform {
 
@@ -19,6 +20,10 @@ class ProcessEnvironment : public Environment {
  public:
   std::optional<std::string> Get(std::string_view name) const override;
 };
+
+// The program's arguments after its name, as the user typed them: on Windows read from the
+// system's own UTF-16 command line and given as UTF-8, like the environment's values.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Reads the whole host file at `host_path`. Nothing when it cannot be read; then `problem`
 // says why.

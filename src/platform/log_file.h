@@ -1,6 +1,7 @@
 #ifndef KOVISK_PLATFORM_LOG_FILE_H_
 #define KOVISK_PLATFORM_LOG_FILE_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ class AppendingLogFile : public LogFile {
 
  private:
   std::string host_path_;
-  int fd_ = -1;
+  // The open file, a descriptor or a handle as the system gives it; -1 before the first line.
+  intptr_t file_ = -1;
 };
 
 // Keeps the lines, for tests; can be told to refuse them.

@@ -28,18 +28,21 @@ enum class SystemCall { kWrite, kSync, kClose };
 // the call fails with instead (a failed close then leaves the file open).
 using SystemCallFault = std::function<int(SystemCall call, const std::string& host_path)>;
 
-// Maps an errno value to the failure code the program reports. The one place that knows errno.
+// Maps an errno value (POSIX) or a GetLastError() value (Windows) to the failure code the
+// program reports; each system's file layer has its own, the one place that knows its numbers.
 FailureCode FailureCodeFromErrno(int error, Refusal refusal);
+FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal);
 
 // The host's files, reached through the DOS path texts the program computes:
 // - "\" and "/" separate components; empty components are dropped.
 // - A text beginning with "/" is a host absolute path (texts read from host files never reach
-//   here so; see HostFileText).
+//   here so; see HostFileText). On Windows it is rooted on the working directory's drive.
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
-//   unmapped drive is failure 76.
+//   unmapped drive is the Windows drive of that letter, and failure 76 on other systems.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
-//   directory holds the working directory (the longest such); when none does, the home drive
-//   when it is mapped, otherwise "/".
+//   directory holds the working directory (the longest such); when none does, on Windows the
+//   working directory's own drive unless its letter is mapped elsewhere, then the home drive
+//   when it is mapped, otherwise the host root ("/").
 // - Any other text is relative to the working directory.
 // - "." components are dropped; ".." goes back one directory but never above the root of
 //   its drive ("C:\..\X" is "C:\X"); a relative text climbs from the working directory up
@@ -72,8 +75,9 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
   void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
-  // An advisory lock (flock) on the whole file, which closing another descriptor of it does
-  // not drop; it is polled while another process holds it.
+  // An advisory lock on the whole file (flock; on Windows LockFileEx on one byte far past its
+  // end, so the records stay free to read and write), which closing another descriptor of it
+  // does not drop; it is polled while another process holds it.
   std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                           std::chrono::milliseconds wait) override;
   // The host path of the file: the one of an existing file, otherwise the directory's with
@@ -94,8 +98,11 @@ class RealFileSystem : public FileSystem {
     std::string canonical_root;  // the same as the system names it
   };
   // The mapped drive whose directory holds the working directory (the longest such); when none
-  // does, the home drive when it is mapped, otherwise the host root "/".
+  // does, the working directory's own Windows drive when no mapping takes its letter, then the
+  // home drive when it is mapped, otherwise the host root.
   CurrentDrive FindCurrentDrive() const;
+  // The root of the host system that the working directory lies under ("/", "C:\").
+  std::string HostRoot() const;
   // The directories from the current drive's root down to the working directory.
   std::vector<std::string> WorkingDirectoryChain() const;
   // What to do about a directory missing on the way to `dos_path`, which Resolve began at

@@ -1,17 +1,16 @@
 #include "platform/real_file_system.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
+#include <system_error>
 #include <vector>
 
+#include "platform/real_file_system_fixture.h"
 #include "testing/map_environment.h"
 #include "testing/test_support.h"
 
@@ -21,60 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::CodeOf;
-
-// A fresh host directory tree, removed again when the test ends:
-//   c/GT/MM/MM.CNF  c/dup/{ABC,Abc,abc}  c/dir.bbs/  d/work/x.txt  d/work/sub/Local.dat
-class RealFileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kovisk-rfs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    Put("c/GT/MM/MM.CNF", "cnf");
-    Put("c/dup/ABC", "upper");
-    Put("c/dup/Abc", "mixed");
-    Put("c/dup/abc", "lower");
-    fs::create_directories(Host("c/dir.bbs"));
-    Put("d/work/x.txt", "x");
-    Put("d/work/sub/Local.dat", "local");
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
-
-  void Put(const std::string& relative, const std::string& content) const {
-    fs::create_directories(fs::path(Host(relative)).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << content;
-  }
-
-  std::string Get(const std::string& relative) const {
-    std::ifstream in(Host(relative), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::set<std::string> Names(const std::string& relative) const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Host(relative))) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
-  // Drives C and D, and E inside D; the working directory lies inside E, so E is current.
-  RealFileSystem Standard() const {
-    return RealFileSystem({{'C', Host("c")}, {'D', Host("d")}, {'E', Host("d/work")}},
-                          Host("d/work/sub"));
-  }
-
-  std::string root_;
-};
-
-std::string ReadAll(InputFile& file) {
-  std::string all;
-  char buffer[7];
-  while (size_t got = file.Read(buffer, sizeof buffer)) all.append(buffer, got);
-  return all;
-}
+using test_support::ReadAll;
+using test_support::RealFileSystemTest;
 
 TEST_F(RealFileSystemTest, ResolvesDosTextsToHostFiles) {
   struct Case {
@@ -108,44 +55,52 @@ TEST_F(RealFileSystemTest, ResolvesDosTextsToHostFiles) {
   };
   RealFileSystem files = Standard();
   for (const Case& c : cases) {
+    // Where names ignore case, the three names in "dup" are one file.
+    if (names_ignore_case_ && c.host.find("dup/") != std::string::npos) continue;
     RealFileSystem::HostPath resolved = files.Resolve(c.dos);
-    EXPECT_EQ(resolved.path, Host(c.host)) << c.dos;
+    EXPECT_EQ(Key(resolved.path), Key(Host(c.host))) << c.dos;
     EXPECT_EQ(resolved.exists, c.exists) << c.dos;
   }
 }
 
-TEST_F(RealFileSystemTest, HostAbsolutePathsIgnoreTheDrives) {
-  RealFileSystem files = Standard();
+TEST_F(RealFileSystemTest, HostPathsWhoseDriveIsNotMappedReachTheHostFile) {
+  // "/tmp/..." is a host path on POSIX; on Windows "C:\\..." is one too when no KOVISK_DRIVE_C
+  // is set, for the drive is then the Windows drive itself.
+  RealFileSystem files({{'M', Host("c")}}, Host("d/work"));
   RealFileSystem::HostPath resolved = files.Resolve(root_ + "/c/gt/MM/mm.cnf");
-  EXPECT_EQ(resolved.path, Host("c/GT/MM/MM.CNF"));
+  EXPECT_EQ(Key(resolved.path), Key(Host("c/GT/MM/MM.CNF")));
   EXPECT_TRUE(resolved.exists);
+}
 
-  // A text read from a host file lies on the current drive, as DOS reads it.
+TEST_F(RealFileSystemTest, TextsFromHostFilesLieOnTheCurrentDrive) {
+  // As DOS reads a leading "/".
+  RealFileSystem files = Standard();
   EXPECT_EQ(CodeOf([&] { files.Resolve(HostFileText(root_ + "/c/gt/MM/mm.cnf")); }), 76);
-  resolved = files.Resolve(HostFileText("/SUB/LOCAL.DAT"));
-  EXPECT_EQ(resolved.path, Host("d/work/sub/Local.dat"));
+  RealFileSystem::HostPath resolved = files.Resolve(HostFileText("/SUB/LOCAL.DAT"));
+  EXPECT_EQ(Key(resolved.path), Key(Host("d/work/sub/Local.dat")));
   EXPECT_EQ(CodeOf([&] { files.Resolve(HostFileText("/../../etc/passwd")); }), 76);
   EXPECT_EQ(HostFileText("C:/GT/"), "C:/GT/");
 }
 
 TEST_F(RealFileSystemTest, RootedTextsWithoutACurrentDriveLieUnderTheHostRoot) {
-  RealFileSystem files({{'C', Host("c")}}, Host("d/work"));
-  std::string rooted = root_;
+  RealFileSystem files({{'M', Host("c")}}, Host("d/work"));
+  // The root's path without its drive: "\\tmp\\...", "\\users\\...".
+  std::string rooted = root_.substr(root_.find_first_of("/\\"));
   for (char& c : rooted) {
     if (c == '/') c = '\\';
   }
   RealFileSystem::HostPath resolved = files.Resolve(rooted + "\\C\\GT\\MM\\MM.CNF");
-  EXPECT_EQ(resolved.path, Host("c/GT/MM/MM.CNF"));
+  EXPECT_EQ(Key(resolved.path), Key(Host("c/GT/MM/MM.CNF")));
   EXPECT_TRUE(resolved.exists);
 }
 
 TEST_F(RealFileSystemTest, WithoutACurrentDriveRootedTextsTakeTheHomeDrive) {
   // Started outside every drive, as from cron in the home directory.
   RealFileSystem outside({{'C', Host("c")}, {'D', Host("d")}}, "/", 'C');
-  EXPECT_EQ(outside.Resolve("\\gt\\mm\\mm.cnf").path, Host("c/GT/MM/MM.CNF"));
+  EXPECT_EQ(Key(outside.Resolve("\\gt\\mm\\mm.cnf").path), Key(Host("c/GT/MM/MM.CNF")));
   // A working directory inside a drive wins over the home drive.
   RealFileSystem inside({{'C', Host("c")}, {'D', Host("d/work")}}, Host("d/work/sub"), 'C');
-  EXPECT_EQ(inside.Resolve("\\SUB\\LOCAL.DAT").path, Host("d/work/sub/Local.dat"));
+  EXPECT_EQ(Key(inside.Resolve("\\SUB\\LOCAL.DAT").path), Key(Host("d/work/sub/Local.dat")));
   // A home drive that is not mapped leaves the host root, where there is no \GT.
   RealFileSystem unmapped({{'C', Host("c")}}, "/", 'Q');
   EXPECT_THROW(unmapped.Resolve("\\GT\\MM\\MM.CNF"), Failure);
@@ -196,14 +151,16 @@ TEST_F(RealFileSystemTest, CurrentDriveMatchesWholeDirectoriesOnly) {
   // trailing slash of D's directory does not matter.
   RealFileSystem files({{'D', Host("d/")}, {'F', Host("d/wor")}}, Host("d/work"));
   RealFileSystem::HostPath resolved = files.Resolve("\\WORK\\X.TXT");
-  EXPECT_EQ(resolved.path, Host("d/work/x.txt"));
+  EXPECT_EQ(Key(resolved.path), Key(Host("d/work/x.txt")));
   EXPECT_TRUE(resolved.exists);
 }
 
 TEST_F(RealFileSystemTest, CurrentDriveIsFoundThroughSymbolicLinks) {
   // The working directory names the real directories, the drive a link to them, or the
   // other way round.
-  fs::create_directory_symlink(Host("d"), Host("link"));
+  std::error_code error;
+  fs::create_directory_symlink(Host("d"), Host("link"), error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   RealFileSystem linked_drive({{'C', Host("c")}, {'D', Host("link")}}, Host("d/work"));
   RealFileSystem::HostPath resolved = linked_drive.Resolve("\\WORK\\X.TXT");
   EXPECT_EQ(resolved.path, Host("link/work/x.txt"));
@@ -292,61 +249,21 @@ TEST_F(RealFileSystemTest, OpenForWritingCreatesWithTheNameAsWrittenAndTruncates
   EXPECT_EQ(CodeOf([&] { files.OpenForWriting("C:\\NOPE\\X"); }), 76);
 }
 
-TEST_F(RealFileSystemTest, WorkFileIsCreatedNewNeverThroughALink) {
+TEST_F(RealFileSystemTest, BytesGoThroughUnchanged) {
+  // No line-end or end-of-file translation anywhere: records and bundles are bytes.
+  const std::string bytes("A\r\nB\nC\r\x1a\0D\r\n", 12);
   RealFileSystem files = Standard();
-  Put("c/victim", "keep me");
-  struct Case {
-    const char* what;
-    std::function<void()> lay_out;
-  } cases[] = {
-      {"a link to another file", [&] { fs::create_symlink(Host("c/victim"), Host("c/TEMP.BAK")); }},
-      {"a link to nowhere", [&] { fs::create_symlink(Host("c/gone"), Host("c/TEMP.BAK")); }},
-      {"a link in a loop", [&] { fs::create_symlink(Host("c/TEMP.BAK"), Host("c/TEMP.BAK")); }},
-      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(Host("c/TEMP.BAK").c_str(), 0666), 0); }},
-      {"an old work file", [&] { Put("c/temp.bak", "old work"); }},
-      {"nothing", [] {}},
-  };
-  for (const Case& c : cases) {
-    c.lay_out();
-    std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK");
-    work->Write("new work");
-    work->Close();
-    std::string name = fs::exists(Host("c/temp.bak")) ? "c/temp.bak" : "c/TEMP.BAK";
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Host(name)))) << c.what;
-    EXPECT_EQ(Get(name), "new work") << c.what;
-    EXPECT_EQ(Get("c/victim"), "keep me") << c.what;
-    EXPECT_FALSE(fs::exists(Host("c/gone"))) << c.what;
-    fs::remove(Host(name));
-  }
-  EXPECT_EQ(CodeOf([&] { files.CreateWorkFile("C:\\DIR.BBS"); }), 75);
-  EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
-}
-
-TEST_F(RealFileSystemTest, OpenForWritingRewritesTheSameFileInPlace) {
-  RealFileSystem files = Standard();
-  fs::create_symlink(Host("c/GT/MM/MM.CNF"), Host("c/linked.cnf"));
-  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\LINKED.CNF");
-  file->Write("rewritten");
-  file->Close();
-  EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "rewritten");
-}
-
-TEST_F(RealFileSystemTest, FilesThatAreNoRegularFilesFailWithoutBlocking) {
-  RealFileSystem files = Standard();
-  ASSERT_EQ(::mkfifo(Host("c/FIFO").c_str(), 0666), 0);
-  fs::create_symlink(Host("c/LOOP2"), Host("c/LOOP1"));
-  fs::create_symlink(Host("c/LOOP1"), Host("c/LOOP2"));
-  const std::vector<std::string> paths = {"C:\\FIFO", "/dev/null", "/dev/full", "C:\\LOOP1",
-                                          "C:\\LOOP1\\X"};
-  for (const std::string& path : paths) {
-    EXPECT_EQ(CodeOf([&] { files.OpenForReading(path, IfMissing::kReturnNull); }), 75) << path;
-    EXPECT_EQ(CodeOf([&] { files.OpenForWriting(path); }), 75) << path;
-    for (RecordAccess access : {RecordAccess::kRead, RecordAccess::kReadWriteOrLess}) {
-      EXPECT_EQ(CodeOf([&] { files.OpenRecordFile(path, access, IfMissing::kCreate); }), 75)
-          << path;
-    }
-  }
-  EXPECT_EQ(fs::status(Host("c/FIFO")).type(), fs::file_type::fifo);
+  std::unique_ptr<OutputFile> out = files.OpenForWriting("C:\\BYTES");
+  out->Write(bytes);
+  out->Close();
+  EXPECT_EQ(Get("c/BYTES"), bytes);
+  EXPECT_EQ(ReadAll(*files.OpenForReading("C:\\BYTES", IfMissing::kFail)), bytes);
+  std::unique_ptr<RecordFile> record =
+      files.OpenRecordFile("C:\\BYTES", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
+  record->WriteAt(12, "\n\r");
+  char buffer[16];
+  EXPECT_EQ(std::string(buffer, record->ReadAt(0, buffer, sizeof buffer)), bytes + "\n\r");
+  EXPECT_EQ(record->Length(), 14u);
 }
 
 TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
@@ -495,7 +412,9 @@ TEST_F(RealFileSystemTest, LockIsExclusiveUntilDroppedAndSurvivesOtherDescriptor
 TEST_F(RealFileSystemTest, Delete) {
   RealFileSystem files = Standard();
   files.Delete("c:\\dup\\abc");
-  EXPECT_EQ(Names("c/dup"), (std::set<std::string>{"ABC", "Abc"}));
+  if (!names_ignore_case_) {
+    EXPECT_EQ(Names("c/dup"), (std::set<std::string>{"ABC", "Abc"}));
+  }
   EXPECT_EQ(CodeOf([&] { files.Delete("C:\\GT\\MISSING"); }), 53);
   EXPECT_EQ(CodeOf([&] { files.Delete("C:\\NOPE\\X"); }), 76);
   EXPECT_EQ(CodeOf([&] { files.Delete("C:\\DIR.BBS"); }), 75);
@@ -520,6 +439,7 @@ TEST_F(RealFileSystemTest, ReplaceRenamesOverAnExistingFile) {
 }
 
 TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryTime) {
+  if (names_ignore_case_) GTEST_SKIP() << "the file system itself finds names in any case";
   RealFileSystem files = Standard();
   const fs::path dup = Host("c/dup");
   const auto listed_time = fs::last_write_time(dup);
@@ -545,26 +465,6 @@ TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryT
   fs::last_write_time(dup, listed_time + std::chrono::seconds(10));
   EXPECT_EQ(files.Resolve("C:\\DUP\\LATER.TMP").path, Host("c/dup/Later.Tmp"));
   EXPECT_EQ(files.Resolve("C:\\DUP\\hidden.tmp").path, Host("c/dup/Hidden.Tmp"));
-}
-
-TEST(FailureCodeFromErrnoTest, MapsErrnoToTheReportedCodes) {
-  struct Case {
-    int error;
-    int open_code;
-    int delete_code;
-  } cases[] = {
-      {ENOENT, 53, 53}, {ENOTDIR, 76, 76}, {EISDIR, 75, 75}, {ENOSPC, 61, 61},
-      {EMFILE, 67, 67}, {ENFILE, 67, 67},  {EIO, 57, 57},    {ENAMETOOLONG, 64, 64},
-      {EACCES, 70, 75}, {EPERM, 70, 75},   {EROFS, 70, 75},  {EXDEV, 74, 74},
-      {EDQUOT, 61, 61}, {ELOOP, 75, 75},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kOpen)), c.open_code)
-        << c.error;
-    EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kDeleteOrRename)),
-              c.delete_code)
-        << c.error;
-  }
 }
 
 }  // namespace

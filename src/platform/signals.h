@@ -11,7 +11,8 @@ class StopRequest {
   virtual bool Requested() const = 0;
 };
 
-// Catches SIGINT (Ctrl-C), SIGTERM and SIGHUP while it lives: a caught signal only marks the
+// Catches SIGINT (Ctrl-C), SIGTERM and SIGHUP while it lives (on Windows Ctrl-C, Ctrl-Break and
+// the closing of the console, through SetConsoleCtrlHandler): a caught signal only marks the
 // run to stop, so the request in hand is finished first. Only one may exist at a time.
 class StopSignals : public StopRequest {
  public:
@@ -23,8 +24,8 @@ class StopSignals : public StopRequest {
   bool Requested() const override;
 
   // When one of the signals was caught, ends the process by it with its default action, so
-  // that the caller sees the run ended by that signal; returns otherwise. Output still
-  // buffered must be pushed out first.
+  // that the caller sees the run ended by that signal (on Windows with the status of a process
+  // that Ctrl-C ended); returns otherwise. Output still buffered must be pushed out first.
   void EndIfCaught();
 };
 

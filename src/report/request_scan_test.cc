@@ -1,7 +1,6 @@
 #include "report/request_scan.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -294,9 +293,7 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
 class RealDiskScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kovisk-scan-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = test_support::NewTemporaryDirectory("kovisk-scan");
     settings_.home_directory = "C:\\GT\\";
     settings_.routing_file_name = "ROUTING.BBS";
     settings_.netmail_directory = "C:\\GT\\NETMAIL\\";

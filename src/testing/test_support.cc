@@ -1,6 +1,10 @@
 #include "testing/test_support.h"
 
+#include <random>
+#include <system_error>
+
 #include "platform/failure.h"
+#include "testing/process.h"
 
 namespace kovisk::test_support {
 
@@ -56,5 +60,53 @@ std::string Lines(std::initializer_list<std::string> lines) {
 }
 
 std::string SlotMarker(int slot) { return std::string("\x18SOM") + static_cast<char>('0' + slot); }
+
+}  // namespace kovisk::test_support
+
+namespace kovisk::test_support {
+
+std::filesystem::path NewTemporaryDirectory(std::string_view prefix) {
+  namespace fs = std::filesystem;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (;;) {
+    fs::path candidate = base / (std::string(prefix) + "-" + std::to_string(random() % 1000000000));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) return candidate;
+    if (error) throw fs::filesystem_error("cannot make a temporary directory", candidate, error);
+  }
+}
+
+std::time_t UtcSeconds(const std::tm& parts) {
+  // Days from the civil calendar (proleptic Gregorian), years counted from March.
+  long long year = parts.tm_year + 1900LL;
+  long long month = parts.tm_mon + 1LL;
+  year -= month <= 2 ? 1 : 0;
+  long long era = (year >= 0 ? year : year - 399) / 400;
+  long long year_of_era = year - era * 400;
+  long long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + parts.tm_mday - 1;
+  long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  long long days = era * 146097 + day_of_era - 719468;
+  return static_cast<std::time_t>(days * 86400 + parts.tm_hour * 3600LL + parts.tm_min * 60LL +
+                                  parts.tm_sec);
+}
+
+std::string WithNewlines(std::string text) {
+  const std::string_view line_end = kConsoleLineEnd;
+  if (line_end == "\n") return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t start = 0;;) {
+    size_t found = text.find(line_end, start);
+    if (found == std::string::npos) {
+      out.append(text, start);
+      return out;
+    }
+    out.append(text, start, found - start);
+    out += '\n';
+    start = found + line_end.size();
+  }
+}
 
 }  // namespace kovisk::test_support

@@ -2,6 +2,8 @@
 #define KOVISK_TESTING_TEST_SUPPORT_H_
 
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -38,6 +40,13 @@ std::string Lines(std::initializer_list<std::string> lines);
 
 // A bundle's slot marker line text: byte 24, "SOM" and the slot digit.
 std::string SlotMarker(int slot);
+
+// Makes a new empty directory under the system's temporary directory, named from `prefix`;
+// the caller removes it.
+std::filesystem::path NewTemporaryDirectory(std::string_view prefix);
+
+// The seconds since 1970 of a date and time of day in UTC (the fields as std::mktime reads them).
+std::time_t UtcSeconds(const std::tm& parts);
 
 }  // namespace kovisk::test_support
 

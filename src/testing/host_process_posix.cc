@@ -1,5 +1,3 @@
-#include "testing/host_process.h"
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "testing/host_process.h"
 
 namespace kovisk::test_support {
 

@@ -1,5 +1,3 @@
-#include "platform/host_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/failure.h"
+#include "platform/host_file.h"
 #include "platform/real_file_system.h"
 
 namespace kovisk::platform {

@@ -1,0 +1,93 @@
+#include "platform/buffered_output_file.h"
+
+namespace kovisk::platform {
+
+BufferedOutputFile::BufferedOutputFile(std::unique_ptr<OutputChannel> channel,
+                                       std::shared_ptr<const SystemCallFault> fault,
+                                       std::string dos_path, std::string host_path)
+    : channel_(std::move(channel)),
+      fault_(std::move(fault)),
+      dos_path_(std::move(dos_path)),
+      host_path_(std::move(host_path)) {}
+
+BufferedOutputFile::~BufferedOutputFile() {
+  if (!channel_) return;
+  try {
+    Flush();
+  } catch (const Failure&) {
+    // Closing quietly: what the disk does not take now is lost with the file.
+  }
+  try {
+    channel_->Close();
+  } catch (const Failure&) {
+  }
+}
+
+void BufferedOutputFile::CheckFault(SystemCall call) const {
+  if (!fault_ || !*fault_) return;
+  if (int error = (*fault_)(call, host_path_)) {
+    throw Failure(FailureCodeFromErrno(error, Refusal::kOpen));
+  }
+}
+
+void BufferedOutputFile::Write(std::string_view bytes) {
+  PathScope scope(dos_path_, host_path_);
+  if (!channel_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  // A piece that does not fit pushes the earlier ones out first; when that fails the piece
+  // is not taken.
+  if (!buffer_.empty() && buffer_.size() + bytes.size() > kBufferSize) Flush();
+  if (bytes.size() < kBufferSize) {
+    buffer_.append(bytes);
+    return;
+  }
+  WriteOut(bytes.data(), bytes.size());
+}
+
+void BufferedOutputFile::Sync() {
+  PathScope scope(dos_path_, host_path_);
+  if (!channel_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  Flush();
+  CheckFault(SystemCall::kSync);
+  channel_->Sync();
+}
+
+void BufferedOutputFile::Close() {
+  if (!channel_) return;
+  PathScope scope(dos_path_, host_path_);
+  Flush();
+  // An injected failure leaves the file open; the system's own close lets go of the file
+  // whatever it reports.
+  CheckFault(SystemCall::kClose);
+  std::unique_ptr<OutputChannel> channel = std::move(channel_);
+  channel->Close();
+}
+
+void BufferedOutputFile::WriteOut(const char* data, size_t size, size_t* written) {
+  size_t done = 0;
+  try {
+    while (done < size) {
+      CheckFault(SystemCall::kWrite);
+      size_t n = channel_->Write(data + done, size - done);
+      if (n == 0) throw Failure(FailureCode::kDiskFull);
+      done += n;
+    }
+  } catch (const Failure&) {
+    if (written) *written = done;
+    throw;
+  }
+  if (written) *written = done;
+}
+
+void BufferedOutputFile::Flush() {
+  if (buffer_.empty()) return;
+  size_t written = 0;
+  try {
+    WriteOut(buffer_.data(), buffer_.size(), &written);
+  } catch (const Failure&) {
+    buffer_.erase(0, written);
+    throw;
+  }
+  buffer_.clear();
+}
+
+}  // namespace kovisk::platform

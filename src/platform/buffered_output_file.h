@@ -1,0 +1,64 @@
+#ifndef KOVISK_PLATFORM_BUFFERED_OUTPUT_FILE_H_
+#define KOVISK_PLATFORM_BUFFERED_OUTPUT_FILE_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/real_file_system.h"
+
+namespace kovisk::platform {
+
+// An open file as the system writes it, below the buffer of a BufferedOutputFile. Each call
+// fails by throwing Failure with the code of the system's error.
+class OutputChannel {
+ public:
+  virtual ~OutputChannel() = default;
+  // Writes up to `size` bytes (size > 0); returns how many the system took, 0 when it took
+  // none without an error.
+  virtual size_t Write(const char* data, size_t size) = 0;
+  virtual void Sync() = 0;
+  // Lets go of the file whatever the system reports, then reports it.
+  virtual void Close() = 0;
+};
+
+// Bytes are kept in a buffer and reach the file in the order they were written. A failure to
+// push them out is reported with its own code when it happens, whether in Write, Sync or Close;
+// the bytes not yet in the file stay in the buffer and the file stays open, so that what is
+// written next follows them and goes out with them once the disk takes it again. The same on
+// every system; `fault` (may be null) is asked before each call of the channel, with the host
+// path, and an errno it gives fails the call instead. Its failures name the file's DOS path and
+// host path.
+class BufferedOutputFile : public OutputFile {
+ public:
+  BufferedOutputFile(std::unique_ptr<OutputChannel> channel,
+                     std::shared_ptr<const SystemCallFault> fault, std::string dos_path,
+                     std::string host_path);
+  ~BufferedOutputFile() override;
+
+  void Write(std::string_view bytes) override;
+  void Sync() override;
+  void Close() override;
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 16;
+
+  // Throws the failure that an injected fault gives `call`, if any.
+  void CheckFault(SystemCall call) const;
+  // Writes the bytes to the file; `written` says how many went before a failure, which it
+  // throws.
+  void WriteOut(const char* data, size_t size, size_t* written = nullptr);
+  void Flush();
+
+  std::unique_ptr<OutputChannel> channel_;  // null once closed
+  std::shared_ptr<const SystemCallFault> fault_;
+  std::string dos_path_;
+  std::string host_path_;
+  std::string buffer_;
+};
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_BUFFERED_OUTPUT_FILE_H_

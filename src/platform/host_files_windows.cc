@@ -1,0 +1,531 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+#include "platform/buffered_output_file.h"
+#include "platform/host_files.h"
+#include "platform/signals.h"
+#include "platform/windows_text.h"
+
+namespace kovisk::platform {
+
+FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return FailureCode::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return FailureCode::kPathNotFound;
+    case ERROR_DIRECTORY:
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return FailureCode::kPathFileAccessError;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+      return FailureCode::kDiskFull;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return FailureCode::kTooManyFiles;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_PARAMETER:
+      return FailureCode::kBadFileName;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return refusal == Refusal::kOpen ? FailureCode::kPermissionDenied
+                                       : FailureCode::kPathFileAccessError;
+    case ERROR_NOT_SAME_DEVICE:
+      return FailureCode::kRenameAcrossDisks;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_DIR_NOT_EMPTY:
+      return FailureCode::kFileAlreadyExists;
+    case ERROR_INVALID_HANDLE:
+      return FailureCode::kBadFileMode;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return FailureCode::kOutOfMemory;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+      return FailureCode::kDiskNotReady;
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+      return FailureCode::kDiskMediaError;
+    default:
+      return FailureCode::kDeviceIoError;
+  }
+}
+
+// The C runtime's errno values, which the faults injected by tests use.
+FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
+  switch (error) {
+    case ENOENT:
+      return FailureCode::kFileNotFound;
+    case ENOTDIR:
+      return FailureCode::kPathNotFound;
+    case EISDIR:
+      return FailureCode::kPathFileAccessError;
+    case ENOSPC:
+    case EFBIG:
+      return FailureCode::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return FailureCode::kTooManyFiles;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return FailureCode::kBadFileName;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return refusal == Refusal::kOpen ? FailureCode::kPermissionDenied
+                                       : FailureCode::kPathFileAccessError;
+    case EXDEV:
+      return FailureCode::kRenameAcrossDisks;
+    case EEXIST:
+      return FailureCode::kFileAlreadyExists;
+    case ENOMEM:
+      return FailureCode::kOutOfMemory;
+    default:
+      return FailureCode::kDeviceIoError;
+  }
+}
+
+namespace internal {
+
+namespace {
+
+[[noreturn]] void ThrowLastError(Refusal refusal = Refusal::kOpen) {
+  throw Failure(FailureCodeFromWindowsError(::GetLastError(), refusal));
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The host path for the Windows calls: each component converted on its own (a directory
+// named in UTF-8 may hold a file with a CP437 name), separators as "\".
+std::wstring Wide(const std::string& path) {
+  std::wstring wide;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      wide += WideFromText(std::string_view(path).substr(start, i - start));
+      if (i < path.size()) wide += L'\\';
+      start = i + 1;
+    }
+  }
+  return wide;
+}
+
+// Everything of a file is shared: other programs may read, write, rename and delete it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
+  return ::CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A handle on anything but a file on a disk (a console, a pipe, a device) is closed and 75.
+void FailIfNotDiskFile(HANDLE handle) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    throw Failure(FailureCode::kPathFileAccessError);
+  }
+}
+
+void WriteAll(HANDLE handle, const char* data, size_t size, OVERLAPPED* at) {
+  while (size > 0) {
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (!::WriteFile(handle, data, chunk, &done, at)) ThrowLastError();
+    if (done == 0) throw Failure(FailureCode::kDiskFull);
+    data += done;
+    size -= done;
+    if (at != nullptr) {
+      ULARGE_INTEGER offset;
+      offset.LowPart = at->Offset;
+      offset.HighPart = at->OffsetHigh;
+      offset.QuadPart += done;
+      at->Offset = offset.LowPart;
+      at->OffsetHigh = offset.HighPart;
+    }
+  }
+}
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+void CloseReporting(HANDLE handle) {
+  if (!::CloseHandle(handle)) ThrowLastError();
+}
+
+class WindowsInputFile : public InputFile {
+ public:
+  explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsInputFile() override { ::CloseHandle(handle_); }
+
+  size_t Read(char* buffer, size_t size) override {
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!::ReadFile(handle_, buffer, chunk, &got, nullptr)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+      ThrowLastError();
+    }
+    return got;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// An output file's handle below its buffer.
+class WindowsOutputChannel : public OutputChannel {
+ public:
+  explicit WindowsOutputChannel(HANDLE handle) : handle_(handle) {}
+  ~WindowsOutputChannel() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+
+  size_t Write(const char* data, size_t size) override {
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (!::WriteFile(handle_, data, chunk, &done, nullptr)) ThrowLastError();
+    return done;
+  }
+
+  void Sync() override {
+    if (!::FlushFileBuffers(handle_)) ThrowLastError();
+  }
+
+  void Close() override {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    CloseReporting(handle);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+std::unique_ptr<OutputFile> OutputFileOn(HANDLE handle,
+                                         std::shared_ptr<const SystemCallFault> fault,
+                                         std::string_view dos_path, const std::string& path) {
+  return std::make_unique<BufferedOutputFile>(std::make_unique<WindowsOutputChannel>(handle),
+                                              std::move(fault), std::string(dos_path), path);
+}
+
+class WindowsFileLock : public FileLock {
+ public:
+  explicit WindowsFileLock(HANDLE handle) : handle_(handle) {}
+  // Closing the handle lets go of its lock.
+  ~WindowsFileLock() override { ::CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
+class WindowsRecordFile : public RecordFile {
+ public:
+  explicit WindowsRecordFile(HANDLE handle) : handle_(handle) {}
+  ~WindowsRecordFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+
+  uint64_t Length() override {
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_, &size)) ThrowLastError();
+    return static_cast<uint64_t>(size.QuadPart);
+  }
+
+  size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
+    OVERLAPPED at = At(offset);
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!::ReadFile(handle_, buffer, chunk, &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+      ThrowLastError();
+    }
+    return got;
+  }
+
+  void WriteAt(uint64_t offset, std::string_view bytes) override {
+    OVERLAPPED at = At(offset);
+    WriteAll(handle_, bytes.data(), bytes.size(), &at);
+  }
+
+  void Sync() override {
+    if (!::FlushFileBuffers(handle_)) ThrowLastError();
+  }
+
+  void Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    CloseReporting(handle);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::string JoinHostPath(const std::string& dir, std::string_view name) {
+  std::string joined = dir;
+  if (joined.empty() || (joined.back() != '\\' && joined.back() != '/')) joined += '\\';
+  joined += name;
+  return joined;
+}
+
+std::optional<std::pair<std::string, std::string>> SplitHostPath(const std::string& path) {
+  size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return std::nullopt;
+  // "C:\X" lies in "C:\", not in "C:"; "\X" in "\".
+  const bool root = separator == 0 || (separator == 2 && path[1] == ':');
+  return std::pair(path.substr(0, root ? separator + 1 : separator), path.substr(separator + 1));
+}
+
+std::string WithoutTrailingSeparators(const std::string& dir) {
+  std::string trimmed = dir;
+  while (trimmed.size() > 1 && (trimmed.back() == '\\' || trimmed.back() == '/')) {
+    if (trimmed.size() == 3 && trimmed[1] == ':') break;
+    trimmed.pop_back();
+  }
+  return trimmed;
+}
+
+std::optional<std::string> HostRootOf(std::string_view host_path) {
+  // "C:\..." and "C:/..."
+  if (host_path.size() >= 3 && IsDriveLetter(host_path[0]) && host_path[1] == ':' &&
+      (host_path[2] == '\\' || host_path[2] == '/')) {
+    return std::string(host_path.substr(0, 2)) + "\\";
+  }
+  // "\\server\share\..."
+  if (host_path.size() >= 2 && (host_path[0] == '\\' || host_path[0] == '/') &&
+      (host_path[1] == '\\' || host_path[1] == '/')) {
+    size_t server_end = host_path.find_first_of("\\/", 2);
+    if (server_end == std::string_view::npos) return std::nullopt;
+    size_t share_end = host_path.find_first_of("\\/", server_end + 1);
+    std::string root(host_path.substr(0, share_end));
+    for (char& c : root) {
+      if (c == '/') c = '\\';
+    }
+    return root + "\\";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> UnmappedDrive(char letter) { return std::string(1, letter) + ":\\"; }
+
+std::optional<char> OwnDriveOf(std::string_view host_path) {
+  if (host_path.size() < 2 || host_path[1] != ':' || !IsDriveLetter(host_path[0])) {
+    return std::nullopt;
+  }
+  char letter = host_path[0];
+  return letter >= 'a' ? static_cast<char>(letter - 32) : letter;
+}
+
+std::string CanonicalDirectory(const std::string& dir) {
+  std::string canonical = dir;
+  HANDLE handle = ::CreateFileW(Wide(dir).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    DWORD size =
+        ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (size >= buffer.size()) {
+      buffer.resize(size + 1);
+      size =
+          ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    }
+    ::CloseHandle(handle);
+    if (size > 0 && size < buffer.size()) {
+      std::wstring final(buffer.data(), size);
+      // "\\?\C:\..." and "\\?\UNC\server\share\..."
+      if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        final = L"\\\\" + final.substr(8);
+      } else if (final.rfind(L"\\\\?\\", 0) == 0) {
+        final = final.substr(4);
+      }
+      canonical = Utf8FromWide(final);
+    }
+  }
+  return WithoutTrailingSeparators(canonical);
+}
+
+bool DirectoryHolds(const std::string& dir, const std::string& path) {
+  std::wstring wide_dir = Wide(dir);
+  std::wstring wide_path = Wide(path);
+  if (wide_path.size() < wide_dir.size()) return false;
+  // Windows names are compared ignoring case, as the file system itself does.
+  if (::CompareStringOrdinal(wide_dir.data(), static_cast<int>(wide_dir.size()), wide_path.data(),
+                             static_cast<int>(wide_dir.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  return wide_path.size() == wide_dir.size() || IsSeparator(wide_dir.back()) ||
+         IsSeparator(wide_path[wide_dir.size()]);
+}
+
+EntryKind KindOf(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return ::GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? EntryKind::kLoopOfLinks
+                                                           : EntryKind::kMissing;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kDirectory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::kOther;
+  return EntryKind::kFile;
+}
+
+bool NameExists(const std::string& path) {
+  // Attributes are those of the name itself, a link included.
+  return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<DirectoryStamp> StampOf(const std::string& dir) {
+  HANDLE handle = ::CreateFileW(Wide(dir).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL known = ::GetFileInformationByHandle(handle, &info);
+  ::CloseHandle(handle);
+  if (!known) return std::nullopt;
+  // 100-nanosecond ticks since 1601.
+  uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                   info.ftLastWriteTime.dwLowDateTime;
+  uint64_t id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return DirectoryStamp{static_cast<int64_t>(ticks / 10000000),
+                        static_cast<int64_t>(ticks % 10000000) * 100,
+                        id ^ (static_cast<uint64_t>(info.dwVolumeSerialNumber) << 40)};
+}
+
+std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(Wide(JoinHostPath(dir, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+    return std::nullopt;
+  }
+  do {
+    std::wstring_view name(found.cFileName);
+    if (name != L"." && name != L"..") names.push_back(Utf8FromWide(name));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+std::unique_ptr<InputFile> OpenInput(const std::string& path) {
+  if (KindOf(path) == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
+  HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  FailIfNotDiskFile(handle);
+  return std::make_unique<WindowsInputFile>(handle);
+}
+
+std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess access,
+                                       Create create) {
+  if (KindOf(path) == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
+  const DWORD disposition = create == Create::kYes ? OPEN_ALWAYS : OPEN_EXISTING;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (access == RecordAccess::kRead) {
+    handle = OpenHandle(path, GENERIC_READ, disposition);
+  } else {
+    for (DWORD wanted : {GENERIC_READ | GENERIC_WRITE, DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ}}) {
+      handle = OpenHandle(path, wanted, disposition);
+      if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) break;
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  FailIfNotDiskFile(handle);
+  return std::make_unique<WindowsRecordFile>(handle);
+}
+
+std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view dos_path,
+                                       std::shared_ptr<const SystemCallFault> fault) {
+  if (KindOf(path) == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
+  // Opened and then cut to nothing, so that an existing file stays the same file with its
+  // attributes; CREATE_ALWAYS would refuse a hidden one.
+  HANDLE handle = OpenHandle(path, GENERIC_WRITE, OPEN_ALWAYS);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  FailIfNotDiskFile(handle);
+  if (!::SetEndOfFile(handle)) {
+    DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    throw Failure(FailureCodeFromWindowsError(error, Refusal::kOpen));
+  }
+  return OutputFileOn(handle, std::move(fault), dos_path, path);
+}
+
+std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
+                                          std::shared_ptr<const SystemCallFault> fault) {
+  const std::wstring wide = Wide(path);
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // The name itself is removed: a link, never what it leads to.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      throw Failure(FailureCode::kPathFileAccessError);
+    }
+    // An old work file that was made read-only goes too, as a POSIX unlink lets it.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      ::SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    }
+    BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(wide.c_str())
+                                                           : ::DeleteFileW(wide.c_str());
+    if (!removed && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      ThrowLastError(Refusal::kDeleteOrRename);
+    }
+  }
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  return OutputFileOn(handle, std::move(fault), dos_path, path);
+}
+
+void RemoveFile(const std::string& path) {
+  if (!::DeleteFileW(Wide(path).c_str())) ThrowLastError(Refusal::kDeleteOrRename);
+}
+
+void RenameOver(const std::string& from, const std::string& to) {
+  if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ThrowLastError(Refusal::kDeleteOrRename);
+  }
+}
+
+std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait) {
+  // A lock needs no access to the bytes.
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  auto lock = std::make_unique<WindowsFileLock>(handle);
+  // One byte far past the end of any message base, so that the records themselves stay free to
+  // read and write for everyone; the lock goes with the handle, and with the process.
+  OVERLAPPED past_end = At(0x7FFFFFFFFFFFFFFEULL);
+  const auto give_up = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &past_end)) {
+      return lock;
+    }
+    if (::GetLastError() != ERROR_LOCK_VIOLATION && ::GetLastError() != ERROR_IO_PENDING) {
+      ThrowLastError();
+    }
+    // Ctrl-C ends the wait too; the caller asks why it got no lock.
+    if (std::chrono::steady_clock::now() >= give_up || StopSignalCaught()) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace internal
+}  // namespace kovisk::platform

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/real_file_system.h"
+#include "platform/real_file_system_fixture.h"
+#include "testing/test_support.h"
+
+namespace kovisk::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RealFileSystemWindowsTest, CurrentDriveIsFoundInAnyLetterCaseFromASubdirectory) {
+  fs::path root = test_support::NewTemporaryDirectory("kovisk-rfsw");
+  fs::create_directories(root / "c" / "gt" / "netmail");
+  fs::create_directories(root / "c" / "MAILOUT");
+  std::ofstream(root / "c" / "MAILOUT" / "GCONSOL.CTL", std::ios::binary) << "ctl";
+  std::string upper = root.string();
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  for (const std::string& drive : {upper + "\\C\\", root.string() + "/c", upper + "\\c"}) {
+    RealFileSystem files({{'C', drive}, {'D', root.string()}},
+                         (root / "c" / "gt" / "netmail").string());
+    RealFileSystem::HostPath resolved = files.Resolve("\\MAILOUT\\GCONSOL.CTL");
+    EXPECT_TRUE(resolved.exists) << drive;
+    EXPECT_TRUE(fs::equivalent(resolved.path, root / "c" / "MAILOUT" / "GCONSOL.CTL")) << drive;
+  }
+  fs::remove_all(root);
+}
+
+using test_support::CodeOf;
+using test_support::RealFileSystemTest;
+
+TEST_F(RealFileSystemTest, WorkFileIsCreatedNewOverAnOldOneAndNeverOverADirectory) {
+  RealFileSystem files = Standard();
+  Put("c/temp.bak", "old work, longer than the new");
+  fs::permissions(Host("c/temp.bak"), fs::perms::owner_read);
+  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK");
+  work->Write("new work");
+  work->Close();
+  EXPECT_EQ(Get("c/temp.bak"), "new work");
+  EXPECT_EQ(CodeOf([&] { files.CreateWorkFile("C:\\DIR.BBS"); }), 75);
+  EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
+}
+
+TEST_F(RealFileSystemTest, ReplaceKeepsTheOldFileWhenTheNewOneIsHeldOpen) {
+  // Another program that holds the bundle without sharing it makes the replace fail with 75,
+  // and both files stay as they were.
+  RealFileSystem files = Standard();
+  Put("c/00001.MES", "old bundle");
+  Put("c/TEMP.BAK", "new bundle");
+  HANDLE held = ::CreateFileW(fs::path(Host("c/00001.MES")).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CodeOf([&] { files.Replace("C:\\TEMP.BAK", "C:\\00001.MES"); }), 75);
+  ::CloseHandle(held);
+  EXPECT_EQ(Get("c/00001.MES"), "old bundle");
+  EXPECT_EQ(Get("c/TEMP.BAK"), "new bundle");
+  files.Replace("C:\\TEMP.BAK", "C:\\00001.MES");
+  EXPECT_EQ(Get("c/00001.MES"), "new bundle");
+  EXPECT_FALSE(fs::exists(Host("c/TEMP.BAK")));
+}
+
+}  // namespace
+}  // namespace kovisk::platform
