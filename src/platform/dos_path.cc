@@ -4,9 +4,7 @@ namespace kovisk::platform {
 
 std::string ToUpperAscii(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : result) c = ToUpperAscii(c);
   return result;
 }
 

@@ -7,6 +7,9 @@
 
 namespace kovisk::platform {
 
+// Returns `c` made a capital when it is one of the ASCII letters a to z, otherwise `c`.
+inline char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
 // Returns `text` with the ASCII letters a to z made capitals; every other byte stays, so a
 // CP437 letter keeps its case as DOS keeps it in file names.
 std::string ToUpperAscii(std::string_view text);

@@ -37,8 +37,7 @@ RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string w
 
 std::optional<char> RealFileSystem::DriveOf(std::string_view dos_path) {
   if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
-  char letter = dos_path[0];
-  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 32);
+  char letter = ToUpperAscii(dos_path[0]);
   if (letter >= 'A' && letter <= 'Z') return letter;
   return std::nullopt;
 }
@@ -143,7 +142,7 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     root = internal::HostRootOf(rest).value_or(FindCurrentDrive().root);
   } else if (rest.size() >= 2 && rest[1] == ':' &&
              ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    char letter = rest[0] >= 'a' ? static_cast<char>(rest[0] - 32) : rest[0];
+    char letter = ToUpperAscii(rest[0]);
     auto drive = drives_.find(letter);
     std::optional<std::string> own = internal::UnmappedDrive(letter);
     if (drive != drives_.end()) {
