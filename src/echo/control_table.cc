@@ -23,7 +23,7 @@ std::vector<ControlRecord> LoadControlTable(platform::FileSystem& fs, platform::
   // file system's 76 and ends the run.
   platform::RecordChannel channel(
       fs.OpenRecordFile(kControlFilePath, platform::RecordAccess::kReadWriteOrLess,
-                        platform::IfMissing::kCreate),
+                        platform::IfRecordFileMissing::kCreate),
       ControlRecord::kSize);
   const uint64_t count = channel.Length() / ControlRecord::kSize;
 

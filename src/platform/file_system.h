@@ -59,10 +59,17 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// What opening a file for reading does when the file is missing.
 enum class IfMissing {
-  kFail,        // a missing file is failure 53 (76 when a directory on the way is missing)
-  kCreate,      // a missing file is created empty
-  kReturnNull,  // a missing file gives nullptr; a missing directory on the way still fails 76
+  kFail,        // failure 53 (76 when a directory on the way is missing)
+  kReturnNull,  // nullptr; a missing directory on the way still fails 76
+};
+
+// What opening a record file does when the file is missing.
+enum class IfRecordFileMissing {
+  kFail,        // failure 53 (76 when a directory on the way is missing)
+  kCreate,      // the file is created empty
+  kReturnNull,  // nullptr; a missing directory on the way still fails 76
 };
 
 enum class RecordAccess {
@@ -76,9 +83,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   virtual std::unique_ptr<InputFile> OpenForReading(std::string_view path,
-                                                    IfMissing if_missing = IfMissing::kFail) = 0;
+                                                    IfMissing if_missing) = 0;
   virtual std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
-                                                     IfMissing if_missing) = 0;
+                                                     IfRecordFileMissing if_missing) = 0;
   // Creates the file, or discards the content of an existing one, which stays the same file.
   virtual std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) = 0;
   // Creates a work file new: whatever had the name before (a file, a link) is removed first,

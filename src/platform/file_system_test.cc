@@ -36,7 +36,8 @@ TEST(RecordChannelTest, RecordsCountFromOneAndReadZerosPastTheEnd) {
   MemoryFileSystem files;
   files.AddFile("C:\\REC", "AAAABBBBC");
   RecordChannel channel(
-      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfMissing::kFail), 4);
+      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail),
+      4);
   EXPECT_EQ(channel.Length(), 9u);
   EXPECT_EQ(channel.ReadRecord(1), "AAAA");
   EXPECT_EQ(channel.ReadRecord(2), "BBBB");
@@ -61,7 +62,8 @@ TEST(RecordChannelTest, BadRecordNumbersAndClosedChannelsFail) {
   MemoryFileSystem files;
   files.AddFile("C:\\REC", "AAAA");
   RecordChannel channel(
-      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfMissing::kFail), 4);
+      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail),
+      4);
   for (int64_t n : {0, -1}) {
     EXPECT_EQ(CodeOf([&] { channel.ReadRecord(n); }), 63) << n;
     EXPECT_EQ(CodeOf([&] { channel.ReadRecords(n, 2); }), 63) << n;

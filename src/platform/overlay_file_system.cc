@@ -44,22 +44,22 @@ std::unique_ptr<InputFile> OverlayFileSystem::OpenForReading(std::string_view pa
 
 std::unique_ptr<RecordFile> OverlayFileSystem::OpenRecordFile(std::string_view path,
                                                               RecordAccess access,
-                                                              IfMissing if_missing) {
+                                                              IfRecordFileMissing if_missing) {
   const std::string key = base_.CanonicalName(path);
   auto changed = changed_.find(key);
   if (changed != changed_.end()) return std::make_unique<StringRecordFile>(changed->second);
   const bool deleted = deleted_.count(key) > 0;
   // A file opened only for reading is read where it lies, not copied into memory whole.
-  if (access == RecordAccess::kRead && if_missing != IfMissing::kCreate) {
+  if (access == RecordAccess::kRead && if_missing != IfRecordFileMissing::kCreate) {
     if (!deleted) return base_.OpenRecordFile(path, access, if_missing);
-    if (if_missing == IfMissing::kReturnNull) return nullptr;
+    if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
   std::optional<std::string> contents;
   if (!deleted) contents = BaseContents(path);
   if (!contents) {
-    if (if_missing == IfMissing::kReturnNull) return nullptr;
-    if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
+    if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
+    if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
     contents.emplace();
   }
   return std::make_unique<StringRecordFile>(Change(key, std::move(*contents)));

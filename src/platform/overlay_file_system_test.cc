@@ -44,8 +44,8 @@ TEST_F(OverlayFileSystemTest, ReadsThroughToTheOtherFileSystem) {
   EXPECT_EQ(overlay_.Contents("C:\\GT\\MM.CNF"), "gc=16");
   EXPECT_EQ(overlay_.OpenForReading("C:\\GT\\NONE", IfMissing::kReturnNull), nullptr);
   EXPECT_EQ(CodeOf([&] { overlay_.OpenForReading("C:\\GT\\NONE", IfMissing::kFail); }), 53);
-  std::unique_ptr<RecordFile> records =
-      overlay_.OpenRecordFile("C:\\MAILOUT\\GCONSOL.CTL", RecordAccess::kRead, IfMissing::kFail);
+  std::unique_ptr<RecordFile> records = overlay_.OpenRecordFile(
+      "C:\\MAILOUT\\GCONSOL.CTL", RecordAccess::kRead, IfRecordFileMissing::kFail);
   EXPECT_EQ(records->Length(), 10u);
   EXPECT_NE(overlay_.LockExclusive("C:\\GT\\MM.CNF", {}), nullptr);
   EXPECT_EQ(CodeOf([&] { overlay_.LockExclusive("C:\\GT\\NONE", {}); }), 53);
@@ -58,22 +58,23 @@ TEST_F(OverlayFileSystemTest, ChangesShadowTheOtherFileSystemUnderEverySpelling)
   EXPECT_EQ(ReadAll(overlay_.OpenForReading("c:/GT//mm.cnf", IfMissing::kFail)), "gc=15");
 
   std::unique_ptr<RecordFile> records = overlay_.OpenRecordFile(
-      "C:\\MAILOUT\\GCONSOL.CTL", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
+      "C:\\MAILOUT\\GCONSOL.CTL", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
   records->WriteAt(12, "ab");
   EXPECT_EQ(overlay_.Contents("c:\\mailout\\gconsol.ctl"), std::string("0123456789\0\0ab", 14));
 
   std::unique_ptr<RecordFile> made = overlay_.OpenRecordFile(
-      "C:\\MAILOUT\\NEW.CTL", RecordAccess::kReadWriteOrLess, IfMissing::kCreate);
+      "C:\\MAILOUT\\NEW.CTL", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kCreate);
   EXPECT_EQ(made->Length(), 0u);
   EXPECT_EQ(overlay_.OpenRecordFile("C:\\MAILOUT\\NONE.CTL", RecordAccess::kReadWriteOrLess,
-                                    IfMissing::kReturnNull),
+                                    IfRecordFileMissing::kReturnNull),
             nullptr);
 
   overlay_.Delete("C:\\GT\\MM.CNF");
   EXPECT_EQ(overlay_.Contents("C:\\GT\\MM.CNF"), std::nullopt);
   EXPECT_EQ(CodeOf([&] { overlay_.OpenForReading("C:\\GT\\MM.CNF", IfMissing::kFail); }), 53);
   EXPECT_EQ(CodeOf([&] {
-              overlay_.OpenRecordFile("C:\\GT\\MM.CNF", RecordAccess::kRead, IfMissing::kFail);
+              overlay_.OpenRecordFile("C:\\GT\\MM.CNF", RecordAccess::kRead,
+                                      IfRecordFileMissing::kFail);
             }),
             53);
   EXPECT_EQ(CodeOf([&] { overlay_.Delete("C:\\GT\\MM.CNF"); }), 53);
@@ -99,7 +100,8 @@ TEST_F(OverlayFileSystemTest, AMissingDirectoryFailsAsInTheOtherFileSystem) {
     EXPECT_EQ(CodeOf([&] { overlay_.OpenForWriting(path); }), 76);
     EXPECT_EQ(CodeOf([&] { overlay_.OpenForReading(path, IfMissing::kReturnNull); }), 76);
     EXPECT_EQ(CodeOf([&] {
-                overlay_.OpenRecordFile(path, RecordAccess::kReadWriteOrLess, IfMissing::kCreate);
+                overlay_.OpenRecordFile(path, RecordAccess::kReadWriteOrLess,
+                                        IfRecordFileMissing::kCreate);
               }),
               76);
     EXPECT_EQ(CodeOf([&] { overlay_.Replace("C:\\GT\\MM.CNF", path); }), 76);

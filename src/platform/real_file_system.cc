@@ -235,17 +235,17 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
 
 std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path,
                                                            RecordAccess access,
-                                                           IfMissing if_missing) {
+                                                           IfRecordFileMissing if_missing) {
   PathScope scope(path);
   HostPath host = Resolve(path);
   scope.SetHostPath(host.path);
   if (!host.exists) {
-    if (if_missing == IfMissing::kReturnNull) return nullptr;
-    if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
+    if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
+    if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
   }
   std::unique_ptr<RecordFile> file = internal::OpenRecord(
       host.path, access,
-      if_missing == IfMissing::kCreate ? internal::Create::kYes : internal::Create::kNo);
+      if_missing == IfRecordFileMissing::kCreate ? internal::Create::kYes : internal::Create::kNo);
   if (!host.exists) directories_.Changed(host.path);
   return file;
 }

@@ -49,7 +49,7 @@ class ErrorTrapTest : public ::testing::Test {
   platform::RecordChannel OpenControl() {
     return platform::RecordChannel(memory_.OpenRecordFile(std::string(kNetmail) + "MESSAGE.CTL",
                                                           platform::RecordAccess::kReadWriteOrLess,
-                                                          platform::IfMissing::kCreate),
+                                                          platform::IfRecordFileMissing::kCreate),
                                    128);
   }
 

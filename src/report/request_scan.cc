@@ -53,7 +53,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   const std::string message_control_path = host::NetmailPath(settings) + "MESSAGE.CTL";
   platform::RecordChannel message_control(
       context.fs.OpenRecordFile(message_control_path, platform::RecordAccess::kReadWriteOrLess,
-                                platform::IfMissing::kCreate),
+                                platform::IfRecordFileMissing::kCreate),
       MessageHeaderRecord::kSize);
   // Held to the end of the scan, through the error trap too: a second run must not read a
   // request this one is answering, nor share its work file.

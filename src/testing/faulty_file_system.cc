@@ -117,7 +117,7 @@ std::unique_ptr<InputFile> FaultyFileSystem::OpenForReading(std::string_view pat
 
 std::unique_ptr<RecordFile> FaultyFileSystem::OpenRecordFile(std::string_view path,
                                                              RecordAccess access,
-                                                             IfMissing if_missing) {
+                                                             IfRecordFileMissing if_missing) {
   Check(FileCall::kOpenRecordFile, path);
   std::unique_ptr<RecordFile> file = base_.OpenRecordFile(path, access, if_missing);
   if (!file) return nullptr;

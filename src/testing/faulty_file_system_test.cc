@@ -54,8 +54,8 @@ TEST_F(FaultyFileSystemTest, FailPathFailsEveryCallOnThePathIncludingOpenFiles) 
   std::unique_ptr<InputFile> other = faulty_.OpenForReading("C:\\GT\\OTHER", IfMissing::kFail);
   EXPECT_EQ(other->Read(buffer, sizeof buffer), 5u);
 
-  std::unique_ptr<RecordFile> record =
-      faulty_.OpenRecordFile("c:\\gt\\mm.cnf", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
+  std::unique_ptr<RecordFile> record = faulty_.OpenRecordFile(
+      "c:\\gt\\mm.cnf", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
   EXPECT_EQ(record->ReadAt(0, buffer, sizeof buffer), 3u);
   EXPECT_EQ(CodeOf([&] { record->WriteAt(0, "x"); }), 61);
   EXPECT_EQ(CodeOf([&] { record->Length(); }), 57);

@@ -98,13 +98,13 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(std::string_view pat
 }
 
 std::unique_ptr<RecordFile> MemoryFileSystem::OpenRecordFile(std::string_view path, RecordAccess,
-                                                             IfMissing if_missing) {
+                                                             IfRecordFileMissing if_missing) {
   std::string key = Key(path);
   RequireParent(key);
   auto found = files_.find(key);
   if (found == files_.end()) {
-    if (if_missing == IfMissing::kReturnNull) return nullptr;
-    if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
+    if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
+    if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
     found = files_.emplace(key, std::make_shared<std::string>()).first;
   }
   return std::make_unique<StringRecordFile>(found->second);

@@ -34,7 +34,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<InputFile> OpenForReading(std::string_view path, IfMissing if_missing) override;
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
-                                             IfMissing if_missing) override;
+                                             IfRecordFileMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
   std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
   void Delete(std::string_view path) override;

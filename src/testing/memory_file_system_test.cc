@@ -44,8 +44,9 @@ TEST(MemoryFileSystemTest, MissingDirectoriesFilesAndDirectoriesAsFiles) {
   files.AddFile("C:\\GT\\MM\\MM.CNF", "");
   files.AddDirectory("C:\\EMPTY");
   EXPECT_EQ(files.OpenForReading("C:\\GT\\NONE", IfMissing::kReturnNull), nullptr);
-  EXPECT_EQ(files.OpenRecordFile("C:\\GT\\NONE", RecordAccess::kRead, IfMissing::kReturnNull),
-            nullptr);
+  EXPECT_EQ(
+      files.OpenRecordFile("C:\\GT\\NONE", RecordAccess::kRead, IfRecordFileMissing::kReturnNull),
+      nullptr);
   struct Case {
     const char* name;
     std::function<void()> call;
@@ -56,9 +57,15 @@ TEST(MemoryFileSystemTest, MissingDirectoriesFilesAndDirectoriesAsFiles) {
        76},
       {"write in missing dir", [&] { files.OpenForWriting("C:\\NOPE\\X"); }, 76},
       {"record missing",
-       [&] { files.OpenRecordFile("C:\\GT\\NONE", RecordAccess::kRead, IfMissing::kFail); }, 53},
+       [&] {
+         files.OpenRecordFile("C:\\GT\\NONE", RecordAccess::kRead, IfRecordFileMissing::kFail);
+       },
+       53},
       {"record in missing dir",
-       [&] { files.OpenRecordFile("C:\\NOPE\\X", RecordAccess::kRead, IfMissing::kCreate); }, 76},
+       [&] {
+         files.OpenRecordFile("C:\\NOPE\\X", RecordAccess::kRead, IfRecordFileMissing::kCreate);
+       },
+       76},
       {"directory as file", [&] { files.OpenForReading("C:\\GT\\MM", IfMissing::kFail); }, 75},
       {"write a directory", [&] { files.OpenForWriting("C:\\EMPTY"); }, 75},
       {"delete missing", [&] { files.Delete("C:\\GT\\NONE"); }, 53},
@@ -82,8 +89,8 @@ TEST(MemoryFileSystemTest, ContentIsVisibleWhileWriting) {
 TEST(MemoryFileSystemTest, RecordFilesDeleteAndReplace) {
   MemoryFileSystem files;
   files.AddDirectory("C:\\GT");
-  std::unique_ptr<RecordFile> record =
-      files.OpenRecordFile("C:\\GT\\REC", RecordAccess::kReadWriteOrLess, IfMissing::kCreate);
+  std::unique_ptr<RecordFile> record = files.OpenRecordFile(
+      "C:\\GT\\REC", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kCreate);
   record->WriteAt(2, "ab");
   EXPECT_EQ(record->Length(), 4u);
   EXPECT_EQ(files.Contents("C:\\GT\\REC"), std::string("\0\0ab", 4));

@@ -72,7 +72,7 @@ std::string LineReader::ReadLine() {
 void LineReader::Close() { file_.reset(); }
 
 LineReader OpenTextFile(platform::FileSystem& fs, std::string_view path) {
-  return LineReader(fs.OpenForReading(path));
+  return LineReader(fs.OpenForReading(path, platform::IfMissing::kFail));
 }
 
 }  // namespace kovisk::text
