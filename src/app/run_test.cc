@@ -331,7 +331,7 @@ TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
   EXPECT_NE(errors.text().find(UsageText()), std::string::npos);
   for (platform::FileCall call :
        {platform::FileCall::kOpenForReading, platform::FileCall::kOpenRecordFile,
-        platform::FileCall::kOpenForWriting, platform::FileCall::kDelete}) {
+        platform::FileCall::kOpenForWriting, platform::FileCall::kReplace}) {
     EXPECT_EQ(watched.Count(call), 0);
   }
 }

@@ -92,7 +92,6 @@ class FileSystem {
   // and nothing is written through a link or onto something that is not a regular file. A
   // directory of that name is failure 75.
   virtual std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) = 0;
-  virtual void Delete(std::string_view path) = 0;
   // Gives file `from` the name `to` in one step: `to` always names either its old content or
   // the whole of `from`. Refused is failure 75.
   virtual void Replace(std::string_view from, std::string_view to) = 0;

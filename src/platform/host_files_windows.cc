@@ -492,10 +492,6 @@ std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_v
   return OutputFileOn(handle, std::move(fault), dos_path, path);
 }
 
-void RemoveFile(const std::string& path) {
-  if (!::DeleteFileW(Wide(path).c_str())) ThrowLastError(Refusal::kDeleteOrRename);
-}
-
 void RenameOver(const std::string& from, const std::string& to) {
   if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

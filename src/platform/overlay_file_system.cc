@@ -18,13 +18,13 @@ std::optional<std::string> OverlayFileSystem::Contents(std::string_view path) {
   const std::string key = base_.CanonicalName(path);
   auto changed = changed_.find(key);
   if (changed != changed_.end()) return *changed->second;
-  if (deleted_.count(key) > 0) return std::nullopt;
+  if (removed_.count(key) > 0) return std::nullopt;
   return BaseContents(path);
 }
 
 std::shared_ptr<std::string> OverlayFileSystem::Change(const std::string& key,
                                                        std::string contents) {
-  deleted_.erase(key);
+  removed_.erase(key);
   auto content = std::make_shared<std::string>(std::move(contents));
   changed_[key] = content;
   return content;
@@ -35,7 +35,7 @@ std::unique_ptr<InputFile> OverlayFileSystem::OpenForReading(std::string_view pa
   const std::string key = base_.CanonicalName(path);
   auto changed = changed_.find(key);
   if (changed != changed_.end()) return std::make_unique<StringInputFile>(changed->second);
-  if (deleted_.count(key) > 0) {
+  if (removed_.count(key) > 0) {
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
@@ -48,15 +48,15 @@ std::unique_ptr<RecordFile> OverlayFileSystem::OpenRecordFile(std::string_view p
   const std::string key = base_.CanonicalName(path);
   auto changed = changed_.find(key);
   if (changed != changed_.end()) return std::make_unique<StringRecordFile>(changed->second);
-  const bool deleted = deleted_.count(key) > 0;
+  const bool removed = removed_.count(key) > 0;
   // A file opened only for reading is read where it lies, not copied into memory whole.
   if (access == RecordAccess::kRead && if_missing != IfRecordFileMissing::kCreate) {
-    if (!deleted) return base_.OpenRecordFile(path, access, if_missing);
+    if (!removed) return base_.OpenRecordFile(path, access, if_missing);
     if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
   std::optional<std::string> contents;
-  if (!deleted) contents = BaseContents(path);
+  if (!removed) contents = BaseContents(path);
   if (!contents) {
     if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
     if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
@@ -82,11 +82,11 @@ std::unique_ptr<FileLock> OverlayFileSystem::LockExclusive(std::string_view path
   return std::make_unique<FileLock>();
 }
 
-void OverlayFileSystem::Delete(std::string_view path) {
+void OverlayFileSystem::Remove(std::string_view path) {
   if (!Contents(path)) throw Failure(FailureCode::kFileNotFound);
   const std::string key = base_.CanonicalName(path);
   changed_.erase(key);
-  deleted_.insert(key);
+  removed_.insert(key);
 }
 
 void OverlayFileSystem::Replace(std::string_view from, std::string_view to) {
@@ -94,7 +94,7 @@ void OverlayFileSystem::Replace(std::string_view from, std::string_view to) {
   if (!contents) throw Failure(FailureCode::kFileNotFound);
   const std::string to_key = base_.CanonicalName(to);
   if (changed_.count(to_key) == 0) (void)base_.OpenForReading(to, IfMissing::kReturnNull);
-  Delete(from);
+  Remove(from);
   Change(to_key, std::move(*contents));
 }
 

@@ -69,7 +69,8 @@ TEST_F(OverlayFileSystemTest, ChangesShadowTheOtherFileSystemUnderEverySpelling)
                                     IfRecordFileMissing::kReturnNull),
             nullptr);
 
-  overlay_.Delete("C:\\GT\\MM.CNF");
+  // A file replaced away is missing to every later call.
+  overlay_.Replace("C:\\GT\\MM.CNF", "C:\\GT\\MM.OLD");
   EXPECT_EQ(overlay_.Contents("C:\\GT\\MM.CNF"), std::nullopt);
   EXPECT_EQ(CodeOf([&] { overlay_.OpenForReading("C:\\GT\\MM.CNF", IfMissing::kFail); }), 53);
   EXPECT_EQ(CodeOf([&] {
@@ -77,7 +78,8 @@ TEST_F(OverlayFileSystemTest, ChangesShadowTheOtherFileSystemUnderEverySpelling)
                                       IfRecordFileMissing::kFail);
             }),
             53);
-  EXPECT_EQ(CodeOf([&] { overlay_.Delete("C:\\GT\\MM.CNF"); }), 53);
+  EXPECT_EQ(CodeOf([&] { overlay_.LockExclusive("C:\\GT\\MM.CNF", {}); }), 53);
+  EXPECT_EQ(CodeOf([&] { overlay_.Replace("C:\\GT\\MM.CNF", "C:\\GT\\X"); }), 53);
   overlay_.CreateWorkFile("C:\\GT\\MM.CNF")->Write("again");
   EXPECT_EQ(overlay_.Contents("C:\\GT\\MM.CNF"), "again");
 }

@@ -288,16 +288,6 @@ std::string RealFileSystem::CanonicalName(std::string_view path) {
   return internal::JoinHostPath(parts->first, ToUpperAscii(parts->second));
 }
 
-void RealFileSystem::Delete(std::string_view path) {
-  PathScope scope(path);
-  HostPath host = Resolve(path);
-  scope.SetHostPath(host.path);
-  if (!host.exists) throw Failure(FailureCode::kFileNotFound);
-  if (IsDirectory(host.path)) throw Failure(FailureCode::kPathFileAccessError);
-  internal::RemoveFile(host.path);
-  directories_.Changed(host.path);
-}
-
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   PathScope source_scope(from);
   HostPath source = Resolve(from);

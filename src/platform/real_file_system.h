@@ -73,7 +73,6 @@ class RealFileSystem : public FileSystem {
                                              IfRecordFileMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
   std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
-  void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
   // An advisory lock on the whole file (flock; on Windows LockFileEx on one byte far past its
   // end, so the records stay free to read and write), which closing another descriptor of it

@@ -413,18 +413,6 @@ TEST_F(RealFileSystemTest, LockIsExclusiveUntilDroppedAndSurvivesOtherDescriptor
   EXPECT_EQ(CodeOf([&] { files.LockExclusive("C:\\GT\\NONE", milliseconds(0)); }), 53);
 }
 
-TEST_F(RealFileSystemTest, Delete) {
-  RealFileSystem files = Standard();
-  files.Delete("c:\\dup\\abc");
-  if (!names_ignore_case_) {
-    EXPECT_EQ(Names("c/dup"), (std::set<std::string>{"ABC", "Abc"}));
-  }
-  EXPECT_EQ(CodeOf([&] { files.Delete("C:\\GT\\MISSING"); }), 53);
-  EXPECT_EQ(CodeOf([&] { files.Delete("C:\\NOPE\\X"); }), 76);
-  EXPECT_EQ(CodeOf([&] { files.Delete("C:\\DIR.BBS"); }), 75);
-  EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
-}
-
 TEST_F(RealFileSystemTest, ReplaceRenamesOverAnExistingFile) {
   RealFileSystem files = Standard();
   Put("c/GT/MM/00001.NEW", "fresh");
@@ -454,14 +442,12 @@ TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryT
   fs::last_write_time(dup, listed_time);
   EXPECT_FALSE(files.Resolve("C:\\DUP\\HIDDEN.TMP").exists);
 
-  // The run's own creates, renames and deletes are entered as they happen.
+  // The run's own creates and renames are entered as they happen.
   files.OpenForWriting("C:\\DUP\\New.Tmp")->Close();
   EXPECT_EQ(files.Resolve("C:\\DUP\\NEW.TMP").path, Host("c/dup/New.Tmp"));
   files.Replace("C:\\DUP\\new.tmp", "C:\\DUP\\Dest.Tmp");
   EXPECT_FALSE(files.Resolve("C:\\DUP\\NEW.TMP").exists);
   EXPECT_EQ(files.Resolve("C:\\DUP\\dest.tmp").path, Host("c/dup/Dest.Tmp"));
-  files.Delete("C:\\DUP\\dest.tmp");
-  EXPECT_FALSE(files.Resolve("C:\\DUP\\DEST.TMP").exists);
   EXPECT_EQ(files.Resolve("C:\\DUP\\aBC").path, Host("c/dup/ABC"));
 
   // A file the host adds moves the directory's time, and the directory is read again.

@@ -140,11 +140,6 @@ std::unique_ptr<FileLock> FaultyFileSystem::LockExclusive(std::string_view path,
   return base_.LockExclusive(path, wait);
 }
 
-void FaultyFileSystem::Delete(std::string_view path) {
-  Check(FileCall::kDelete, path);
-  base_.Delete(path);
-}
-
 void FaultyFileSystem::Replace(std::string_view from, std::string_view to) {
   Check(FileCall::kReplace, from, to);
   base_.Replace(from, to);

@@ -16,7 +16,6 @@ enum class FileCall {
   kOpenRecordFile,
   kOpenForWriting,  // OpenForWriting and CreateWorkFile
   kLock,            // LockExclusive
-  kDelete,
   kReplace,
   kRead,         // InputFile::Read
   kWrite,        // OutputFile::Write
@@ -48,7 +47,6 @@ class FaultyFileSystem : public FileSystem {
                                              IfRecordFileMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
   std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
-  void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
   std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                           std::chrono::milliseconds wait) override;

@@ -31,7 +31,7 @@ TEST_F(FaultyFileSystemTest, FailNthFailsOnlyThatCallAndCountsEveryCall) {
   EXPECT_EQ(base_.Contents("C:\\GT\\OUT"), "ac");
   EXPECT_EQ(faulty_.Count(FileCall::kWrite), 3);
   EXPECT_EQ(faulty_.Count(FileCall::kOpenForWriting), 1);
-  EXPECT_EQ(faulty_.Count(FileCall::kDelete), 0);
+  EXPECT_EQ(faulty_.Count(FileCall::kReplace), 0);
 }
 
 TEST_F(FaultyFileSystemTest, AFailedOpenLeavesTheBaseUntouched) {
@@ -45,7 +45,7 @@ TEST_F(FaultyFileSystemTest, FailPathFailsEveryCallOnThePathIncludingOpenFiles) 
   faulty_.FailPath(FileCall::kRecordWrite, "mm.cnf", FailureCode::kDiskFull);
   faulty_.FailPath(FileCall::kLength, "mm.cnf", FailureCode::kDeviceIoError);
   faulty_.FailPath(FileCall::kClose, "OUT", FailureCode::kDiskFull);
-  faulty_.FailPath(FileCall::kDelete, "OTHER", FailureCode::kPathFileAccessError);
+  faulty_.FailPath(FileCall::kLock, "OTHER", FailureCode::kPathFileAccessError);
 
   char buffer[8];
   std::unique_ptr<InputFile> in = faulty_.OpenForReading("C:\\GT\\MM.CNF", IfMissing::kFail);
@@ -66,10 +66,8 @@ TEST_F(FaultyFileSystemTest, FailPathFailsEveryCallOnThePathIncludingOpenFiles) 
   EXPECT_EQ(CodeOf([&] { out->Close(); }), 61);
   EXPECT_EQ(base_.Contents("C:\\GT\\OUT"), "kept");
 
-  EXPECT_EQ(CodeOf([&] { faulty_.Delete("C:\\GT\\OTHER"); }), 75);
-  EXPECT_TRUE(base_.Exists("C:\\GT\\OTHER"));
-  faulty_.Delete("C:\\GT\\OUT");
-  EXPECT_FALSE(base_.Exists("C:\\GT\\OUT"));
+  EXPECT_EQ(CodeOf([&] { faulty_.LockExclusive("C:\\GT\\OTHER", {}); }), 75);
+  EXPECT_NE(faulty_.LockExclusive("C:\\GT\\OUT", {}), nullptr);
 }
 
 TEST_F(FaultyFileSystemTest, AReplaceIsACallOnBothItsPaths) {

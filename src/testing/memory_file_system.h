@@ -24,6 +24,8 @@ class MemoryFileSystem : public FileSystem {
   // Adds or replaces a file, making the directories on its way.
   void AddFile(std::string_view path, std::string content);
   void RemoveDirectory(std::string_view path);
+  // Removes a file; fails with 53 when it is missing, 76 when its directory is.
+  void Delete(std::string_view path);
   std::optional<std::string> Contents(std::string_view path) const;
   bool Exists(std::string_view path) const;
   // Every file, by its normalized name ("C:\GT\MM\MM.CNF").
@@ -37,7 +39,6 @@ class MemoryFileSystem : public FileSystem {
                                              IfRecordFileMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
   std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
-  void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
   // A lock held through this file system is busy for every other caller at once: it never
   // waits.
