@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/real_file_system.h"
+#include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
@@ -109,6 +110,17 @@ TEST_F(OverlayFileSystemTest, AMissingDirectoryFailsAsInTheOtherFileSystem) {
     EXPECT_EQ(CodeOf([&] { overlay_.Replace("C:\\GT\\MM.CNF", path); }), 76);
   }
   EXPECT_EQ(overlay_.Contents("C:\\GT\\MM.CNF"), "gc=16");
+}
+
+TEST(OverlayOverFaultsTest, AFailedNamingFailsTheCallAndChangesNothing) {
+  MemoryFileSystem files;
+  files.AddFile("C:\\GT\\MM.CNF", "gc=16");
+  FaultyFileSystem faulty(files);
+  faulty.FailNth(FileCall::kCanonicalName, 1, FailureCode::kDeviceIoError);
+  OverlayFileSystem overlay(faulty);
+  EXPECT_EQ(CodeOf([&] { overlay.OpenForWriting("C:\\GT\\MM.CNF"); }), 57);
+  EXPECT_EQ(overlay.Contents("C:\\GT\\MM.CNF"), "gc=16");
+  EXPECT_EQ(faulty.Count(FileCall::kCanonicalName), 2);
 }
 
 // Over the host's files the overlay names a file as the real file system does: a relative

@@ -146,6 +146,7 @@ void FaultyFileSystem::Replace(std::string_view from, std::string_view to) {
 }
 
 std::string FaultyFileSystem::CanonicalName(std::string_view path) {
+  Check(FileCall::kCanonicalName, path);
   return base_.CanonicalName(path);
 }
 

@@ -17,6 +17,7 @@ enum class FileCall {
   kOpenForWriting,  // OpenForWriting and CreateWorkFile
   kLock,            // LockExclusive
   kReplace,
+  kCanonicalName,
   kRead,         // InputFile::Read
   kWrite,        // OutputFile::Write
   kSync,         // OutputFile::Sync
@@ -50,7 +51,6 @@ class FaultyFileSystem : public FileSystem {
   void Replace(std::string_view from, std::string_view to) override;
   std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                           std::chrono::milliseconds wait) override;
-  // Forwarded, never failed.
   std::string CanonicalName(std::string_view path) override;
 
   // Counts the call and throws when it is one to fail. Used by the wrapped files too;
