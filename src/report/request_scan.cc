@@ -32,13 +32,15 @@ ScanEnd ScanRequests(const ScanContext& context) {
   if (!lock) {
     platform::PathScope path(message_control_path);
     throw platform::Failure(platform::FailureCode::kPermissionDenied)
-        .WithHint("the message base is held by another kovisk run; nothing was answered: run "
-                  "again when it ends");
+        .WithHint(
+            "the message base is held by another kovisk run; nothing was answered: run "
+            "again when it ends");
   }
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
   // Read once for the whole scan, at the first request: neither file is written by the run.
   host::Nodelist nodelist(context.fs, settings.home_directory);
   echo::BagConsolidationSection bags(context.fs, settings);
+  const std::vector<Conference> conferences = ReadConferences(context.echo_table);
 
   for (uint64_t r = 1; r <= record_count; ++r) {
     if (stopped()) break;
@@ -89,7 +91,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       body.Open(message_number);
       const ReportInput input{address,   requester.sysop_name, bag,
                               bag_table, context.echo_table,   context.today};
-      WriteReport(body.channel(), nodelist, settings, input, context.clock);
+      WriteReport(body.channel(), nodelist, settings, input, conferences, context.clock);
       body.Finish();
     } catch (const platform::Failure& failure) {
       ReportErrorTrap(console, message_control, body, failure.code(), context.maintainer_address);
