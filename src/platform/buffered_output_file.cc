@@ -8,7 +8,9 @@ BufferedOutputFile::BufferedOutputFile(std::unique_ptr<OutputChannel> channel,
     : channel_(std::move(channel)),
       fault_(std::move(fault)),
       dos_path_(std::move(dos_path)),
-      host_path_(std::move(host_path)) {}
+      host_path_(std::move(host_path)) {
+  buffer_.reserve(kBufferSize);
+}
 
 BufferedOutputFile::~BufferedOutputFile() {
   if (!channel_) return;
@@ -31,6 +33,11 @@ void BufferedOutputFile::CheckFault(SystemCall call) const {
 }
 
 void BufferedOutputFile::Write(std::string_view bytes) {
+  // The common case, a piece that fits the buffer, cannot fail.
+  if (channel_ && buffer_.size() + bytes.size() < kBufferSize) {
+    buffer_.append(bytes);
+    return;
+  }
   PathScope scope(dos_path_, host_path_);
   if (!channel_) throw Failure(FailureCode::kBadFileNameOrNumber);
   // A piece that does not fit pushes the earlier ones out first; when that fails the piece
@@ -41,6 +48,17 @@ void BufferedOutputFile::Write(std::string_view bytes) {
     return;
   }
   WriteOut(bytes.data(), bytes.size());
+}
+
+void BufferedOutputFile::WritePieces(std::initializer_list<std::string_view> pieces) {
+  size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  // Pieces that all fit the buffer go in as they would one by one, without a push out.
+  if (channel_ && buffer_.size() + total < kBufferSize) {
+    for (std::string_view piece : pieces) buffer_.append(piece);
+    return;
+  }
+  OutputFile::WritePieces(pieces);
 }
 
 void BufferedOutputFile::Sync() {

@@ -2,6 +2,7 @@
 #define KOVISK_PLATFORM_BUFFERED_OUTPUT_FILE_H_
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ class BufferedOutputFile : public OutputFile {
   ~BufferedOutputFile() override;
 
   void Write(std::string_view bytes) override;
+  void WritePieces(std::initializer_list<std::string_view> pieces) override;
   void Sync() override;
   void Close() override;
 

@@ -38,10 +38,40 @@ std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& d
   return internal::JoinHostPath(dir, match->second);
 }
 
+std::string DirectoryCache::DirectoryKey(const std::string& dir, std::string_view name) {
+  std::string key = internal::WithoutTrailingSeparators(dir);
+  key += '\0';
+  key += name;
+  return key;
+}
+
+const std::string* DirectoryCache::KnownDirectory(const std::string& dir,
+                                                  std::string_view name) const {
+  auto known = directories_.find(DirectoryKey(dir, name));
+  return known == directories_.end() ? nullptr : &known->second;
+}
+
+void DirectoryCache::RememberDirectory(const std::string& dir, std::string_view name,
+                                       std::string found) {
+  directories_.insert_or_assign(DirectoryKey(dir, name), std::move(found));
+}
+
 void DirectoryCache::Changed(const std::string& path) {
   std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(path);
   if (!parts) return;
-  auto kept = listings_.find(internal::WithoutTrailingSeparators(parts->first));
+  const std::string parent = internal::WithoutTrailingSeparators(parts->first);
+  // What a name of the changed directory, or of a directory at or under `path`, stood for may
+  // be different now.
+  for (auto known = directories_.begin(); known != directories_.end();) {
+    const std::string searched = known->first.substr(0, known->first.find('\0'));
+    if (searched == parent || internal::DirectoryHolds(path, searched) ||
+        internal::DirectoryHolds(path, known->second)) {
+      known = directories_.erase(known);
+    } else {
+      ++known;
+    }
+  }
+  auto kept = listings_.find(parent);
   if (kept == listings_.end()) return;
   const std::string& name = parts->second;
   if (internal::NameExists(path)) {

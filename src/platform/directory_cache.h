@@ -31,8 +31,14 @@ class DirectoryCache {
   // listed.
   std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name);
 
+  // The directory that component `name` of directory `dir` was found to be, remembered for the
+  // run by RememberDirectory; null when not known.
+  const std::string* KnownDirectory(const std::string& dir, std::string_view name) const;
+  void RememberDirectory(const std::string& dir, std::string_view name, std::string found);
+
   // Enters what the run just did to `path` (created, renamed from or to, deleted) into the
   // listing of its directory, when that is kept: the name is listed when `path` exists now.
+  // The directories remembered in that directory, and in and under `path`, are forgotten.
   void Changed(const std::string& path);
 
   // The directory with symbolic links, "." and ".." resolved and without a trailing separator,
@@ -50,7 +56,12 @@ class DirectoryCache {
 
   static std::optional<Listing> Read(const std::string& dir);
 
+  // The key of a remembered directory: the directory searched, a zero byte, the component.
+  static std::string DirectoryKey(const std::string& dir, std::string_view name);
+
   std::map<std::string, Listing, std::less<>> listings_;
+  // Remembered directories by DirectoryKey.
+  std::map<std::string, std::string, std::less<>> directories_;
   std::map<std::string, std::string, std::less<>> canonical_;
 };
 

@@ -10,6 +10,10 @@ std::string HostFileText(std::string_view text) {
   return path;
 }
 
+void OutputFile::WritePieces(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) Write(piece);
+}
+
 RecordChannel::RecordChannel(std::unique_ptr<RecordFile> file, size_t record_length)
     : file_(std::move(file)), record_length_(record_length) {}
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // Writes the pieces in order, exactly as one Write call for each would, failures included;
+  // a file that buffers takes them in one step when they fit.
+  virtual void WritePieces(std::initializer_list<std::string_view> pieces);
   // Pushes everything written so far to the disk itself.
   virtual void Sync() = 0;
   virtual void Close() = 0;

@@ -12,15 +12,27 @@ namespace {
 
 using internal::EntryKind;
 
+struct Entry {
+  std::string path;
+  EntryKind kind = EntryKind::kMissing;
+};
+
 // The entry of `dir` named `name`: as written when it exists, else the first entry in byte
-// order that matches ignoring ASCII case.
-std::optional<std::string> FindEntry(DirectoryCache& directories, const std::string& dir,
-                                     std::string_view name) {
+// order that matches ignoring ASCII case. One status call, and a second one only for a match
+// in other case.
+std::optional<Entry> FindEntry(DirectoryCache& directories, const std::string& dir,
+                               std::string_view name) {
   std::string exact = internal::JoinHostPath(dir, name);
   EntryKind kind = internal::KindOf(exact);
-  if (kind != EntryKind::kMissing && kind != EntryKind::kLoopOfLinks) return exact;
+  if (kind != EntryKind::kMissing && kind != EntryKind::kLoopOfLinks) {
+    return Entry{std::move(exact), kind};
+  }
   if (name == "." || name == "..") return std::nullopt;
-  return directories.FindIgnoringCase(dir, name);
+  std::optional<std::string> match = directories.FindIgnoringCase(dir, name);
+  if (!match) return std::nullopt;
+  if (*match == exact) return Entry{std::move(exact), kind};
+  EntryKind match_kind = internal::KindOf(*match);
+  return Entry{std::move(*match), match_kind};
 }
 
 bool IsDirectory(const std::string& path) {
@@ -183,6 +195,9 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
   // directory up to the root of the current drive.
   std::vector<std::string> walked =
       relative && climbs ? WorkingDirectoryChain() : std::vector<std::string>{root};
+  // How many of `walked`, from the start, were not looked at here: the root, or the chain of
+  // the working directory. The others were found to be directories.
+  const size_t unchecked = walked.size();
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     std::string_view component = components[i];
     if (component == ".") continue;
@@ -190,25 +205,31 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
       if (walked.size() > 1) walked.pop_back();
       continue;
     }
-    std::optional<std::string> entry = FindEntry(directories_, walked.back(), component);
-    if (entry && internal::KindOf(*entry) == EntryKind::kLoopOfLinks) {
+    // A directory found once is taken as found for the rest of the run.
+    if (const std::string* known = directories_.KnownDirectory(walked.back(), component)) {
+      walked.push_back(*known);
+      continue;
+    }
+    std::optional<Entry> entry = FindEntry(directories_, walked.back(), component);
+    if (entry && entry->kind == EntryKind::kLoopOfLinks) {
       throw Failure(FailureCode::kPathFileAccessError);
     }
-    if (!entry || !IsDirectory(*entry)) {
+    if (!entry || entry->kind != EntryKind::kDirectory) {
       throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
     }
-    walked.push_back(*entry);
+    directories_.RememberDirectory(walked.back(), component, entry->path);
+    walked.push_back(std::move(entry->path));
   }
   std::string_view name = components.back();
   if (name == ".." && walked.size() > 1) walked.pop_back();
   const std::string& dir = walked.back();
-  if (!IsDirectory(dir)) {
+  if (walked.size() <= unchecked && !IsDirectory(dir)) {
     throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
   }
   // A text that ends in "." or ".." names a directory.
   if (name == "." || name == "..") return HostPath{dir, true};
-  std::optional<std::string> file = FindEntry(directories_, dir, name);
-  if (file) return HostPath{*file, true};
+  std::optional<Entry> file = FindEntry(directories_, dir, name);
+  if (file) return HostPath{std::move(file->path), true};
   return HostPath{internal::JoinHostPath(dir, name), false};
 }
 

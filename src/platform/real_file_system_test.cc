@@ -344,6 +344,26 @@ TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFile
   EXPECT_EQ(Get("c/OUT.TXT"), "work lines");
 }
 
+TEST_F(RealFileSystemTest, PiecesWrittenAtOnceFailWhereTheirOwnWritesWould) {
+  RealFileSystem files = Standard();
+  int failing_writes = 0;
+  files.InjectFaults([&](SystemCall call, const std::string&) {
+    if (call != SystemCall::kWrite || failing_writes == 0) return 0;
+    --failing_writes;
+    return ENOSPC;
+  });
+  std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\OUT.TXT");
+  file->WritePieces({"a", "", "bc", "\r\n"});
+  const std::string fill(65525, 'f');
+  // "12345" still fits the buffer; "678" needs a push out, which fails, so it and the pieces
+  // after it are not taken.
+  failing_writes = 1;
+  EXPECT_EQ(CodeOf([&] { file->WritePieces({fill, "12345", "678", "9"}); }), 61);
+  file->WritePieces({"end", "\r\n"});
+  file->Close();
+  EXPECT_EQ(Get("c/OUT.TXT"), "abc\r\n" + fill + "12345end\r\n");
+}
+
 TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
   RealFileSystem files = Standard();
   EXPECT_EQ(CodeOf([&] {
@@ -455,6 +475,24 @@ TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryT
   fs::last_write_time(dup, listed_time + std::chrono::seconds(10));
   EXPECT_EQ(files.Resolve("C:\\DUP\\LATER.TMP").path, Host("c/dup/Later.Tmp"));
   EXPECT_EQ(files.Resolve("C:\\DUP\\hidden.tmp").path, Host("c/dup/Hidden.Tmp"));
+}
+
+TEST_F(RealFileSystemTest, DirectoriesFoundOnceStandUntilTheRunChangesTheirDirectory) {
+  if (names_ignore_case_) GTEST_SKIP() << "the file system itself finds names in any case";
+  RealFileSystem files = Standard();
+  Put("c/sub/f.txt", "f");
+  EXPECT_EQ(files.Resolve("C:\\SUB\\f.txt").path, Host("c/sub/f.txt"));
+
+  // The host makes a directory named as written: the one found first still stands.
+  fs::create_directories(Host("c/SUB"));
+  EXPECT_EQ(files.Resolve("C:\\SUB\\f.txt").path, Host("c/sub/f.txt"));
+  EXPECT_EQ(files.Resolve("C:\\DIR.BBS\\..\\SUB\\f.txt").path, Host("c/sub/f.txt"));
+
+  // A change the run makes in the drive's root looks at its names again.
+  files.OpenForWriting("C:\\NEW.TXT")->Close();
+  EXPECT_EQ(files.Resolve("C:\\SUB\\f.txt").path, Host("c/SUB/f.txt"));
+  EXPECT_EQ(files.Resolve("C:\\sub\\f.txt").path, Host("c/sub/f.txt"));
+  EXPECT_TRUE(files.Resolve("C:\\sub\\F.TXT").exists);
 }
 
 }  // namespace

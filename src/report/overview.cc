@@ -138,9 +138,10 @@ Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& 
 
   // Which echo table entries are conferences depends on the tag alone, the same for every
   // node: an empty bag table tells them apart.
+  const std::vector<Conference> conferences = ReadConferences(echo_table);
   std::vector<size_t> conference_rows;
   {
-    const ConferenceTable shape = RateConferences(echo_table, {}, {}, today);
+    const ConferenceTable shape = RateConferences(conferences, {}, {}, today);
     for (size_t i = 0; i < shape.rows.size(); ++i) {
       if (shape.rows[i].shown == ConferenceShown::kNever) continue;
       conference_rows.push_back(i);
@@ -159,7 +160,7 @@ Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& 
     const echo::BagConsolidation bag = bag_section.Check(node.address);
     node.consolidated = !bag.not_consolidated;
     const ConferenceTable table =
-        RateConferences(echo_table, BuildBagTable(control_table, node.net, node.node), bag, today);
+        RateConferences(conferences, BuildBagTable(control_table, node.net, node.node), bag, today);
     node.g_bag = table.g_bag;
     node.average = table.average;
     for (size_t e = 0; e < conference_rows.size(); ++e) {

@@ -15,40 +15,6 @@ namespace {
 
 using echo::ControlRecord;
 
-// A conference row's view of its echo entry.
-struct Conference {
-  std::string tag;          // the entry's first seven characters
-  double group = 0;         // numeric value of tag characters 2 and 3
-  double number = 0;        // numeric value of tag characters 5 to 7
-  std::string description;  // as found in the entry, before the row's rewriting
-};
-
-Conference ReadConference(std::string_view raw_entry) {
-  const std::string entry = text::FitRight(raw_entry, static_cast<int>(echo::kEchoEntryLength));
-  Conference conference;
-  conference.tag = std::string(text::Left(entry, 7));
-  conference.group = text::NumericValue(text::Mid(conference.tag, 2, 2));
-  conference.number = text::NumericValue(text::Mid(conference.tag, 5, 3));
-  // The description follows the first comma at or after the ">" of the first "->"; the
-  // routing text between the arrow and the comma is not part of it.
-  const int64_t arrow = text::Find(entry, "->");
-  const int64_t comma = text::Find(entry, ",", arrow == 0 ? 1 : arrow + 1);
-  if (comma == 0) {
-    conference.description = " ";
-  } else {
-    conference.description = std::string(text::TrimLeft(text::Mid(entry, comma + 1)));
-    for (char& c : conference.description) {
-      if (c == '_') c = ' ';
-    }
-  }
-  return conference;
-}
-
-bool IsCandidate(const Conference& conference) {
-  if (text::Mid(conference.tag, 2, 2) == "00") return true;
-  return conference.group > 0 && conference.group <= 99;
-}
-
 // The row's description: private conferences (";") and conferences with a remark in
 // parentheses are marked, and the text is cut to the column's 39 characters.
 std::string FinishDescription(std::string_view description) {
@@ -129,24 +95,65 @@ void WriteHeadingBlock(text::LineWriter& body, host::Nodelist& nodelist,
   body.WriteLine("-------  -----  ----  ----  -------  " + std::string(40, '-'));
 }
 
-void WriteConferenceRows(text::LineWriter& body, const ConferenceTable& table) {
-  for (const ConferenceRow& row : table.rows) {
-    if (row.shown != ConferenceShown::kListed) continue;
-    body.Write(row.tag);
-    if (row.bag_entry) {
-      body.Write("   Yes ");
-      body.Write("  ");
-      body.Write(DayText(row.bag_entry->day));
-      body.Write("  ");
-      body.Write(row.rating.old_text);
-      body.Write("  ");
-      body.Write(row.rating.word);
-      body.Write("  ");
-    } else {
-      body.Write(std::string(30, ' '));
+// The rows of RateConferences; a report, which writes the texts from `conferences` itself,
+// leaves them out of the rows.
+enum class RowTexts { kCopied, kLeftOut };
+ConferenceTable RateRows(const std::vector<Conference>& conferences,
+                         const std::vector<ControlRecord>& bag_table,
+                         const echo::BagConsolidation& bag, host::DayNumber today, RowTexts texts) {
+  ConferenceTable table;
+  table.rows.reserve(conferences.size());
+  for (const Conference& conference : conferences) {
+    ConferenceRow& row = table.rows.emplace_back();
+    if (texts == RowTexts::kCopied) {
+      row.tag = conference.tag;
+      row.description = conference.description;
     }
-    body.Write(row.description);
-    body.EndLine();
+    row.group = static_cast<int64_t>(conference.group);
+    if (!conference.candidate) continue;
+
+    // Every matching entry counts, and the last one is the one shown.
+    for (const ControlRecord& record : bag_table) {
+      if (record.echo_group == conference.group && record.echo_number == conference.number &&
+          record.day < ControlRecord::kNoDay) {
+        row.bag_entry = record;
+        ++row.bag_matches;
+      }
+    }
+    table.g_bag += row.bag_matches;
+    row.shown = ConferenceShown::kListed;
+    if (!row.bag_entry) {
+      if (conference.group == 99 || (conference.is_private && !bag.f_flag)) {
+        row.shown = ConferenceShown::kHidden;
+        continue;
+      }
+    } else {
+      row.rating = RateEcho(today, row.bag_entry->day);
+      table.old_total += row.rating.old_total;
+    }
+    ++table.listed;
+  }
+  if (table.g_bag > 0) table.average = RoundedAverage(table.old_total, table.g_bag);
+  return table;
+}
+
+// The G-Bag, Day, Old and Rating columns of a conference that is not in the G-Bag.
+constexpr std::string_view kNoBagColumns = "                              ";
+static_assert(kNoBagColumns.size() == 30);
+
+void WriteConferenceRows(text::LineWriter& body, const std::vector<Conference>& conferences,
+                         const ConferenceTable& table) {
+  for (size_t i = 0; i < table.rows.size(); ++i) {
+    const ConferenceRow& row = table.rows[i];
+    if (row.shown != ConferenceShown::kListed) continue;
+    const Conference& conference = conferences[i];
+    if (row.bag_entry) {
+      body.Write({conference.tag, "   Yes ", "  ", DayText(row.bag_entry->day), "  ",
+                  row.rating.old_text, "  ", row.rating.word, "  ", conference.description,
+                  "\r\n"});
+    } else {
+      body.Write({conference.tag, kNoBagColumns, conference.description, "\r\n"});
+    }
   }
 }
 
@@ -211,54 +218,62 @@ void WriteFinalBlock(text::LineWriter& body, const ReportInput& input, platform:
 void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
                  const host::HostSettings& settings, const ReportInput& input,
                  platform::Clock& clock) {
+  WriteReport(body, nodelist, settings, input, ReadConferences(input.echo_table), clock);
+}
+
+void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
+                 const host::HostSettings& settings, const ReportInput& input,
+                 const std::vector<Conference>& conferences, platform::Clock& clock) {
   platform::OperationScope scope("WriteReport");
   const ConferenceTable table =
-      RateConferences(input.echo_table, input.bag_table, input.bag, input.today);
+      RateRows(conferences, input.bag_table, input.bag, input.today, RowTexts::kLeftOut);
   WriteHeadingBlock(body, nodelist, settings, input);
-  WriteConferenceRows(body, table);
+  WriteConferenceRows(body, conferences, table);
   WriteClosingBlock(body, input, table);
   if (!input.bag_table.empty()) WriteGBagSection(body, nodelist, settings, input);
   WriteFinalBlock(body, input, clock);
 }
 
+std::vector<Conference> ReadConferences(const std::vector<echo::EchoEntry>& echo_table) {
+  std::vector<Conference> conferences;
+  conferences.reserve(echo_table.size());
+  for (const echo::EchoEntry& raw_entry : echo_table) {
+    const std::string entry = text::FitRight(raw_entry, static_cast<int>(echo::kEchoEntryLength));
+    Conference& conference = conferences.emplace_back();
+    conference.tag = std::string(text::Left(entry, 7));
+    const std::string_view group_text = text::Mid(conference.tag, 2, 2);
+    conference.group = text::NumericValue(group_text);
+    conference.number = text::NumericValue(text::Mid(conference.tag, 5, 3));
+    conference.candidate = group_text == "00" || (conference.group > 0 && conference.group <= 99);
+    // The description follows the first comma at or after the ">" of the first "->"; the
+    // routing text between the arrow and the comma is not part of it.
+    const int64_t arrow = text::Find(entry, "->");
+    const int64_t comma = text::Find(entry, ",", arrow == 0 ? 1 : arrow + 1);
+    std::string found;
+    if (comma == 0) {
+      found = " ";
+    } else {
+      found = std::string(text::TrimLeft(text::Mid(entry, comma + 1)));
+      for (char& c : found) {
+        if (c == '_') c = ' ';
+      }
+    }
+    conference.is_private = !found.empty() && found.front() == ';';
+    conference.description = FinishDescription(found);
+  }
+  return conferences;
+}
+
 ConferenceTable RateConferences(const std::vector<echo::EchoEntry>& echo_table,
                                 const std::vector<ControlRecord>& bag_table,
                                 const echo::BagConsolidation& bag, host::DayNumber today) {
-  ConferenceTable table;
-  table.rows.reserve(echo_table.size());
-  for (const echo::EchoEntry& entry : echo_table) {
-    const Conference conference = ReadConference(entry);
-    ConferenceRow& row = table.rows.emplace_back();
-    row.tag = conference.tag;
-    row.group = static_cast<int64_t>(conference.group);
-    row.description = FinishDescription(conference.description);
-    if (!IsCandidate(conference)) continue;
+  return RateConferences(ReadConferences(echo_table), bag_table, bag, today);
+}
 
-    // Every matching entry counts, and the last one is the one shown.
-    for (const ControlRecord& record : bag_table) {
-      if (record.echo_group == conference.group && record.echo_number == conference.number &&
-          record.day < ControlRecord::kNoDay) {
-        row.bag_entry = record;
-        ++row.bag_matches;
-      }
-    }
-    table.g_bag += row.bag_matches;
-    row.shown = ConferenceShown::kListed;
-    if (!row.bag_entry) {
-      const bool is_private =
-          !conference.description.empty() && conference.description.front() == ';';
-      if (conference.group == 99 || (is_private && !bag.f_flag)) {
-        row.shown = ConferenceShown::kHidden;
-        continue;
-      }
-    } else {
-      row.rating = RateEcho(today, row.bag_entry->day);
-      table.old_total += row.rating.old_total;
-    }
-    ++table.listed;
-  }
-  if (table.g_bag > 0) table.average = RoundedAverage(table.old_total, table.g_bag);
-  return table;
+ConferenceTable RateConferences(const std::vector<Conference>& conferences,
+                                const std::vector<ControlRecord>& bag_table,
+                                const echo::BagConsolidation& bag, host::DayNumber today) {
+  return RateRows(conferences, bag_table, bag, today, RowTexts::kCopied);
 }
 
 std::string FooterTime(const platform::LocalTime& now) {

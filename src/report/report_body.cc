@@ -74,8 +74,9 @@ void ReportBody::Open(int64_t message_number) {
 
   // A bundle without this slot's marker ends in failure 62 from ReadLine, with every line
   // of it already in the work file.
+  std::string line;
   for (;;) {
-    std::string line = bundle_->ReadLine();
+    bundle_->ReadLine(line);
     channel_.WriteLine(line);
     if (MarkerSlot(line) == slot_) return;
   }
@@ -87,8 +88,9 @@ void ReportBody::Finish() {
     // The old text ends at the first marker of any other slot, so that a bundle whose next
     // marker is missing or whose markers are out of order loses no other message's text.
     bool other_text = false;
+    std::string line;
     while (!bundle_->AtEnd()) {
-      std::string line = bundle_->ReadLine();
+      bundle_->ReadLine(line);
       const int marker = MarkerSlot(line);
       if (marker >= 0 && marker != slot_) {
         channel_.WriteLine(line);
@@ -97,7 +99,10 @@ void ReportBody::Finish() {
       }
     }
     if (other_text) {
-      while (!bundle_->AtEnd()) channel_.WriteLine(bundle_->ReadLine());
+      while (!bundle_->AtEnd()) {
+        bundle_->ReadLine(line);
+        channel_.WriteLine(line);
+      }
     }
     bundle_->Close();
     bundle_.reset();

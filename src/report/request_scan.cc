@@ -72,6 +72,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   // Read once for the whole scan, at the first request: neither file is written by the run.
   host::Nodelist nodelist(context.fs, settings.home_directory);
   echo::BagConsolidationSection bags(context.fs, settings);
+  const std::vector<Conference> conferences = ReadConferences(context.echo_table);
 
   for (uint64_t r = 1; r <= record_count; ++r) {
     if (stopped()) break;
@@ -107,7 +108,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       body.Open(message_number);
       const ReportInput input{address,   requester.sysop_name, bag,
                               bag_table, context.echo_table,   context.today};
-      WriteReport(body.channel(), nodelist, settings, input, context.clock);
+      WriteReport(body.channel(), nodelist, settings, input, conferences, context.clock);
       body.Finish();
     } catch (const platform::Failure& failure) {
       ReportErrorTrap(console, message_control, body, failure.code(), context.maintainer_address);

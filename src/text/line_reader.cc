@@ -1,5 +1,7 @@
 #include "text/line_reader.h"
 
+#include <cstring>
+
 #include "platform/failure.h"
 
 namespace kovisk::text {
@@ -16,10 +18,10 @@ LineReader::LineReader(std::unique_ptr<platform::InputFile> file) : file_(std::m
 
 int LineReader::Peek() {
   if (ended_) return -1;
-  if (position_ == buffer_.size()) {
-    buffer_.resize(kChunk);
-    size_t got = file_->Read(buffer_.data(), kChunk);
-    buffer_.resize(got);
+  if (position_ == size_) {
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    size_t got = file_->Read(buffer_.get(), kChunk);
+    size_ = got;
     position_ = 0;
     if (got == 0) {
       ended_ = true;
@@ -42,28 +44,36 @@ bool LineReader::AtEnd() {
 }
 
 std::string LineReader::ReadLine() {
-  if (AtEnd()) throw Failure(FailureCode::kInputPastEndOfFile);
   std::string line;
+  ReadLine(line);
+  return line;
+}
+
+void LineReader::ReadLine(std::string& line) {
+  if (AtEnd()) throw Failure(FailureCode::kInputPastEndOfFile);
+  line.clear();
   for (;;) {
     int c = Peek();
-    if (c < 0) return line;
+    if (c < 0) return;
     if (c != 0 && c != '\r') {
       // The run of bytes up to the next one that needs a look of its own is text as it stands.
-      size_t end = position_ + 1;
-      while (end < buffer_.size()) {
-        const char b = buffer_[end];
-        if (b == '\r' || b == '\0' || b == kEndOfData) break;
-        ++end;
+      const char* const begin = buffer_.get() + position_;
+      const char* end = buffer_.get() + size_;
+      for (char special : {'\r', '\0', static_cast<char>(kEndOfData)}) {
+        const size_t length = static_cast<size_t>(end - begin - 1);
+        if (const void* found = std::memchr(begin + 1, special, length)) {
+          end = static_cast<const char*>(found);
+        }
       }
-      line.append(buffer_, position_, end - position_);
-      position_ = end;
+      line.append(begin, static_cast<size_t>(end - begin));
+      position_ += static_cast<size_t>(end - begin);
       continue;
     }
     Advance();
     if (c == 0) continue;
     if (c == '\r' && (line.empty() || line.back() != '\n')) {
       if (Peek() == '\n') Advance();
-      return line;
+      return;
     }
     line += static_cast<char>(c);
   }

@@ -25,6 +25,8 @@ class LineReader {
   // Returns the next line without its line end; fails with 62 when no line is left and with 52
   // once the reader is closed.
   std::string ReadLine();
+  // The same into `line`, whose room is used again: for copying many lines.
+  void ReadLine(std::string& line);
   void Close();
 
  private:
@@ -33,7 +35,9 @@ class LineReader {
   void Advance() { ++position_; }
 
   std::unique_ptr<platform::InputFile> file_;
-  std::string buffer_;
+  // The bytes read from the file and not yet taken: buffer_[position_] up to buffer_[size_].
+  std::unique_ptr<char[]> buffer_;
+  size_t size_ = 0;
   size_t position_ = 0;
   bool ended_ = false;
 };

@@ -41,7 +41,17 @@ std::vector<std::string> ReadAllLines(LineReader& reader) {
 
 std::vector<std::string> Lines(const std::string& content, size_t piece) {
   LineReader reader(std::make_unique<PieceFile>(content, piece));
-  return ReadAllLines(reader);
+  std::vector<std::string> lines = ReadAllLines(reader);
+  // Reading into one string used again for every line gives the same lines.
+  LineReader again(std::make_unique<PieceFile>(content, piece));
+  std::vector<std::string> lines_again;
+  std::string line = "left over";
+  while (!again.AtEnd()) {
+    again.ReadLine(line);
+    lines_again.push_back(line);
+  }
+  EXPECT_TRUE(lines_again == lines);
+  return lines;
 }
 
 using S = std::string;

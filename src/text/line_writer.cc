@@ -13,13 +13,13 @@ platform::OutputFile& LineWriter::File() {
 
 void LineWriter::Write(std::string_view text) { File().Write(text); }
 
+void LineWriter::Write(std::initializer_list<std::string_view> pieces) {
+  File().WritePieces(pieces);
+}
+
 void LineWriter::EndLine() { File().Write("\r\n"); }
 
-void LineWriter::WriteLine(std::string_view text) {
-  platform::OutputFile& file = File();
-  file.Write(text);
-  file.Write("\r\n");
-}
+void LineWriter::WriteLine(std::string_view text) { File().WritePieces({text, "\r\n"}); }
 
 void LineWriter::Sync() { File().Sync(); }
 

@@ -1,6 +1,7 @@
 #ifndef KOVISK_TEXT_LINE_WRITER_H_
 #define KOVISK_TEXT_LINE_WRITER_H_
 
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -19,6 +20,8 @@ class LineWriter {
   bool is_open() const { return file_ != nullptr; }
   // Writes text without ending the line.
   void Write(std::string_view text);
+  // Writes the pieces in order without ending the line, as one Write for each would.
+  void Write(std::initializer_list<std::string_view> pieces);
   // Ends the line (CR LF).
   void EndLine();
   void WriteLine(std::string_view text);

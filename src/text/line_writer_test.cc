@@ -41,6 +41,14 @@ TEST(LineWriterTest, AFailedPieceLeavesTheOnesBeforeIt) {
   writer.Write("E04/004, ");
   EXPECT_EQ(CodeOf([&] { writer.Write("day"); }), 61);
   EXPECT_EQ(files.Contents("C:\\OUT.TXT"), "E04/004, ");
+
+  // Pieces given at once are written one by one: the third fails, the two before it stay.
+  platform::MemoryFileSystem more_files;
+  platform::FaultyFileSystem more_faulty(more_files);
+  more_faulty.FailNth(FileCall::kWrite, 3, FailureCode::kDiskFull);
+  LineWriter pieces(more_faulty.OpenForWriting("C:\\OUT.TXT"));
+  EXPECT_EQ(CodeOf([&] { pieces.Write({"E04", "/004", ", ", "12"}); }), 61);
+  EXPECT_EQ(more_files.Contents("C:\\OUT.TXT"), "E04/004");
 }
 
 TEST(LineWriterTest, AWriterThatIsNotOpenFails52) {
