@@ -1,5 +1,6 @@
 #include "platform/real_file_system.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -175,19 +176,8 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     relative = true;
   }
 
-  std::vector<std::string_view> components;
-  size_t start = 0;
-  bool climbs = false;
-  for (size_t i = 0; i <= rest.size(); ++i) {
-    if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
-      if (i > start) {
-        std::string_view component = rest.substr(start, i - start);
-        if (component == "..") climbs = true;
-        components.push_back(component);
-      }
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string_view> components = SplitDosPath(rest);
+  const bool climbs = std::find(components.begin(), components.end(), "..") != components.end();
   if (components.empty()) throw Failure(FailureCode::kBadFileName);
 
   // The directories walked so far, from the root of the drive: ".." goes back one of them and
