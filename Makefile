@@ -10,14 +10,24 @@ FUZZ_BUILD ?= build-fuzz
 
 WINDOWS_BUILD ?= build-windows
 
-.PHONY: all build test demo package bench fuzz clean windows windows-test windows-zip
+.PHONY: all configure build test demo package bench fuzz clean windows windows-test windows-zip
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# The flags a build directory was configured with are kept beside its cache. A call with other
+# flags configures it afresh, so a flag one call gave is not kept by a later call without it; a
+# directory configured by hand is left as it is while no flags are given.
+configure: export KOVISK_CMAKE_FLAGS = $(CMAKE_FLAGS)
+configure:
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || \
+	    [ "$$(cat $(BUILD)/cmake-flags 2>/dev/null)" != "$$KOVISK_CMAKE_FLAGS" ]; then \
+	  rm -rf $(BUILD)/CMakeCache.txt $(BUILD)/CMakeFiles && \
+	  echo cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) && \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) && \
+	  printf '%s\n' "$$KOVISK_CMAKE_FLAGS" > $(BUILD)/cmake-flags; \
+	fi
 
-build: $(BUILD)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -28,7 +38,7 @@ demo: build
 
 # Times kovisk against the I/O floor on large sample hosts (in $(BUILD)/bench-hosts, so keep
 # $(BUILD) on a real disk), then runs the micro-benchmarks when Google Benchmark is installed.
-bench: $(BUILD)/CMakeCache.txt
+bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kovisk kovisk-sample-host kovisk-io-floor
 	bench/run_bench.sh $(BUILD) $(BENCH_RUNS)
 	@if [ -f $(BUILD)/benchmarks-enabled ]; then \

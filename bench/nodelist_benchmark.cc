@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/nodelist.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include "echo/echo_table.h"
 #include "host/nodelist.h"
 #include "platform/clock.h"
-#include "platform/memory_file_system.h"
 #include "report/bag_table.h"
 #include "report/report.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_file_system.h"
 #include "text/line_writer.h"
 
 namespace {

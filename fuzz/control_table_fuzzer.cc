@@ -7,8 +7,9 @@
 #include "echo/control_table.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/console.h"
-#include "platform/memory_file_system.h"
 #include "report/bag_table.h"
+#include "testing/capturing_output.h"
+#include "testing/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;

@@ -8,7 +8,9 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/memory_file_system.h"
+#include "testing/capturing_output.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;

@@ -9,8 +9,8 @@
 
 #include "app/preview.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/memory_file_system.h"
 #include "report/report_body.h"
+#include "testing/memory_file_system.h"
 #include "text/line_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

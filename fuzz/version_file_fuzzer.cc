@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "host/discovery.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;

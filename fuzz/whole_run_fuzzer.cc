@@ -29,9 +29,12 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
-#include "platform/faulty_file_system.h"
-#include "platform/memory_file_system.h"
 #include "report/message_header.h"
+#include "testing/capturing_output.h"
+#include "testing/faulty_file_system.h"
+#include "testing/fixed_clock.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
 
 namespace {
 

@@ -43,12 +43,15 @@ std::string ReadFile(const fs::path& path) {
 
 class ConcurrentRuns : public ::testing::TestWithParam<int> {
  public:
-  ConcurrentRuns() {
+  void SetUp() override {
     char pattern[] = "/tmp/kovisk-concurrent-XXXXXX";
-    root_ = mkdtemp(pattern);
+    ASSERT_NE(mkdtemp(pattern), nullptr) << "cannot make a directory in /tmp";
+    root_ = pattern;
     drive_ = root_ / "c";
   }
-  ~ConcurrentRuns() override { fs::remove_all(root_); }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
 
   fs::path root_;
   fs::path drive_;

@@ -323,12 +323,15 @@ std::string SyncOrderFaults(const fs::path& log, int version) {
 
 class KilledRun : public ::testing::TestWithParam<int> {
  public:
-  KilledRun() {
+  void SetUp() override {
     char pattern[] = "/tmp/kovisk-crash-XXXXXX";
-    root_ = mkdtemp(pattern);
+    ASSERT_NE(mkdtemp(pattern), nullptr) << "cannot make a directory in /tmp";
+    root_ = pattern;
     drive_ = root_ / "c";
   }
-  ~KilledRun() override { fs::remove_all(root_); }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
 
   // Runs kovisk on the drive to its end and returns its output; fails the test unless the run
   // ends in order.

@@ -6,7 +6,10 @@
 #include <random>
 
 #include "app/run.h"
-#include "platform/memory_file_system.h"
+#include "testing/capturing_output.h"
+#include "testing/fixed_clock.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::app {

@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -13,9 +14,9 @@
 #include "host/nodelist.h"
 #include "platform/held_output.h"
 #include "platform/log_file.h"
-#include "platform/memory_file_system.h"
 #include "platform/overlay_file_system.h"
 #include "platform/real_file_system.h"
+#include "platform/string_file.h"
 #include "report/bag_table.h"
 #include "report/error_trap.h"
 #include "report/overview.h"
@@ -77,15 +78,15 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
   const echo::BagConsolidation bag = echo::CheckBagConsolidation(services.fs, settings, address);
   const std::vector<echo::ControlRecord> bag_table =
       report::BuildBagTable(control_table, options.report_net, options.report_node);
-  platform::MemoryFileSystem scratch;
-  text::LineWriter body(scratch.OpenForWriting("REPORT"));
+  auto report_text = std::make_shared<std::string>();
+  text::LineWriter body(std::make_unique<platform::StringOutputFile>(report_text));
   const report::ReportInput input{address, requester.sysop_name, bag, bag_table, echo_table, today};
   report::WriteReport(body, nodelist, settings, input, services.clock);
   body.Close();
   console.SetColour(Colour::kBrightWhite);
   console.WriteLine("  REPORT FOR " + address + " -> " + requester.sysop_name);
   console.EndLine();
-  text::LineReader lines(scratch.OpenForReading("REPORT", platform::IfMissing::kFail));
+  text::LineReader lines(std::make_unique<platform::StringInputFile>(report_text));
   while (!lines.AtEnd()) console.WriteLine(lines.ReadLine());
 }
 
@@ -116,6 +117,123 @@ int ShowOverview(const Options& options, RunServices& services, const host::Host
   return 0;
 }
 
+// Finds the host's home, version, netmail directory, own address and BBS name, each shown on
+// its line. Returns the start-up message that ends the run when one cannot be found.
+std::optional<std::string_view> DiscoverHost(const std::string& command_line, RunServices& services,
+                                             host::HostSettings& settings) {
+  platform::Console& console = services.console;
+  std::optional<std::string> home = host::FindHomeDirectory(services.environment);
+  if (!home) return std::string_view("GTPATH not set!");
+  settings.home_directory = *home;
+  console.WriteLine("  GTPATH  = " + text::ToUpperAscii(settings.home_directory));
+
+  std::optional<std::string> version_text;
+  try {
+    platform::OperationScope scope("ReadVersionText");
+    version_text = host::ReadVersionText(services.fs, settings.home_directory);
+  } catch (const platform::Failure& failure) {
+    // The version-file trap: whatever stops the version file from being read means the host
+    // cannot be identified.
+    if (services.errors != nullptr)
+      WriteFailureHint(*services.errors, failure, services.console.code_page());
+    version_text.reset();
+  }
+  if (!version_text) return std::string_view("Unable to identify version of GT!");
+  // "15" or "16" on the command line stands for the host version; the version file must
+  // still name one.
+  if (host::CommandLineVersion(command_line)) version_text = command_line;
+  std::optional<host::HostVersion> version = host::ParseHostVersion(*version_text);
+  if (!version) return std::string_view("Unable to identify version of GT!");
+  settings.host_version = *version;
+  settings.host_version_text = *version_text;
+  console.WriteLine("  GTVER   = " + settings.host_version_text + ".*");
+
+  {
+    platform::OperationScope scope("FindNetmailDirectory");
+    std::optional<std::string> netmail =
+        host::FindNetmailDirectory(services.fs, settings.home_directory);
+    if (!netmail) return std::string_view("No Netmail directory found!");
+    settings.netmail_directory = *netmail;
+  }
+  console.WriteLine("  NETMAIL = " + settings.netmail_directory);
+
+  {
+    platform::OperationScope scope("FindOwnAddress");
+    std::optional<std::string> net =
+        host::FindScheduleValue(services.fs, settings.home_directory, "NET=");
+    if (!net) return std::string_view("Local NET ID not found!");
+    std::optional<std::string> node =
+        host::FindScheduleValue(services.fs, settings.home_directory, "NODE=");
+    if (!node) return std::string_view("Local NODE ID not found!");
+    settings.own_net = *net;
+    settings.own_node = *node;
+    settings.own_address = settings.own_net + "/" + settings.own_node;
+  }
+  console.Write("  NODE    = " + settings.own_address + " - ");
+  settings.own_bbs_name = host::ConsoleBbsName(
+      host::LookupNodelist(services.fs, settings.home_directory, settings.own_address).bbs_name);
+  console.WriteLine(settings.own_bbs_name);
+
+  return std::nullopt;
+}
+
+// Answers the requests of the message base, each on its line. Returns whether the scan went
+// through to its end.
+bool AnswerRequests(const Options& options, RunServices& services,
+                    const host::HostSettings& settings,
+                    const std::vector<echo::ControlRecord>& control_table,
+                    const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
+  platform::Console& console = services.console;
+  platform::FileSystem& fs = services.fs;
+  console.WriteLine("  SEARCHING:");
+  report::ScanContext scan{fs,
+                           console,
+                           services.clock,
+                           settings,
+                           control_table,
+                           echo_table,
+                           today,
+                           MaintainerAddress(services.environment),
+                           {},
+                           {},
+                           {},
+                           services.stop};
+  scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number,
+                      std::string_view sysop_name) {
+    CallForAttention(services);
+    if (options.action == Action::kDryRun) {
+      ShowReply(console, record, message_number, ReadMessageText(fs, settings, message_number));
+      return;
+    }
+    Log(services, LogMark::kEvent,
+        "answered " + report::RequesterAddress(record.RequesterNet(), record.RequesterNode()) +
+            " " + console.code_page().ToUtf8(sysop_name) + ", msg #" +
+            std::to_string(message_number));
+  };
+  scan.not_answered = [&](int64_t message_number) {
+    CallForAttention(services);
+    Log(services, LogMark::kFailure,
+        "not answered: msg #" + std::to_string(message_number) + ", bad message number");
+  };
+  scan.trapped = [&](int64_t message_number, int code) {
+    Log(services, LogMark::kFailure,
+        "reply to msg #" + std::to_string(message_number) +
+            " failed: " + std::string(platform::FailureMessage(code)) +
+            " (Err: " + std::to_string(code) + "); the error lines are in the reply");
+  };
+  const report::ScanEnd end = report::ScanRequests(scan);
+  if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) {
+    // What the run did before it was stopped is for the sysop to see, also from cron.
+    CallForAttention(services);
+    if (end == report::ScanEnd::kStopped) {
+      Log(services, LogMark::kFailure,
+          "stopped by a signal; the requests left wait for the next run");
+    }
+    return false;
+  }
+  return true;
+}
+
 int RunPhases(const Options& options, const std::string& command_line, RunServices& services) {
   platform::Console& console = services.console;
   platform::FileSystem& fs = services.fs;
@@ -124,55 +242,9 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
 
   WriteBanner(console);
   console.SetColour(Colour::kYellow);
-
-  std::optional<std::string> home = host::FindHomeDirectory(services.environment);
-  if (!home) return StartupEnd(services, "GTPATH not set!");
-  settings.home_directory = *home;
-  console.WriteLine("  GTPATH  = " + text::ToUpperAscii(settings.home_directory));
-
-  std::optional<std::string> version_text;
-  try {
-    platform::OperationScope scope("ReadVersionText");
-    version_text = host::ReadVersionText(fs, settings.home_directory);
-  } catch (const platform::Failure& failure) {
-    // The version-file trap: whatever stops the version file from being read means the host
-    // cannot be identified.
-    if (services.errors != nullptr)
-      WriteFailureHint(*services.errors, failure, services.console.code_page());
-    version_text.reset();
+  if (std::optional<std::string_view> missing = DiscoverHost(command_line, services, settings)) {
+    return StartupEnd(services, *missing);
   }
-  if (!version_text) return StartupEnd(services, "Unable to identify version of GT!");
-  // "15" or "16" on the command line stands for the host version; the version file must
-  // still name one.
-  if (host::CommandLineVersion(command_line)) version_text = command_line;
-  std::optional<host::HostVersion> version = host::ParseHostVersion(*version_text);
-  if (!version) return StartupEnd(services, "Unable to identify version of GT!");
-  settings.host_version = *version;
-  settings.host_version_text = *version_text;
-  console.WriteLine("  GTVER   = " + settings.host_version_text + ".*");
-
-  {
-    platform::OperationScope scope("FindNetmailDirectory");
-    std::optional<std::string> netmail = host::FindNetmailDirectory(fs, settings.home_directory);
-    if (!netmail) return StartupEnd(services, "No Netmail directory found!");
-    settings.netmail_directory = *netmail;
-  }
-  console.WriteLine("  NETMAIL = " + settings.netmail_directory);
-
-  {
-    platform::OperationScope scope("FindOwnAddress");
-    std::optional<std::string> net = host::FindScheduleValue(fs, settings.home_directory, "NET=");
-    if (!net) return StartupEnd(services, "Local NET ID not found!");
-    std::optional<std::string> node = host::FindScheduleValue(fs, settings.home_directory, "NODE=");
-    if (!node) return StartupEnd(services, "Local NODE ID not found!");
-    settings.own_net = *net;
-    settings.own_node = *node;
-    settings.own_address = settings.own_net + "/" + settings.own_node;
-  }
-  console.Write("  NODE    = " + settings.own_address + " - ");
-  settings.own_bbs_name = host::ConsoleBbsName(
-      host::LookupNodelist(fs, settings.home_directory, settings.own_address).bbs_name);
-  console.WriteLine(settings.own_bbs_name);
 
   // The date is read once for the number and once more for the line, as the clock gives it.
   const host::DayNumber today = host::ComputeDayNumber(host::DateText(services.clock.Now()));
@@ -187,53 +259,8 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
   } else if (options.action == Action::kOverview) {
     CallForAttention(services);
     if (ShowOverview(options, services, settings, control_table, echo_table, today) != 0) return 1;
-  } else {
-    console.WriteLine("  SEARCHING:");
-    report::ScanContext scan{fs,
-                             console,
-                             services.clock,
-                             settings,
-                             control_table,
-                             echo_table,
-                             today,
-                             MaintainerAddress(services.environment),
-                             {},
-                             {},
-                             {},
-                             services.stop};
-    scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number,
-                        std::string_view sysop_name) {
-      CallForAttention(services);
-      if (options.action == Action::kDryRun) {
-        ShowReply(console, record, message_number, ReadMessageText(fs, settings, message_number));
-        return;
-      }
-      Log(services, LogMark::kEvent,
-          "answered " + report::RequesterAddress(record.RequesterNet(), record.RequesterNode()) +
-              " " + console.code_page().ToUtf8(sysop_name) + ", msg #" +
-              std::to_string(message_number));
-    };
-    scan.not_answered = [&](int64_t message_number) {
-      CallForAttention(services);
-      Log(services, LogMark::kFailure,
-          "not answered: msg #" + std::to_string(message_number) + ", bad message number");
-    };
-    scan.trapped = [&](int64_t message_number, int code) {
-      Log(services, LogMark::kFailure,
-          "reply to msg #" + std::to_string(message_number) +
-              " failed: " + std::string(platform::FailureMessage(code)) +
-              " (Err: " + std::to_string(code) + "); the error lines are in the reply");
-    };
-    const report::ScanEnd end = report::ScanRequests(scan);
-    if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) {
-      // What the run did before it was stopped is for the sysop to see, also from cron.
-      CallForAttention(services);
-      if (end == report::ScanEnd::kStopped) {
-        Log(services, LogMark::kFailure,
-            "stopped by a signal; the requests left wait for the next run");
-      }
-      return 0;
-    }
+  } else if (!AnswerRequests(options, services, settings, control_table, echo_table, today)) {
+    return 0;
   }
 
   console.SetColour(Colour::kYellow);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/capturing_output.h"
+#include "testing/fixed_clock.h"
+
 namespace kovisk::app {
 namespace {
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "kovisk_version.h"
-#include "platform/faulty_file_system.h"
-#include "platform/memory_file_system.h"
 #include "platform/overlay_file_system.h"
+#include "testing/capturing_output.h"
+#include "testing/faulty_file_system.h"
+#include "testing/fixed_clock.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::app {
@@ -328,7 +331,7 @@ TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
   EXPECT_NE(errors.text().find(UsageText()), std::string::npos);
   for (platform::FileCall call :
        {platform::FileCall::kOpenForReading, platform::FileCall::kOpenRecordFile,
-        platform::FileCall::kOpenForWriting, platform::FileCall::kDelete}) {
+        platform::FileCall::kOpenForWriting, platform::FileCall::kReplace}) {
     EXPECT_EQ(watched.Count(call), 0);
   }
 }

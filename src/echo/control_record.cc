@@ -1,22 +1,18 @@
 #include "echo/control_record.h"
 
+#include "text/coding.h"
+
 namespace kovisk::echo {
 
 namespace {
 
-// The fields are 16-bit two's complement, low byte first, whatever the byte order of the
-// machine we run on. A byte the view does not hold reads as zero.
+// The fields are 16-bit two's complement, low byte first.
 int16_t ReadInt16(std::string_view bytes, size_t offset) {
-  auto byte = [&](size_t i) -> unsigned {
-    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
-  };
-  return static_cast<int16_t>(static_cast<uint16_t>(byte(offset) | (byte(offset + 1) << 8)));
+  return static_cast<int16_t>(text::DecodeLowByteFirst16(bytes, offset));
 }
 
 void WriteInt16(std::string& bytes, size_t offset, int16_t value) {
-  uint16_t bits = static_cast<uint16_t>(value);
-  bytes[offset] = static_cast<char>(bits & 0xFF);
-  bytes[offset + 1] = static_cast<char>(bits >> 8);
+  text::EncodeLowByteFirst16(bytes, offset, static_cast<uint16_t>(value));
 }
 
 }  // namespace

@@ -21,33 +21,25 @@ std::vector<ControlRecord> LoadControlTable(platform::FileSystem& fs, platform::
   platform::OperationScope scope("LoadControlTable");
   // A missing file is created empty, as the host's record open does; a missing \MAILOUT is the
   // file system's 76 and ends the run.
-  std::unique_ptr<platform::RecordFile> file = fs.OpenRecordFile(
-      kControlFilePath, platform::RecordAccess::kReadWriteOrLess, platform::IfMissing::kCreate);
-  const uint64_t count = file->Length() / ControlRecord::kSize;
+  platform::RecordChannel channel(
+      fs.OpenRecordFile(kControlFilePath, platform::RecordAccess::kReadWriteOrLess,
+                        platform::IfRecordFileMissing::kCreate),
+      ControlRecord::kSize);
+  const uint64_t count = channel.Length() / ControlRecord::kSize;
 
   std::vector<ControlRecord> table;
   table.reserve(static_cast<size_t>(count));
-  std::string chunk;
-  uint64_t offset = 0;
   while (table.size() < count) {
     const size_t records =
         static_cast<size_t>(std::min<uint64_t>(count - table.size(), kRecordsPerChunk));
-    const size_t wanted = records * ControlRecord::kSize;
     // Bytes the file no longer holds read as zero bytes, as past the end of any record file.
-    chunk.assign(wanted, '\0');
-    size_t done = 0;
-    while (done < wanted) {
-      size_t got = file->ReadAt(offset + done, chunk.data() + done, wanted - done);
-      if (got == 0) break;
-      done += got;
-    }
+    const std::string chunk = channel.ReadRecords(static_cast<int64_t>(table.size()) + 1, records);
     std::string_view bytes(chunk);
     for (size_t i = 0; i < records; ++i) {
       table.push_back(ControlRecord::Decode(bytes.substr(i * ControlRecord::kSize)));
     }
-    offset += wanted;
   }
-  file->Close();
+  channel.Close();
 
   console.WriteLine("  CONTROL = " + text::NumberText(static_cast<int64_t>(table.size())) +
                     " entries");

@@ -7,7 +7,8 @@
 
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/memory_file_system.h"
+#include "testing/capturing_output.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::echo {

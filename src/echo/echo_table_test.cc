@@ -10,7 +10,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/memory_file_system.h"
+#include "testing/capturing_output.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::echo {
@@ -22,15 +24,7 @@ std::string Padded(std::string_view text) {
   return entry;
 }
 
-// Joins lines with the host's CR LF line ends.
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
+using test_support::Lines;
 
 TEST(MakeEchoEntryTest, KeepsTheTextUpToTheArrowAndFromTheCommaAfterIt) {
   struct Case {

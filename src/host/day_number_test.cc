@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/capturing_output.h"
+
 namespace kovisk::host {
 namespace {
 

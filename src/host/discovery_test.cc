@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
-#include "platform/memory_file_system.h"
+#include "testing/map_environment.h"
+#include "testing/memory_file_system.h"
 
 namespace kovisk::host {
 namespace {
@@ -22,6 +23,9 @@ TEST(CommandLineTest, JoinsSkipsLeadingBlanksAndCapitalizes) {
       {{"a", "b c"}, "A B C", "A B C"}, {{"\x84x"}, "\x84X", "\x84X"},
   };
   for (const Case& c : cases) {
+    std::string words;
+    for (const std::string& argument : c.arguments) words += "[" + argument + "]";
+    SCOPED_TRACE("arguments " + words);
     EXPECT_EQ(CommandLineText(c.arguments), c.text);
     EXPECT_EQ(RoutingFileName(CommandLineText(c.arguments)), c.routing);
   }

@@ -31,8 +31,7 @@ std::vector<std::string> Words(std::string_view line) {
 std::optional<char> DriveLetter(std::string_view word) {
   if (word.size() == 2 && word[1] == ':') word.remove_suffix(1);
   if (word.size() != 1) return std::nullopt;
-  char letter = word[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+  char letter = text::ToUpperAscii(word[0]);
   if (letter < 'A' || letter > 'Z') return std::nullopt;
   return letter;
 }

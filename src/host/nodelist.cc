@@ -159,8 +159,8 @@ NodelistEntry Nodelist::Lookup(std::string_view address) {
 }
 
 void Nodelist::BuildIndex() {
-  std::unique_ptr<platform::RecordFile> file =
-      fs_.OpenRecordFile(path_, platform::RecordAccess::kRead, platform::IfMissing::kReturnNull);
+  std::unique_ptr<platform::RecordFile> file = fs_.OpenRecordFile(
+      path_, platform::RecordAccess::kRead, platform::IfRecordFileMissing::kReturnNull);
   std::vector<Occurrence> index;
   if (file) {
     // One pass that notes every key "digits/digits " whose first digit starts the file or

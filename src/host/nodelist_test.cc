@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::host {

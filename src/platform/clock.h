@@ -39,26 +39,6 @@ class SystemClock : public Clock {
   std::optional<long long> fixed_epoch_;
 };
 
-// A clock that says what it is told, for tests.
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(LocalTime now = {}) : now_(now) {}
-  void Set(LocalTime now) { now_ = now; }
-  // Each call of ElapsedSeconds moves the elapsed time on by `step` seconds.
-  void SetElapsedStep(double step) { step_ = step; }
-  LocalTime Now() override { return now_; }
-  double ElapsedSeconds() override {
-    double now = elapsed_;
-    elapsed_ += step_;
-    return now;
-  }
-
- private:
-  LocalTime now_;
-  double elapsed_ = 0;
-  double step_ = 0;
-};
-
 }  // namespace kovisk::platform
 
 #endif  // KOVISK_PLATFORM_CLOCK_H_

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "testing/map_environment.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 

@@ -59,24 +59,6 @@ class StandardTerminal : public Terminal {
   std::unique_ptr<SystemState> system_;
 };
 
-// Collects everything sent, for tests.
-class CapturingTerminal : public Terminal {
- public:
-  explicit CapturingTerminal(bool is_terminal = false) : is_terminal_(is_terminal) {}
-  void Emit(std::string_view bytes) override { text_.append(bytes); }
-  bool OutputIsTerminal() const override { return is_terminal_; }
-  bool Interactive() const override { return is_terminal_; }
-  void WaitForKey() override { ++keys_waited_; }
-
-  const std::string& text() const { return text_; }
-  int keys_waited() const { return keys_waited_; }
-
- private:
-  bool is_terminal_;
-  std::string text_;
-  int keys_waited_ = 0;
-};
-
 // Standard error: the notices and hints that are not part of the console transcript.
 class ErrorOutput {
  public:
@@ -88,16 +70,6 @@ class ErrorOutput {
 class StandardError : public ErrorOutput {
  public:
   void Emit(std::string_view text) override;
-};
-
-// Collects everything sent, for tests.
-class CapturingErrorOutput : public ErrorOutput {
- public:
-  void Emit(std::string_view text) override { text_.append(text); }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
 };
 
 // Returns the CP437 text as UTF-8: 0 as a blank, 1 to 31 and 127 as their CP437 glyphs, every

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "testing/capturing_output.h"
+
 namespace kovisk::platform {
 namespace {
 

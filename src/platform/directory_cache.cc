@@ -1,20 +1,9 @@
 #include "platform/directory_cache.h"
 
+#include "platform/dos_path.h"
 #include "platform/host_files.h"
 
 namespace kovisk::platform {
-
-namespace {
-
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return folded;
-}
-
-}  // namespace
 
 std::optional<DirectoryCache::Listing> DirectoryCache::Read(const std::string& dir) {
   // The stamp is taken before the entries, so that an entry added while they are read makes
@@ -25,7 +14,7 @@ std::optional<DirectoryCache::Listing> DirectoryCache::Read(const std::string& d
   if (!names) return std::nullopt;
   Listing listing;
   listing.stamp = *stamp;
-  for (std::string& name : *names) listing.names.emplace(Folded(name), std::move(name));
+  for (std::string& name : *names) listing.names.emplace(ToUpperAscii(name), std::move(name));
   return listing;
 }
 
@@ -43,7 +32,7 @@ std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& d
     if (!listing) return std::nullopt;
     kept = listings_.emplace(key, std::move(*listing)).first;
   }
-  const std::string folded = Folded(name);
+  const std::string folded = ToUpperAscii(name);
   auto match = kept->second.names.lower_bound({folded, std::string()});
   if (match == kept->second.names.end() || match->first != folded) return std::nullopt;
   return internal::JoinHostPath(dir, match->second);
@@ -86,9 +75,9 @@ void DirectoryCache::Changed(const std::string& path) {
   if (kept == listings_.end()) return;
   const std::string& name = parts->second;
   if (internal::NameExists(path)) {
-    kept->second.names.emplace(Folded(name), name);
+    kept->second.names.emplace(ToUpperAscii(name), name);
   } else {
-    kept->second.names.erase({Folded(name), name});
+    kept->second.names.erase({ToUpperAscii(name), name});
   }
   // The change moved the directory's time; what the host did before it is read again only when
   // the time moves once more.

@@ -6,12 +6,6 @@
 
 namespace kovisk::platform {
 
-std::optional<std::string> MapEnvironment::Get(std::string_view name) const {
-  auto found = variables_.find(name);
-  if (found == variables_.end()) return std::nullopt;
-  return found->second;
-}
-
 std::optional<std::string> ReadHostFile(const std::string& host_path, std::string& problem) {
   std::FILE* file = std::fopen(host_path.c_str(), "rb");
   if (file == nullptr) {

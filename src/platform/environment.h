@@ -1,7 +1,6 @@
 #ifndef KOVISK_PLATFORM_ENVIRONMENT_H_
 #define KOVISK_PLATFORM_ENVIRONMENT_H_
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,19 +19,6 @@ class Environment {
 class ProcessEnvironment : public Environment {
  public:
   std::optional<std::string> Get(std::string_view name) const override;
-};
-
-// A fixed set of variables, for tests.
-class MapEnvironment : public Environment {
- public:
-  MapEnvironment() = default;
-  explicit MapEnvironment(std::map<std::string, std::string, std::less<>> variables)
-      : variables_(std::move(variables)) {}
-  void Set(std::string name, std::string value) { variables_[std::move(name)] = std::move(value); }
-  std::optional<std::string> Get(std::string_view name) const override;
-
- private:
-  std::map<std::string, std::string, std::less<>> variables_;
 };
 
 // The program's arguments after its name, as the user typed them: on Windows read from the

@@ -35,9 +35,44 @@ enum class FailureCode : int {
   kPathNotFound = 76,
 };
 
+// Each failure code with its message, for example "File not found" for kFileNotFound.
+struct FailureEntry {
+  FailureCode code;
+  std::string_view message;
+};
+inline constexpr FailureEntry kFailureTable[] = {
+    {FailureCode::kIllegalFunctionCall, "Illegal function call"},
+    {FailureCode::kOverflow, "Overflow"},
+    {FailureCode::kOutOfMemory, "Out of memory"},
+    {FailureCode::kOutOfStringSpace, "Out of string space"},
+    {FailureCode::kBadFileNameOrNumber, "Bad file name or number"},
+    {FailureCode::kFileNotFound, "File not found"},
+    {FailureCode::kBadFileMode, "Bad file mode"},
+    {FailureCode::kFileAlreadyOpen, "File already open"},
+    {FailureCode::kDeviceIoError, "Device I/O error"},
+    {FailureCode::kFileAlreadyExists, "File already exists"},
+    {FailureCode::kDiskFull, "Disk full"},
+    {FailureCode::kInputPastEndOfFile, "Input past end of file"},
+    {FailureCode::kBadRecordNumber, "Bad record number"},
+    {FailureCode::kBadFileName, "Bad file name"},
+    {FailureCode::kTooManyFiles, "Too many files"},
+    {FailureCode::kPermissionDenied, "Permission denied"},
+    {FailureCode::kDiskNotReady, "Disk not ready"},
+    {FailureCode::kDiskMediaError, "Disk-media error"},
+    {FailureCode::kAdvancedFeatureUnavailable, "Advanced feature unavailable"},
+    {FailureCode::kRenameAcrossDisks, "Rename across disks"},
+    {FailureCode::kPathFileAccessError, "Path/File access error"},
+    {FailureCode::kPathNotFound, "Path not found"},
+};
+
 // Returns the message of a failure code, for example "File not found" for 53; a code outside the
 // table gives "Unprintable error".
-std::string_view FailureMessage(int code);
+constexpr std::string_view FailureMessage(int code) {
+  for (const FailureEntry& entry : kFailureTable) {
+    if (static_cast<int>(entry.code) == code) return entry.message;
+  }
+  return "Unprintable error";
+}
 
 // The one exception type of the program. It carries the failure code and the name of the
 // operation that was running when it was raised (see OperationScope), and is caught only by the
@@ -45,7 +80,6 @@ std::string_view FailureMessage(int code);
 class Failure : public std::exception {
  public:
   explicit Failure(FailureCode code);
-  explicit Failure(int code);
 
   int code() const { return code_; }
   // The innermost operation in force when the failure was raised; empty when none was.

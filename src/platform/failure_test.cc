@@ -36,7 +36,7 @@ TEST(FailureTest, RecordsTheInnermostOperation) {
       EXPECT_STREQ(inner.what(), "File not found in LoadEchoTable");
     }
     EXPECT_STREQ(CurrentOperation(), "Run");
-    Failure unknown(99);
+    Failure unknown(static_cast<FailureCode>(99));
     EXPECT_EQ(unknown.code(), 99);
     EXPECT_STREQ(unknown.what(), "Unprintable error in Run");
   }

@@ -22,18 +22,21 @@ uint64_t RecordChannel::Length() {
   return file_->Length();
 }
 
-std::string RecordChannel::ReadRecord(int64_t n) {
+std::string RecordChannel::ReadRecord(int64_t n) { return ReadRecords(n, 1); }
+
+std::string RecordChannel::ReadRecords(int64_t first, size_t count) {
   if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
-  if (n < 1) throw Failure(FailureCode::kBadRecordNumber);
-  std::string record(record_length_, '\0');
-  uint64_t offset = static_cast<uint64_t>(n - 1) * record_length_;
+  if (first < 1) throw Failure(FailureCode::kBadRecordNumber);
+  const size_t wanted = count * record_length_;
+  std::string records(wanted, '\0');
+  uint64_t offset = static_cast<uint64_t>(first - 1) * record_length_;
   size_t done = 0;
-  while (done < record_length_) {
-    size_t got = file_->ReadAt(offset + done, record.data() + done, record_length_ - done);
+  while (done < wanted) {
+    size_t got = file_->ReadAt(offset + done, records.data() + done, wanted - done);
     if (got == 0) break;
     done += got;
   }
-  return record;
+  return records;
 }
 
 void RecordChannel::WriteRecord(int64_t n, std::string_view record) {

@@ -63,10 +63,17 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// What opening a file for reading does when the file is missing.
 enum class IfMissing {
-  kFail,        // a missing file is failure 53 (76 when a directory on the way is missing)
-  kCreate,      // a missing file is created empty
-  kReturnNull,  // a missing file gives nullptr; a missing directory on the way still fails 76
+  kFail,        // failure 53 (76 when a directory on the way is missing)
+  kReturnNull,  // nullptr; a missing directory on the way still fails 76
+};
+
+// What opening a record file does when the file is missing.
+enum class IfRecordFileMissing {
+  kFail,        // failure 53 (76 when a directory on the way is missing)
+  kCreate,      // the file is created empty
+  kReturnNull,  // nullptr; a missing directory on the way still fails 76
 };
 
 enum class RecordAccess {
@@ -80,16 +87,15 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   virtual std::unique_ptr<InputFile> OpenForReading(std::string_view path,
-                                                    IfMissing if_missing = IfMissing::kFail) = 0;
+                                                    IfMissing if_missing) = 0;
   virtual std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
-                                                     IfMissing if_missing) = 0;
+                                                     IfRecordFileMissing if_missing) = 0;
   // Creates the file, or discards the content of an existing one, which stays the same file.
   virtual std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) = 0;
   // Creates a work file new: whatever had the name before (a file, a link) is removed first,
   // and nothing is written through a link or onto something that is not a regular file. A
   // directory of that name is failure 75.
   virtual std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) = 0;
-  virtual void Delete(std::string_view path) = 0;
   // Gives file `from` the name `to` in one step: `to` always names either its old content or
   // the whole of `from`. Refused is failure 75.
   virtual void Replace(std::string_view from, std::string_view to) = 0;
@@ -99,6 +105,10 @@ class FileSystem {
   // still held then.
   virtual std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                                   std::chrono::milliseconds wait) = 0;
+  // Returns the name this file system knows the file of `path` by: every text that reaches
+  // the same file gives the same name, whether the file exists or not. A directory on the way
+  // that is missing fails as opening the file would.
+  virtual std::string CanonicalName(std::string_view path) = 0;
 };
 
 // A record file of fixed-length records numbered from 1, over a RecordFile.
@@ -109,6 +119,9 @@ class RecordChannel {
   uint64_t Length();
   // Record n; bytes past the end of the file read as zero bytes. n below 1 is failure 63.
   std::string ReadRecord(int64_t n);
+  // Records `first` to first + count - 1 in one read, joined; bytes past the end of the file
+  // read as zero bytes. `first` below 1 is failure 63.
+  std::string ReadRecords(int64_t first, size_t count);
   // Writes the record (record_length bytes) at record n. n below 1 is failure 63.
   void WriteRecord(int64_t n, std::string_view record);
   // Pushes the records written to the disk itself.

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/failure.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {
@@ -36,12 +36,15 @@ TEST(RecordChannelTest, RecordsCountFromOneAndReadZerosPastTheEnd) {
   MemoryFileSystem files;
   files.AddFile("C:\\REC", "AAAABBBBC");
   RecordChannel channel(
-      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfMissing::kFail), 4);
+      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail),
+      4);
   EXPECT_EQ(channel.Length(), 9u);
   EXPECT_EQ(channel.ReadRecord(1), "AAAA");
   EXPECT_EQ(channel.ReadRecord(2), "BBBB");
   EXPECT_EQ(channel.ReadRecord(3), std::string("C\0\0\0", 4));
   EXPECT_EQ(channel.ReadRecord(9), std::string(4, '\0'));
+  EXPECT_EQ(channel.ReadRecords(2, 2), std::string("BBBBC\0\0\0", 8));
+  EXPECT_EQ(channel.ReadRecords(1, 0), "");
 
   channel.WriteRecord(2, "xxxx");
   channel.WriteRecord(5, "yyyy");
@@ -52,15 +55,18 @@ TEST(RecordChannelTest, ReadsARecordThatArrivesInPieces) {
   RecordChannel channel(std::make_unique<TrickleRecordFile>("0123456789"), 4);
   EXPECT_EQ(channel.ReadRecord(2), "4567");
   EXPECT_EQ(channel.ReadRecord(3), std::string("89\0\0", 4));
+  EXPECT_EQ(channel.ReadRecords(1, 3), std::string("0123456789\0\0", 12));
 }
 
 TEST(RecordChannelTest, BadRecordNumbersAndClosedChannelsFail) {
   MemoryFileSystem files;
   files.AddFile("C:\\REC", "AAAA");
   RecordChannel channel(
-      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfMissing::kFail), 4);
+      files.OpenRecordFile("C:\\REC", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail),
+      4);
   for (int64_t n : {0, -1}) {
     EXPECT_EQ(CodeOf([&] { channel.ReadRecord(n); }), 63) << n;
+    EXPECT_EQ(CodeOf([&] { channel.ReadRecords(n, 2); }), 63) << n;
     EXPECT_EQ(CodeOf([&] { channel.WriteRecord(n, "zzzz"); }), 63) << n;
   }
   EXPECT_TRUE(channel.is_open());

@@ -7,6 +7,7 @@
 
 #include "platform/failure.h"
 #include "platform/host_file.h"
+#include "platform/host_files.h"
 #include "platform/real_file_system.h"
 
 namespace kovisk::platform {
@@ -30,22 +31,6 @@ void WriteAll(int fd, const char* data, size_t size) {
   }
 }
 
-std::string ParentDirectory(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Pushes the rename to the disk. A directory that cannot be synced changes nothing for the
-// rename itself, so its failure is not reported.
-void SyncDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
@@ -62,15 +47,12 @@ void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
     int closing = fd;
     fd = -1;
     if (::close(closing) != 0 && errno != EINTR) ThrowErrno(errno);
-    if (::rename(temporary.c_str(), host_path.c_str()) != 0) {
-      ThrowErrno(errno, Refusal::kDeleteOrRename);
-    }
+    internal::RenameOver(temporary, host_path);
   } catch (...) {
     if (fd >= 0) ::close(fd);
     ::unlink(temporary.c_str());
     throw;
   }
-  SyncDirectory(ParentDirectory(host_path));
 }
 
 }  // namespace kovisk::platform

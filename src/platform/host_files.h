@@ -85,8 +85,6 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view
 std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
                                           std::shared_ptr<const SystemCallFault> fault);
 
-void RemoveFile(const std::string& path);
-
 // Renames `from` onto `to` in one step, replacing `to`, and pushes the change to the disk.
 void RenameOver(const std::string& from, const std::string& to);
 

@@ -359,10 +359,6 @@ std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_v
   return OutputFileOn(fd, std::move(fault), dos_path, path);
 }
 
-void RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
-}
-
 void RenameOver(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
   SyncDirectory(ParentDirectory(to));

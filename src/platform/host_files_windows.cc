@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/buffered_output_file.h"
+#include "platform/dos_path.h"
 #include "platform/host_files.h"
 #include "platform/signals.h"
 #include "platform/windows_text.h"
@@ -331,8 +332,7 @@ std::optional<char> OwnDriveOf(std::string_view host_path) {
   if (host_path.size() < 2 || host_path[1] != ':' || !IsDriveLetter(host_path[0])) {
     return std::nullopt;
   }
-  char letter = host_path[0];
-  return letter >= 'a' ? static_cast<char>(letter - 32) : letter;
+  return ToUpperAscii(host_path[0]);
 }
 
 std::string CanonicalDirectory(const std::string& dir) {
@@ -490,10 +490,6 @@ std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_v
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   return OutputFileOn(handle, std::move(fault), dos_path, path);
-}
-
-void RemoveFile(const std::string& path) {
-  if (!::DeleteFileW(Wide(path).c_str())) ThrowLastError(Refusal::kDeleteOrRename);
 }
 
 void RenameOver(const std::string& from, const std::string& to) {

@@ -1,12 +1,9 @@
 #include "platform/overlay_file_system.h"
 
 #include "platform/failure.h"
+#include "platform/string_file.h"
 
 namespace kovisk::platform {
-
-bool OverlayFileSystem::Deleted(std::string_view path) const {
-  return deleted_.count(MemoryFileSystem::Key(path)) > 0;
-}
 
 std::optional<std::string> OverlayFileSystem::BaseContents(std::string_view path) {
   std::unique_ptr<InputFile> file = base_.OpenForReading(path, IfMissing::kReturnNull);
@@ -18,15 +15,27 @@ std::optional<std::string> OverlayFileSystem::BaseContents(std::string_view path
 }
 
 std::optional<std::string> OverlayFileSystem::Contents(std::string_view path) {
-  if (changed_.Exists(path)) return changed_.Contents(path);
-  if (Deleted(path)) return std::nullopt;
+  const std::string key = base_.CanonicalName(path);
+  auto changed = changed_.find(key);
+  if (changed != changed_.end()) return *changed->second;
+  if (removed_.count(key) > 0) return std::nullopt;
   return BaseContents(path);
+}
+
+std::shared_ptr<std::string> OverlayFileSystem::Change(const std::string& key,
+                                                       std::string contents) {
+  removed_.erase(key);
+  auto content = std::make_shared<std::string>(std::move(contents));
+  changed_[key] = content;
+  return content;
 }
 
 std::unique_ptr<InputFile> OverlayFileSystem::OpenForReading(std::string_view path,
                                                              IfMissing if_missing) {
-  if (changed_.Exists(path)) return changed_.OpenForReading(path, if_missing);
-  if (Deleted(path)) {
+  const std::string key = base_.CanonicalName(path);
+  auto changed = changed_.find(key);
+  if (changed != changed_.end()) return std::make_unique<StringInputFile>(changed->second);
+  if (removed_.count(key) > 0) {
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
@@ -35,33 +44,32 @@ std::unique_ptr<InputFile> OverlayFileSystem::OpenForReading(std::string_view pa
 
 std::unique_ptr<RecordFile> OverlayFileSystem::OpenRecordFile(std::string_view path,
                                                               RecordAccess access,
-                                                              IfMissing if_missing) {
+                                                              IfRecordFileMissing if_missing) {
+  const std::string key = base_.CanonicalName(path);
+  auto changed = changed_.find(key);
+  if (changed != changed_.end()) return std::make_unique<StringRecordFile>(changed->second);
+  const bool removed = removed_.count(key) > 0;
   // A file opened only for reading is read where it lies, not copied into memory whole.
-  if (access == RecordAccess::kRead && if_missing != IfMissing::kCreate && !changed_.Exists(path)) {
-    if (!Deleted(path)) return base_.OpenRecordFile(path, access, if_missing);
-    if (if_missing == IfMissing::kReturnNull) return nullptr;
+  if (access == RecordAccess::kRead && if_missing != IfRecordFileMissing::kCreate) {
+    if (!removed) return base_.OpenRecordFile(path, access, if_missing);
+    if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
-  if (!changed_.Exists(path)) {
-    std::optional<std::string> contents;
-    if (!Deleted(path)) contents = BaseContents(path);
-    if (!contents) {
-      if (if_missing == IfMissing::kReturnNull) return nullptr;
-      if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
-      contents.emplace();
-    }
-    changed_.AddFile(path, std::move(*contents));
-    deleted_.erase(MemoryFileSystem::Key(path));
+  std::optional<std::string> contents;
+  if (!removed) contents = BaseContents(path);
+  if (!contents) {
+    if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
+    if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
+    contents.emplace();
   }
-  return changed_.OpenRecordFile(path, access, if_missing);
+  return std::make_unique<StringRecordFile>(Change(key, std::move(*contents)));
 }
 
 std::unique_ptr<OutputFile> OverlayFileSystem::OpenForWriting(std::string_view path) {
+  const std::string key = base_.CanonicalName(path);
   // Opening the real file for reading tells whether its directory exists, without a change.
-  if (!changed_.Exists(path)) (void)base_.OpenForReading(path, IfMissing::kReturnNull);
-  changed_.AddFile(path, "");
-  deleted_.erase(MemoryFileSystem::Key(path));
-  return changed_.OpenForWriting(path);
+  if (changed_.count(key) == 0) (void)base_.OpenForReading(path, IfMissing::kReturnNull);
+  return std::make_unique<StringOutputFile>(Change(key, ""));
 }
 
 std::unique_ptr<OutputFile> OverlayFileSystem::CreateWorkFile(std::string_view path) {
@@ -74,19 +82,24 @@ std::unique_ptr<FileLock> OverlayFileSystem::LockExclusive(std::string_view path
   return std::make_unique<FileLock>();
 }
 
-void OverlayFileSystem::Delete(std::string_view path) {
+void OverlayFileSystem::Remove(std::string_view path) {
   if (!Contents(path)) throw Failure(FailureCode::kFileNotFound);
-  if (changed_.Exists(path)) changed_.Delete(path);
-  deleted_.insert(MemoryFileSystem::Key(path));
+  const std::string key = base_.CanonicalName(path);
+  changed_.erase(key);
+  removed_.insert(key);
 }
 
 void OverlayFileSystem::Replace(std::string_view from, std::string_view to) {
   std::optional<std::string> contents = Contents(from);
   if (!contents) throw Failure(FailureCode::kFileNotFound);
-  if (!changed_.Exists(to)) (void)base_.OpenForReading(to, IfMissing::kReturnNull);
-  Delete(from);
-  changed_.AddFile(to, std::move(*contents));
-  deleted_.erase(MemoryFileSystem::Key(to));
+  const std::string to_key = base_.CanonicalName(to);
+  if (changed_.count(to_key) == 0) (void)base_.OpenForReading(to, IfMissing::kReturnNull);
+  Remove(from);
+  Change(to_key, std::move(*contents));
+}
+
+std::string OverlayFileSystem::CanonicalName(std::string_view path) {
+  return base_.CanonicalName(path);
 }
 
 }  // namespace kovisk::platform

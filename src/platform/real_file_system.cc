@@ -1,8 +1,10 @@
 #include "platform/real_file_system.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/host_files.h"
 
 namespace kovisk::platform {
@@ -48,8 +50,7 @@ RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string w
 
 std::optional<char> RealFileSystem::DriveOf(std::string_view dos_path) {
   if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
-  char letter = dos_path[0];
-  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 32);
+  char letter = ToUpperAscii(dos_path[0]);
   if (letter >= 'A' && letter <= 'Z') return letter;
   return std::nullopt;
 }
@@ -154,7 +155,7 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     root = internal::HostRootOf(rest).value_or(FindCurrentDrive().root);
   } else if (rest.size() >= 2 && rest[1] == ':' &&
              ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    char letter = rest[0] >= 'a' ? static_cast<char>(rest[0] - 32) : rest[0];
+    char letter = ToUpperAscii(rest[0]);
     auto drive = drives_.find(letter);
     std::optional<std::string> own = internal::UnmappedDrive(letter);
     if (drive != drives_.end()) {
@@ -175,19 +176,8 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     relative = true;
   }
 
-  std::vector<std::string_view> components;
-  size_t start = 0;
-  bool climbs = false;
-  for (size_t i = 0; i <= rest.size(); ++i) {
-    if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
-      if (i > start) {
-        std::string_view component = rest.substr(start, i - start);
-        if (component == "..") climbs = true;
-        components.push_back(component);
-      }
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string_view> components = SplitDosPath(rest);
+  const bool climbs = std::find(components.begin(), components.end(), "..") != components.end();
   if (components.empty()) throw Failure(FailureCode::kBadFileName);
 
   // The directories walked so far, from the root of the drive: ".." goes back one of them and
@@ -256,17 +246,17 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
 
 std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path,
                                                            RecordAccess access,
-                                                           IfMissing if_missing) {
+                                                           IfRecordFileMissing if_missing) {
   PathScope scope(path);
   HostPath host = Resolve(path);
   scope.SetHostPath(host.path);
   if (!host.exists) {
-    if (if_missing == IfMissing::kReturnNull) return nullptr;
-    if (if_missing == IfMissing::kFail) throw Failure(FailureCode::kFileNotFound);
+    if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
+    if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
   }
   std::unique_ptr<RecordFile> file = internal::OpenRecord(
       host.path, access,
-      if_missing == IfMissing::kCreate ? internal::Create::kYes : internal::Create::kNo);
+      if_missing == IfRecordFileMissing::kCreate ? internal::Create::kYes : internal::Create::kNo);
   if (!host.exists) directories_.Changed(host.path);
   return file;
 }
@@ -300,14 +290,13 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
   return file;
 }
 
-void RealFileSystem::Delete(std::string_view path) {
+std::string RealFileSystem::CanonicalName(std::string_view path) {
   PathScope scope(path);
   HostPath host = Resolve(path);
-  scope.SetHostPath(host.path);
-  if (!host.exists) throw Failure(FailureCode::kFileNotFound);
-  if (IsDirectory(host.path)) throw Failure(FailureCode::kPathFileAccessError);
-  internal::RemoveFile(host.path);
-  directories_.Changed(host.path);
+  if (host.exists) return host.path;
+  std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(host.path);
+  if (!parts) return ToUpperAscii(host.path);
+  return internal::JoinHostPath(parts->first, ToUpperAscii(parts->second));
 }
 
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {

@@ -70,16 +70,18 @@ class RealFileSystem : public FileSystem {
 
   std::unique_ptr<InputFile> OpenForReading(std::string_view path, IfMissing if_missing) override;
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
-                                             IfMissing if_missing) override;
+                                             IfRecordFileMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
   std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
-  void Delete(std::string_view path) override;
   void Replace(std::string_view from, std::string_view to) override;
   // An advisory lock on the whole file (flock; on Windows LockFileEx on one byte far past its
   // end, so the records stay free to read and write), which closing another descriptor of it
   // does not drop; it is polled while another process holds it.
   std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                           std::chrono::milliseconds wait) override;
+  // The host path of the file: the one of an existing file, otherwise the directory's with
+  // the name in ASCII capitals, since every spelling of it reaches the file once it is made.
+  std::string CanonicalName(std::string_view path) override;
 
   struct HostPath {
     std::string path;

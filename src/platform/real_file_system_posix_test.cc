@@ -69,7 +69,8 @@ TEST_F(RealFileSystemTest, FilesThatAreNoRegularFilesFailWithoutBlocking) {
     EXPECT_EQ(CodeOf([&] { files.OpenForReading(path, IfMissing::kReturnNull); }), 75) << path;
     EXPECT_EQ(CodeOf([&] { files.OpenForWriting(path); }), 75) << path;
     for (RecordAccess access : {RecordAccess::kRead, RecordAccess::kReadWriteOrLess}) {
-      EXPECT_EQ(CodeOf([&] { files.OpenRecordFile(path, access, IfMissing::kCreate); }), 75)
+      EXPECT_EQ(CodeOf([&] { files.OpenRecordFile(path, access, IfRecordFileMissing::kCreate); }),
+                75)
           << path;
     }
   }

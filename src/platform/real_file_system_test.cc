@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/real_file_system_fixture.h"
+#include "testing/map_environment.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {
@@ -258,7 +259,7 @@ TEST_F(RealFileSystemTest, BytesGoThroughUnchanged) {
   EXPECT_EQ(Get("c/BYTES"), bytes);
   EXPECT_EQ(ReadAll(*files.OpenForReading("C:\\BYTES", IfMissing::kFail)), bytes);
   std::unique_ptr<RecordFile> record =
-      files.OpenRecordFile("C:\\BYTES", RecordAccess::kReadWriteOrLess, IfMissing::kFail);
+      files.OpenRecordFile("C:\\BYTES", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
   record->WriteAt(12, "\n\r");
   char buffer[16];
   EXPECT_EQ(std::string(buffer, record->ReadAt(0, buffer, sizeof buffer)), bytes + "\n\r");
@@ -367,16 +368,16 @@ TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
   RealFileSystem files = Standard();
   EXPECT_EQ(CodeOf([&] {
               files.OpenRecordFile("C:\\GT\\REC.DAT", RecordAccess::kReadWriteOrLess,
-                                   IfMissing::kFail);
+                                   IfRecordFileMissing::kFail);
             }),
             53);
   EXPECT_EQ(files.OpenRecordFile("C:\\GT\\REC.DAT", RecordAccess::kReadWriteOrLess,
-                                 IfMissing::kReturnNull),
+                                 IfRecordFileMissing::kReturnNull),
             nullptr);
   EXPECT_FALSE(fs::exists(Host("c/GT/REC.DAT")));
 
-  std::unique_ptr<RecordFile> file =
-      files.OpenRecordFile("c:\\gt\\Rec.Dat", RecordAccess::kReadWriteOrLess, IfMissing::kCreate);
+  std::unique_ptr<RecordFile> file = files.OpenRecordFile(
+      "c:\\gt\\Rec.Dat", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kCreate);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Length(), 0u);
   file->WriteAt(4, "abc");
@@ -390,12 +391,13 @@ TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
   EXPECT_EQ(Get("c/GT/Rec.Dat"), std::string("XY\0\0abc", 7));
 
   std::unique_ptr<RecordFile> reading =
-      files.OpenRecordFile("C:\\GT\\REC.DAT", RecordAccess::kRead, IfMissing::kFail);
+      files.OpenRecordFile("C:\\GT\\REC.DAT", RecordAccess::kRead, IfRecordFileMissing::kFail);
   EXPECT_EQ(reading->Length(), 7u);
   EXPECT_EQ(reading->ReadAt(5, buffer, 1), 1u);
   EXPECT_EQ(buffer[0], 'b');
 
-  for (IfMissing if_missing : {IfMissing::kFail, IfMissing::kCreate}) {
+  for (IfRecordFileMissing if_missing :
+       {IfRecordFileMissing::kFail, IfRecordFileMissing::kCreate}) {
     EXPECT_EQ(CodeOf([&] {
                 files.OpenRecordFile("C:\\DIR.BBS", RecordAccess::kReadWriteOrLess, if_missing);
               }),
@@ -414,30 +416,21 @@ TEST_F(RealFileSystemTest, LockIsExclusiveUntilDroppedAndSurvivesOtherDescriptor
   std::unique_ptr<FileLock> held = files.LockExclusive("c:\\gt\\mm\\mm.cnf", milliseconds(0));
   ASSERT_NE(held, nullptr);
   // Another descriptor of the file, opened and closed, leaves the lock in place.
-  files.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kRead, IfMissing::kFail)->Close();
+  files.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kRead, IfRecordFileMissing::kFail)
+      ->Close();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(250)), nullptr);
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(250));
   // Readers and writers are not held back.
-  other_run.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kReadWriteOrLess, IfMissing::kFail)
+  other_run
+      .OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kReadWriteOrLess,
+                      IfRecordFileMissing::kFail)
       ->WriteAt(0, "C");
   held.reset();
   EXPECT_NE(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(0)), nullptr);
   EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "Cnf");
   EXPECT_EQ(Names("c/GT/MM"), std::set<std::string>{"MM.CNF"});
   EXPECT_EQ(CodeOf([&] { files.LockExclusive("C:\\GT\\NONE", milliseconds(0)); }), 53);
-}
-
-TEST_F(RealFileSystemTest, Delete) {
-  RealFileSystem files = Standard();
-  files.Delete("c:\\dup\\abc");
-  if (!names_ignore_case_) {
-    EXPECT_EQ(Names("c/dup"), (std::set<std::string>{"ABC", "Abc"}));
-  }
-  EXPECT_EQ(CodeOf([&] { files.Delete("C:\\GT\\MISSING"); }), 53);
-  EXPECT_EQ(CodeOf([&] { files.Delete("C:\\NOPE\\X"); }), 76);
-  EXPECT_EQ(CodeOf([&] { files.Delete("C:\\DIR.BBS"); }), 75);
-  EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
 }
 
 TEST_F(RealFileSystemTest, ReplaceRenamesOverAnExistingFile) {
@@ -469,14 +462,12 @@ TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryT
   fs::last_write_time(dup, listed_time);
   EXPECT_FALSE(files.Resolve("C:\\DUP\\HIDDEN.TMP").exists);
 
-  // The run's own creates, renames and deletes are entered as they happen.
+  // The run's own creates and renames are entered as they happen.
   files.OpenForWriting("C:\\DUP\\New.Tmp")->Close();
   EXPECT_EQ(files.Resolve("C:\\DUP\\NEW.TMP").path, Host("c/dup/New.Tmp"));
   files.Replace("C:\\DUP\\new.tmp", "C:\\DUP\\Dest.Tmp");
   EXPECT_FALSE(files.Resolve("C:\\DUP\\NEW.TMP").exists);
   EXPECT_EQ(files.Resolve("C:\\DUP\\dest.tmp").path, Host("c/dup/Dest.Tmp"));
-  files.Delete("C:\\DUP\\dest.tmp");
-  EXPECT_FALSE(files.Resolve("C:\\DUP\\DEST.TMP").exists);
   EXPECT_EQ(files.Resolve("C:\\DUP\\aBC").path, Host("c/dup/ABC"));
 
   // A file the host adds moves the directory's time, and the directory is read again.

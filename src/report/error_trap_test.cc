@@ -8,8 +8,9 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/faulty_file_system.h"
-#include "platform/memory_file_system.h"
+#include "testing/capturing_output.h"
+#include "testing/faulty_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::report {
@@ -48,7 +49,7 @@ class ErrorTrapTest : public ::testing::Test {
   platform::RecordChannel OpenControl() {
     return platform::RecordChannel(memory_.OpenRecordFile(std::string(kNetmail) + "MESSAGE.CTL",
                                                           platform::RecordAccess::kReadWriteOrLess,
-                                                          platform::IfMissing::kCreate),
+                                                          platform::IfRecordFileMissing::kCreate),
                                    128);
   }
 

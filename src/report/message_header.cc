@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "text/coding.h"
 #include "text/text.h"
 
 namespace kovisk::report {
@@ -16,28 +17,6 @@ constexpr std::string_view kReplySubjectTail = " - KOV ECHOMAIL REPORT";
 // the " - KOV " before them tells it from a request.
 constexpr std::string_view kReplyMark = " - KOV ";
 constexpr size_t kReplyMarkOffset = kLateWordsOffset - kReplyMark.size();
-
-uint8_t ByteAt(const std::string& bytes, size_t offset) {
-  return static_cast<uint8_t>(bytes[offset]);
-}
-
-uint16_t LowByteFirst(const std::string& bytes, size_t offset) {
-  return static_cast<uint16_t>(ByteAt(bytes, offset) | (ByteAt(bytes, offset + 1) << 8));
-}
-
-uint16_t HighByteFirst(const std::string& bytes, size_t offset) {
-  return static_cast<uint16_t>((ByteAt(bytes, offset) << 8) | ByteAt(bytes, offset + 1));
-}
-
-void PutLowByteFirst(std::string& bytes, size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<char>(value & 0xFF);
-  bytes[offset + 1] = static_cast<char>(value >> 8);
-}
-
-void PutHighByteFirst(std::string& bytes, size_t offset, uint16_t value) {
-  bytes[offset] = static_cast<char>(value >> 8);
-  bytes[offset + 1] = static_cast<char>(value & 0xFF);
-}
 
 }  // namespace
 
@@ -58,15 +37,15 @@ bool MessageHeaderRecord::IsRequest() const {
 }
 
 int16_t MessageHeaderRecord::MessageNumber() const {
-  return static_cast<int16_t>(LowByteFirst(bytes_, kMessageNumberOffset));
+  return static_cast<int16_t>(text::DecodeLowByteFirst16(bytes_, kMessageNumberOffset));
 }
 
 uint16_t MessageHeaderRecord::RequesterNet() const {
-  return HighByteFirst(bytes_, kRequesterNetOffset);
+  return text::DecodeHighByteFirst16(bytes_, kRequesterNetOffset);
 }
 
 uint16_t MessageHeaderRecord::RequesterNode() const {
-  return LowByteFirst(bytes_, kRequesterNodeOffset);
+  return text::DecodeLowByteFirst16(bytes_, kRequesterNodeOffset);
 }
 
 std::string_view MessageHeaderRecord::ToName() const {
@@ -94,15 +73,15 @@ void MessageHeaderRecord::SetReplySubject(std::string_view own_address) {
 }
 
 void MessageHeaderRecord::SetMessageNumber(int16_t number) {
-  PutLowByteFirst(bytes_, kMessageNumberOffset, static_cast<uint16_t>(number));
+  text::EncodeLowByteFirst16(bytes_, kMessageNumberOffset, static_cast<uint16_t>(number));
 }
 
 void MessageHeaderRecord::SetRequesterNet(uint16_t net) {
-  PutHighByteFirst(bytes_, kRequesterNetOffset, net);
+  text::EncodeHighByteFirst16(bytes_, kRequesterNetOffset, net);
 }
 
 void MessageHeaderRecord::SetRequesterNode(uint16_t node) {
-  PutLowByteFirst(bytes_, kRequesterNodeOffset, node);
+  text::EncodeLowByteFirst16(bytes_, kRequesterNodeOffset, node);
 }
 
 std::string RequesterAddress(uint16_t net, uint16_t node) {

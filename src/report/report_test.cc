@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/memory_file_system.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::report {
@@ -19,15 +20,8 @@ using echo::EchoEntry;
 constexpr char kNodelistPath[] = "C:\\GT\\NODELIST.BBS";
 constexpr char kBodyPath[] = "C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG";
 
-// A nodelist line: the address and a blank from column 1, the BBS name in columns 40 to 60,
-// the Sysop name from column 62.
-std::string NodelistLine(const std::string& address, const std::string& bbs_name,
-                         const std::string& sysop_name) {
-  std::string line = address + " ";
-  line.resize(39, ' ');
-  std::string bbs = bbs_name;
-  bbs.resize(21, ' ');
-  return line + bbs + " " + sysop_name + "\r\n";
+std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
+  return test_support::NodelistLine(address, bbs, sysop) + "\r\n";
 }
 
 EchoEntry Entry(std::string text) {

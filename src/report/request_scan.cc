@@ -13,6 +13,38 @@ namespace kovisk::report {
 
 using platform::Colour;
 
+namespace {
+
+// Writes "      Net/Node: " and the requester's address, up to where the Sysop name goes, and
+// takes the name's colour.
+void WriteRequestLineStart(platform::Console& console, std::string_view address) {
+  console.SetColour(Colour::kLightCyan);
+  console.Write("      Net/Node");
+  console.SetColour(Colour::kBrightWhite);
+  console.Write(": ");
+  console.SetColour(Colour::kLightRed);
+  console.Write(address);
+  console.SetColour(Colour::kBrightWhite);
+  console.Write(" -> ");
+  console.SetColour(Colour::kLightGreen);
+}
+
+// Ends the request line with the Sysop name and, from column 55, the message number; the line
+// stays open for what becomes of the request.
+void WriteRequestLineEnd(platform::Console& console, std::string_view sysop_name,
+                         int16_t message_number) {
+  console.Write(sysop_name);
+  console.SetColour(Colour::kBrightWhite);
+  console.AdvanceTo(55);
+  console.Write("  (Msg # ");
+  console.SetColour(Colour::kLightMagenta);
+  console.Write(text::NumberText(message_number));
+  console.SetColour(Colour::kBrightWhite);
+  console.Write(")");
+}
+
+}  // namespace
+
 ScanEnd ScanRequests(const ScanContext& context) {
   platform::OperationScope scope("ScanRequests");
   platform::Console& console = context.console;
@@ -21,7 +53,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   const std::string message_control_path = host::NetmailPath(settings) + "MESSAGE.CTL";
   platform::RecordChannel message_control(
       context.fs.OpenRecordFile(message_control_path, platform::RecordAccess::kReadWriteOrLess,
-                                platform::IfMissing::kCreate),
+                                platform::IfRecordFileMissing::kCreate),
       MessageHeaderRecord::kSize);
   // Held to the end of the scan, through the error trap too: a second run must not read a
   // request this one is answering, nor share its work file.
@@ -50,33 +82,18 @@ ScanEnd ScanRequests(const ScanContext& context) {
     const uint16_t net = record.RequesterNet();
     const uint16_t node = record.RequesterNode();
     const std::string address = RequesterAddress(net, node);
-    console.SetColour(Colour::kLightCyan);
-    console.Write("      Net/Node");
-    console.SetColour(Colour::kBrightWhite);
-    console.Write(": ");
-    console.SetColour(Colour::kLightRed);
-    console.Write(address);
-    console.SetColour(Colour::kBrightWhite);
-    console.Write(" -> ");
-    console.SetColour(Colour::kLightGreen);
-
+    // The address shows before the requester is looked up, so a lookup that fails ends the
+    // run with the line begun.
+    WriteRequestLineStart(console, address);
     const host::NodelistEntry requester = nodelist.Lookup(address);
     const echo::BagConsolidation bag = bags.Check(address);
-    console.Write(requester.sysop_name);
+    const int16_t message_number = record.MessageNumber();
+    WriteRequestLineEnd(console, requester.sysop_name, message_number);
+
     const std::vector<echo::ControlRecord> bag_table =
         BuildBagTable(context.control_table, net, node);
-
     record.SetToName(requester.sysop_name);
     record.SetReplySubject(settings.own_address);
-    const int16_t message_number = record.MessageNumber();
-
-    console.SetColour(Colour::kBrightWhite);
-    console.AdvanceTo(55);
-    console.Write("  (Msg # ");
-    console.SetColour(Colour::kLightMagenta);
-    console.Write(text::NumberText(message_number));
-    console.SetColour(Colour::kBrightWhite);
-    console.Write(")");
     if (message_number < 1) {
       // No body file can be named for it; leave the request as it stands.
       console.Write(" -- not answered: bad message number");

@@ -8,9 +8,11 @@
 #include <iterator>
 
 #include "platform/failure.h"
-#include "platform/faulty_file_system.h"
-#include "platform/memory_file_system.h"
 #include "platform/real_file_system.h"
+#include "testing/capturing_output.h"
+#include "testing/faulty_file_system.h"
+#include "testing/fixed_clock.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::report {

@@ -52,6 +52,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   if (spec.errors == Errors::kApart) {
     char error_pattern[] = "/tmp/kovisk-test-stderr-XXXXXX";
     error_file = mkstemp(error_pattern);
+    if (error_file < 0) return {};
     unlink(error_pattern);
   }
   int out = -1;

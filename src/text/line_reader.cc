@@ -82,7 +82,7 @@ void LineReader::ReadLine(std::string& line) {
 void LineReader::Close() { file_.reset(); }
 
 LineReader OpenTextFile(platform::FileSystem& fs, std::string_view path) {
-  return LineReader(fs.OpenForReading(path));
+  return LineReader(fs.OpenForReading(path, platform::IfMissing::kFail));
 }
 
 }  // namespace kovisk::text

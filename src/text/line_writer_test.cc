@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "platform/failure.h"
-#include "platform/faulty_file_system.h"
-#include "platform/memory_file_system.h"
+#include "testing/faulty_file_system.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace kovisk::text {

@@ -1,0 +1,161 @@
+#include "testing/memory_file_system.h"
+
+#include "platform/dos_path.h"
+#include "platform/failure.h"
+#include "platform/string_file.h"
+
+namespace kovisk::platform {
+
+namespace {
+
+std::string ParentKey(const std::string& key) {
+  size_t slash = key.rfind('\\');
+  if (slash == std::string::npos || slash <= 2) return key.substr(0, 3);
+  return key.substr(0, slash);
+}
+
+class MemoryFileLock : public FileLock {
+ public:
+  MemoryFileLock(std::shared_ptr<std::set<std::string>> locked, std::string key)
+      : locked_(std::move(locked)), key_(std::move(key)) {}
+  ~MemoryFileLock() override { locked_->erase(key_); }
+
+ private:
+  std::shared_ptr<std::set<std::string>> locked_;
+  std::string key_;
+};
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() = default;
+
+std::string MemoryFileSystem::Key(std::string_view path) {
+  std::string key;
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    key += rest[0];
+    rest.remove_prefix(2);
+  } else {
+    key += 'C';
+  }
+  key += ':';
+  for (std::string_view component : SplitDosPath(rest)) {
+    key += '\\';
+    key += component;
+  }
+  if (key.size() == 2) key += '\\';
+  return ToUpperAscii(key);
+}
+
+void MemoryFileSystem::AddDirectory(std::string_view path) {
+  std::string key = Key(path);
+  while (key.size() > 3) {
+    directories_.insert(key);
+    key = ParentKey(key);
+  }
+}
+
+void MemoryFileSystem::AddFile(std::string_view path, std::string content) {
+  std::string key = Key(path);
+  AddDirectory(ParentKey(key));
+  files_[key] = std::make_shared<std::string>(std::move(content));
+}
+
+void MemoryFileSystem::RemoveDirectory(std::string_view path) { directories_.erase(Key(path)); }
+
+std::optional<std::string> MemoryFileSystem::Contents(std::string_view path) const {
+  auto found = files_.find(Key(path));
+  if (found == files_.end()) return std::nullopt;
+  return *found->second;
+}
+
+bool MemoryFileSystem::Exists(std::string_view path) const { return files_.count(Key(path)) > 0; }
+
+std::map<std::string, std::string> MemoryFileSystem::Files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& [key, content] : files_) files[key] = *content;
+  return files;
+}
+
+void MemoryFileSystem::RequireParent(const std::string& key) const {
+  std::string parent = ParentKey(key);
+  if (parent.size() > 3 && directories_.count(parent) == 0) {
+    throw Failure(FailureCode::kPathNotFound);
+  }
+  if (directories_.count(key) > 0) throw Failure(FailureCode::kPathFileAccessError);
+}
+
+std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(std::string_view path,
+                                                            IfMissing if_missing) {
+  std::string key = Key(path);
+  RequireParent(key);
+  auto found = files_.find(key);
+  if (found == files_.end()) {
+    if (if_missing == IfMissing::kReturnNull) return nullptr;
+    throw Failure(FailureCode::kFileNotFound);
+  }
+  return std::make_unique<StringInputFile>(found->second);
+}
+
+std::unique_ptr<RecordFile> MemoryFileSystem::OpenRecordFile(std::string_view path, RecordAccess,
+                                                             IfRecordFileMissing if_missing) {
+  std::string key = Key(path);
+  RequireParent(key);
+  auto found = files_.find(key);
+  if (found == files_.end()) {
+    if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
+    if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
+    found = files_.emplace(key, std::make_shared<std::string>()).first;
+  }
+  return std::make_unique<StringRecordFile>(found->second);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(std::string_view path) {
+  std::string key = Key(path);
+  RequireParent(key);
+  auto content = std::make_shared<std::string>();
+  files_[key] = content;
+  return std::make_unique<StringOutputFile>(content);
+}
+
+std::unique_ptr<OutputFile> MemoryFileSystem::CreateWorkFile(std::string_view path) {
+  return OpenForWriting(path);
+}
+
+std::unique_ptr<FileLock> MemoryFileSystem::LockExclusive(std::string_view path,
+                                                          std::chrono::milliseconds) {
+  std::string key = Key(path);
+  RequireParent(key);
+  if (files_.count(key) == 0) throw Failure(FailureCode::kFileNotFound);
+  if (!locked_->insert(key).second) return nullptr;
+  return std::make_unique<MemoryFileLock>(locked_, key);
+}
+
+std::string MemoryFileSystem::CanonicalName(std::string_view path) {
+  std::string key = Key(path);
+  std::string parent = ParentKey(key);
+  if (parent.size() > 3 && directories_.count(parent) == 0) {
+    throw Failure(FailureCode::kPathNotFound);
+  }
+  return key;
+}
+
+void MemoryFileSystem::Delete(std::string_view path) {
+  std::string key = Key(path);
+  RequireParent(key);
+  if (files_.erase(key) == 0) throw Failure(FailureCode::kFileNotFound);
+}
+
+void MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
+  std::string source = Key(from);
+  std::string target = Key(to);
+  RequireParent(source);
+  RequireParent(target);
+  auto found = files_.find(source);
+  if (found == files_.end()) throw Failure(FailureCode::kFileNotFound);
+  std::shared_ptr<std::string> content = found->second;
+  files_.erase(found);
+  files_[target] = content;
+}
+
+}  // namespace kovisk::platform

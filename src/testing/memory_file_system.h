@@ -1,0 +1,61 @@
+#ifndef KOVISK_TESTING_MEMORY_FILE_SYSTEM_H_
+#define KOVISK_TESTING_MEMORY_FILE_SYSTEM_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace kovisk::platform {
+
+// A file tree held in memory, for tests. Paths are case-blind DOS texts: "\" and "/" alike,
+// empty components dropped, a path without a drive taken from the root of drive C:. Files lie
+// in directories, which must exist (AddFile makes them); the root of every drive exists. What a
+// file holds is visible at once, also while it is open for writing.
+class MemoryFileSystem : public FileSystem {
+ public:
+  MemoryFileSystem();
+
+  void AddDirectory(std::string_view path);
+  // Adds or replaces a file, making the directories on its way.
+  void AddFile(std::string_view path, std::string content);
+  void RemoveDirectory(std::string_view path);
+  // Removes a file; fails with 53 when it is missing, 76 when its directory is.
+  void Delete(std::string_view path);
+  std::optional<std::string> Contents(std::string_view path) const;
+  bool Exists(std::string_view path) const;
+  // Every file, by its normalized name ("C:\GT\MM\MM.CNF").
+  std::map<std::string, std::string> Files() const;
+
+  // Normalizes a path text as this file system keys it.
+  static std::string Key(std::string_view path);
+
+  std::unique_ptr<InputFile> OpenForReading(std::string_view path, IfMissing if_missing) override;
+  std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
+                                             IfRecordFileMissing if_missing) override;
+  std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
+  void Replace(std::string_view from, std::string_view to) override;
+  // A lock held through this file system is busy for every other caller at once: it never
+  // waits.
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
+                                          std::chrono::milliseconds wait) override;
+  // The key of the path (see Key); 76 when its directory is missing.
+  std::string CanonicalName(std::string_view path) override;
+
+ private:
+  // Fails with 76 when the directory of `key` is missing.
+  void RequireParent(const std::string& key) const;
+
+  std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::set<std::string> directories_;
+  std::shared_ptr<std::set<std::string>> locked_ = std::make_shared<std::set<std::string>>();
+};
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_TESTING_MEMORY_FILE_SYSTEM_H_
