@@ -140,10 +140,12 @@ TEST(OverlayOverRealFilesTest, NamesFilesAsTheRealFileSystemDoes) {
   EXPECT_EQ(overlay.Contents("\\GT\\WORK\\NEW.MSG"), "new");
   EXPECT_EQ(overlay.Contents("C:\\WORK\\NEW.MSG"), std::nullopt);
 
-  std::ifstream in(root / "c" / "GT" / "work" / "Reply.Msg");
-  std::stringstream host;
-  host << in.rdbuf();
-  EXPECT_EQ(host.str(), "host");
+  {
+    std::ifstream in(root / "c" / "GT" / "work" / "Reply.Msg");
+    std::stringstream host;
+    host << in.rdbuf();
+    EXPECT_EQ(host.str(), "host");
+  }
   EXPECT_FALSE(fs::exists(root / "c" / "GT" / "work" / "new.msg"));
   fs::remove_all(root);
 }
