@@ -30,6 +30,10 @@ std::optional<std::pair<std::string, std::string>> SplitHostPath(const std::stri
 // The directory without trailing separators; a root ("/", "C:\") keeps its own.
 std::string WithoutTrailingSeparators(const std::string& dir);
 
+// The host path as the system tells names apart: as it is where names keep their case, with
+// the ASCII letters in capitals where names are compared ignoring case (Windows).
+std::string ComparablePath(const std::string& path);
+
 // The host root that a host path text lies under: the root of the system ("/") or of its
 // drive ("C:\"); nothing when the text is not absolute.
 std::optional<std::string> HostRootOf(std::string_view host_path);

@@ -268,6 +268,8 @@ std::string CanonicalDirectory(const std::string& dir) {
   return WithoutTrailingSeparators(canonical);
 }
 
+std::string ComparablePath(const std::string& path) { return path; }
+
 bool DirectoryHolds(const std::string& dir, const std::string& path) {
   return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
                          (dir == "/" || path[dir.size()] == '/'));

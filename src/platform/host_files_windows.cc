@@ -363,6 +363,8 @@ std::string CanonicalDirectory(const std::string& dir) {
   return WithoutTrailingSeparators(canonical);
 }
 
+std::string ComparablePath(const std::string& path) { return ToUpperAscii(path); }
+
 bool DirectoryHolds(const std::string& dir, const std::string& path) {
   std::wstring wide_dir = Wide(dir);
   std::wstring wide_path = Wide(path);

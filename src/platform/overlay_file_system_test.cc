@@ -1,7 +1,6 @@
 #include "platform/overlay_file_system.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -126,9 +125,7 @@ TEST(OverlayOverFaultsTest, AFailedNamingFailsTheCallAndChangesNothing) {
 // Over the host's files the overlay names a file as the real file system does: a relative
 // text lies in the working directory, and a name reaches the file whatever its case.
 TEST(OverlayOverRealFilesTest, NamesFilesAsTheRealFileSystemDoes) {
-  std::string pattern = (fs::temp_directory_path() / "kovisk-overlay-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const fs::path root = test_support::NewTemporaryDirectory("kovisk-overlay");
   fs::create_directories(root / "c" / "GT" / "work");
   fs::create_directories(root / "c" / "work");
   std::ofstream(root / "c" / "GT" / "work" / "Reply.Msg") << "host";
@@ -143,10 +140,12 @@ TEST(OverlayOverRealFilesTest, NamesFilesAsTheRealFileSystemDoes) {
   EXPECT_EQ(overlay.Contents("\\GT\\WORK\\NEW.MSG"), "new");
   EXPECT_EQ(overlay.Contents("C:\\WORK\\NEW.MSG"), std::nullopt);
 
-  std::ifstream in(root / "c" / "GT" / "work" / "Reply.Msg");
-  std::stringstream host;
-  host << in.rdbuf();
-  EXPECT_EQ(host.str(), "host");
+  {
+    std::ifstream in(root / "c" / "GT" / "work" / "Reply.Msg");
+    std::stringstream host;
+    host << in.rdbuf();
+    EXPECT_EQ(host.str(), "host");
+  }
   EXPECT_FALSE(fs::exists(root / "c" / "GT" / "work" / "new.msg"));
   fs::remove_all(root);
 }

@@ -293,10 +293,11 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
 std::string RealFileSystem::CanonicalName(std::string_view path) {
   PathScope scope(path);
   HostPath host = Resolve(path);
-  if (host.exists) return host.path;
+  if (host.exists) return internal::ComparablePath(host.path);
   std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(host.path);
-  if (!parts) return ToUpperAscii(host.path);
-  return internal::JoinHostPath(parts->first, ToUpperAscii(parts->second));
+  if (!parts) return internal::ComparablePath(ToUpperAscii(host.path));
+  return internal::ComparablePath(
+      internal::JoinHostPath(parts->first, ToUpperAscii(parts->second)));
 }
 
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {

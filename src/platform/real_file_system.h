@@ -79,8 +79,9 @@ class RealFileSystem : public FileSystem {
   // does not drop; it is polled while another process holds it.
   std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                           std::chrono::milliseconds wait) override;
-  // The host path of the file: the one of an existing file, otherwise the directory's with
-  // the name in ASCII capitals, since every spelling of it reaches the file once it is made.
+  // The host path of the file as the system tells names apart: the one of an existing file,
+  // otherwise the directory's with the name in ASCII capitals, since every spelling of it
+  // reaches the file once it is made.
   std::string CanonicalName(std::string_view path) override;
 
   struct HostPath {
