@@ -1,5 +1,6 @@
 #include "echo/bag_consolidation.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/failure.h"
@@ -50,15 +51,35 @@ BagConsolidation BagConsolidationSection::Check(std::string_view requester_addre
     while (header_found && !reader.AtEnd()) lines.push_back(reader.ReadLine());
     reader.Close();
     lines_ = std::move(lines);
+    sorted_.clear();
+    sorted_.reserve(lines_->size());
+    for (size_t i = 0; i < lines_->size(); ++i) {
+      sorted_.push_back(Entry{text::TrimLeft((*lines_)[i]), static_cast<uint32_t>(i)});
+    }
+    std::sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) {
+      return a.trimmed != b.trimmed ? a.trimmed < b.trimmed : a.index < b.index;
+    });
+  }
+
+  // The first line in file order that names the requester: among the lines that begin with
+  // the address, which stand side by side in sorted_, the one that stands first.
+  const std::string* node_line = nullptr;
+  uint32_t first = 0;
+  auto entry = std::lower_bound(
+      sorted_.begin(), sorted_.end(), requester_address,
+      [](const Entry& e, std::string_view address) { return e.trimmed < address; });
+  for (; entry != sorted_.end() && entry->trimmed.starts_with(requester_address); ++entry) {
+    if ((node_line == nullptr || entry->index < first) &&
+        IsNodeLine(entry->trimmed, requester_address)) {
+      node_line = &(*lines_)[entry->index];
+      first = entry->index;
+    }
   }
 
   BagConsolidation result;  // not consolidated, no F, until a node line says otherwise
-  for (const std::string& line : *lines_) {
-    if (IsNodeLine(text::TrimLeft(line), requester_address)) {
-      result.not_consolidated = false;
-      result.f_flag = text::ToUpperAscii(line).find('F') != std::string::npos;
-      break;
-    }
+  if (node_line != nullptr) {
+    result.not_consolidated = false;
+    result.f_flag = node_line->find_first_of("Ff") != std::string::npos;
   }
   return result;
 }

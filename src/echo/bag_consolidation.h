@@ -1,6 +1,7 @@
 #ifndef KOVISK_ECHO_BAG_CONSOLIDATION_H_
 #define KOVISK_ECHO_BAG_CONSOLIDATION_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +36,18 @@ class BagConsolidationSection {
   BagConsolidation Check(std::string_view requester_address);
 
  private:
+  struct Entry {
+    std::string_view trimmed;  // the line without its leading blanks
+    uint32_t index = 0;        // where the line stands below the header
+  };
+
   platform::FileSystem& fs_;
   std::string path_;
   // The lines below the header, as read; empty without a header. Unset until read.
   std::optional<std::vector<std::string>> lines_;
+  // Every line of lines_ sorted by its text without leading blanks, then by where it stands:
+  // the lines that begin with an address lie side by side.
+  std::vector<Entry> sorted_;
 };
 
 }  // namespace kovisk::echo

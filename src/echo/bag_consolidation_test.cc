@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "testing/faulty_file_system.h"
@@ -81,6 +85,44 @@ TEST_F(BagConsolidationTest, OneSectionAnswersEveryRequesterFromOneRead) {
 
   EXPECT_TRUE(section.Check("370/005").f_flag);
   EXPECT_EQ(counting.Count(platform::FileCall::kOpenForReading), 1);
+}
+
+// One section answers many requesters as the first node line below the header does, read
+// line by line: lines in any order, longer addresses, indented lines, repeated addresses.
+TEST_F(BagConsolidationTest, ASectionAnswersAsTheFirstNodeLineBelowTheHeader) {
+  std::mt19937 random(7);
+  auto pick = [&](std::vector<std::string> choices) {
+    return choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(random)];
+  };
+  const std::vector<std::string> addresses = {"370/5",  "370/50", "370/505", "37",    "370",
+                                              "1:37/5", "370/",   "3",       "370/5 "};
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::string> lines;
+    const int count = std::uniform_int_distribution<int>(0, 12)(random);
+    for (int i = 0; i < count; ++i) {
+      lines.push_back(pick({"", " ", "  "}) + pick(addresses) + pick({"", "1", " F", ",hub", "f"}));
+    }
+    std::string file = "BAG CONSOLIDATION\r\n";
+    for (const std::string& line : lines) file += line + "\r\n";
+    fs_.AddFile("C:\\GT\\ROUTING.BBS", file);
+    BagConsolidationSection section(fs_, settings_);
+    for (const std::string& address : addresses) {
+      BagConsolidation expected;
+      for (const std::string& line : lines) {
+        std::string_view trimmed(line);
+        trimmed.remove_prefix(std::min(trimmed.find_first_not_of(' '), trimmed.size()));
+        if (trimmed.starts_with(address) &&
+            (trimmed.size() == address.size() || !std::isdigit(trimmed[address.size()]))) {
+          expected.not_consolidated = false;
+          expected.f_flag = line.find_first_of("Ff") != std::string::npos;
+          break;
+        }
+      }
+      BagConsolidation result = section.Check(address);
+      EXPECT_EQ(result.not_consolidated, expected.not_consolidated) << file << address;
+      EXPECT_EQ(result.f_flag, expected.f_flag) << file << address;
+    }
+  }
 }
 
 TEST_F(BagConsolidationTest, AMissingRoutingFileFailsWithFileNotFound) {
