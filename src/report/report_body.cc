@@ -74,9 +74,8 @@ void ReportBody::Open(int64_t message_number) {
 
   // A bundle without this slot's marker ends in failure 62 from ReadLine, with every line
   // of it already in the work file.
-  std::string line;
   for (;;) {
-    bundle_->ReadLine(line);
+    const std::string_view line = bundle_->ReadLineView();
     channel_.WriteLine(line);
     if (MarkerSlot(line) == slot_) return;
   }
@@ -88,9 +87,8 @@ void ReportBody::Finish() {
     // The old text ends at the first marker of any other slot, so that a bundle whose next
     // marker is missing or whose markers are out of order loses no other message's text.
     bool other_text = false;
-    std::string line;
     while (!bundle_->AtEnd()) {
-      bundle_->ReadLine(line);
+      const std::string_view line = bundle_->ReadLineView();
       const int marker = MarkerSlot(line);
       if (marker >= 0 && marker != slot_) {
         channel_.WriteLine(line);
@@ -99,10 +97,7 @@ void ReportBody::Finish() {
       }
     }
     if (other_text) {
-      while (!bundle_->AtEnd()) {
-        bundle_->ReadLine(line);
-        channel_.WriteLine(line);
-      }
+      while (!bundle_->AtEnd()) channel_.WriteLine(bundle_->ReadLineView());
     }
     bundle_->Close();
     bundle_.reset();

@@ -79,6 +79,27 @@ void LineReader::ReadLine(std::string& line) {
   }
 }
 
+std::string_view LineReader::ReadLineView() {
+  if (AtEnd()) throw Failure(FailureCode::kInputPastEndOfFile);
+  // The common line: plain text up to a carriage return that is not part of a "LF CR" pair,
+  // with the byte after it already read, so that a line feed there can be taken with it.
+  const char* const begin = buffer_.get() + position_;
+  const size_t left = size_ - position_;
+  if (const void* found = std::memchr(begin, '\r', left)) {
+    const char* const cr = static_cast<const char*>(found);
+    const size_t length = static_cast<size_t>(cr - begin);
+    if (length + 1 < left && (length == 0 || cr[-1] != '\n') &&
+        std::memchr(begin, '\0', length) == nullptr &&
+        std::memchr(begin, kEndOfData, length) == nullptr) {
+      position_ += length + 1;
+      if (buffer_[position_] == '\n') Advance();
+      return std::string_view(begin, length);
+    }
+  }
+  ReadLine(scratch_);
+  return scratch_;
+}
+
 void LineReader::Close() { file_.reset(); }
 
 LineReader OpenTextFile(platform::FileSystem& fs, std::string_view path) {

@@ -25,11 +25,14 @@ class LineReader {
   // Returns the next line without its line end; fails with 62 when no line is left and with 52
   // once the reader is closed.
   std::string ReadLine();
-  // The same into `line`, whose room is used again: for copying many lines.
-  void ReadLine(std::string& line);
+  // The same as a view that stays valid until the next call on the reader: for copying many
+  // lines. A line that lies whole in the bytes read so far is not copied.
+  std::string_view ReadLineView();
   void Close();
 
  private:
+  // Reads the next line into `line`, whose room is used again.
+  void ReadLine(std::string& line);
   // The next byte, or -1 at the end of the data; zero bytes are not skipped here.
   int Peek();
   void Advance() { ++position_; }
@@ -40,6 +43,8 @@ class LineReader {
   size_t size_ = 0;
   size_t position_ = 0;
   bool ended_ = false;
+  // The line of ReadLineView when it had to be put together.
+  std::string scratch_;
 };
 
 // Opens a text file of the file system for reading line by line.

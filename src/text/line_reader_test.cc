@@ -42,15 +42,12 @@ std::vector<std::string> ReadAllLines(LineReader& reader) {
 std::vector<std::string> Lines(const std::string& content, size_t piece) {
   LineReader reader(std::make_unique<PieceFile>(content, piece));
   std::vector<std::string> lines = ReadAllLines(reader);
-  // Reading into one string used again for every line gives the same lines.
+  // Reading lines as views into the reader gives the same lines.
   LineReader again(std::make_unique<PieceFile>(content, piece));
   std::vector<std::string> lines_again;
-  std::string line = "left over";
-  while (!again.AtEnd()) {
-    again.ReadLine(line);
-    lines_again.push_back(line);
-  }
+  while (!again.AtEnd()) lines_again.emplace_back(again.ReadLineView());
   EXPECT_TRUE(lines_again == lines);
+  EXPECT_EQ(CodeOf([&] { again.ReadLineView(); }), 62);
   return lines;
 }
 
@@ -88,6 +85,7 @@ TEST(LineReaderTest, SplitsLinesAsTheHostDoes) {
       {S("\0\0\0", 3), {}},
       {S("\0\0A", 3), {"A"}},
       {S("A\r\n\0\0", 5), {"A"}},
+      {S("A\r\0\nB", 5), {"A", "\nB"}},  // a zero byte keeps the line feed from the ending
       {"\xff\x80\x01\x7f\r\n", {"\xff\x80\x01\x7f"}},
   };
   for (const Case& c : cases) {
