@@ -11,8 +11,10 @@
 # wall times of each pair of runs (a pair runs back to back, so it shares the disk's load of the
 # moment). Then `kovisk --overview --html` on a host of 500 downlinks with 6,000 control
 # records and the same nodelist, RUNS times: it writes nothing of the host, so it has no floor.
-# The hosts lie in BUILD_DIR/bench-hosts: keep BUILD_DIR on a real disk (a sync on tmpfs costs
-# nothing, so the floor would measure nothing).
+# The hosts lie in BUILD_DIR/bench-hosts, or in the directory BENCH_HOSTS names: keep them on
+# a real disk (a sync on tmpfs costs nothing, so the floor would measure nothing). BENCH_SIZES
+# picks other sizes, as "REQUESTS:NODES ..." (default "100:33699 1000:33699 4000:33699
+# 1000:67398").
 set -eu
 
 if [ "$#" -lt 1 ]; then
@@ -21,7 +23,8 @@ if [ "$#" -lt 1 ]; then
 fi
 build_dir=$(cd "$1" && pwd)
 runs=${2:-5}
-hosts="$build_dir/bench-hosts"
+hosts=${BENCH_HOSTS:-"$build_dir/bench-hosts"}
+sizes=${BENCH_SIZES:-"100:33699 1000:33699 4000:33699 1000:67398"}
 sample_host="$build_dir/kovisk-sample-host"
 kovisk="$build_dir/kovisk"
 floor="$build_dir/kovisk-io-floor"
@@ -54,7 +57,7 @@ median() {  # median FILE COLUMN
 
 printf '%-28s %9s %9s %6s %9s %9s %9s %9s\n' "host" "kovisk s" "floor s" "ratio" \
   "kov cpu" "flr cpu" "kov MB" "flr MB"
-for size in 100:33699 1000:33699 4000:33699 1000:67398; do
+for size in $sizes; do
   requests=${size%%:*}
   nodes=${size##*:}
   name="host-$requests-$nodes"
@@ -72,10 +75,19 @@ for size in 100:33699 1000:33699 4000:33699 1000:67398; do
   rm -f "$hosts/kovisk.txt" "$hosts/floor.txt" "$hosts/warmup.txt" "$hosts/ratio.txt"
   i=0
   while [ "$i" -lt "$runs" ]; do
-    restore "$name"
-    timed kovisk "$kovisk"
-    restore "$name"
-    timed floor "$floor" "$hosts/run" "$report_bytes"
+    # Which of the two goes first changes from pair to pair, so that neither always meets
+    # the disk just after a restore.
+    if [ $((i % 2)) -eq 0 ]; then
+      restore "$name"
+      timed kovisk "$kovisk"
+      restore "$name"
+      timed floor "$floor" "$hosts/run" "$report_bytes"
+    else
+      restore "$name"
+      timed floor "$floor" "$hosts/run" "$report_bytes"
+      restore "$name"
+      timed kovisk "$kovisk"
+    fi
     i=$((i + 1))
   done
   paste -d ' ' "$hosts/kovisk.txt" "$hosts/floor.txt" |
