@@ -11,6 +11,8 @@ namespace kovisk::host {
 namespace {
 
 constexpr size_t kChunk = 1 << 16;
+// What one read of a node line takes; most lines fit.
+constexpr size_t kLineRead = 512;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -225,28 +227,32 @@ std::optional<std::string> Nodelist::FindLine(std::string_view address) {
   auto first = std::lower_bound(
       index_.begin(), index_.end(), hash,
       [](const Occurrence& occurrence, uint64_t h) { return occurrence.hash < h; });
-  std::string candidate(key.size(), '\0');
+  // One read gives the key's bytes and, for the right one, the start of its line.
+  std::string candidate(std::max(key.size(), kLineRead), '\0');
   for (auto it = first; it != index_.end() && it->hash == hash; ++it) {
     // Another key with the same hash is told apart by its bytes.
     size_t got = file_->ReadAt(it->offset, candidate.data(), candidate.size());
-    if (got == key.size() && candidate == key) return LineAt(it->offset);
+    if (got >= key.size() && std::string_view(candidate.data(), key.size()) == key) {
+      return LineAt(it->offset, std::string_view(candidate.data(), got));
+    }
   }
   return std::nullopt;
 }
 
-std::optional<std::string> Nodelist::LineAt(uint64_t offset) {
+std::optional<std::string> Nodelist::LineAt(uint64_t offset, std::string_view start) {
   std::string line;
-  char buffer[512];
+  std::string_view piece = start;
+  char buffer[kLineRead];
   for (;;) {
-    size_t got = file_->ReadAt(offset + line.size(), buffer, sizeof buffer);
-    std::string_view piece(buffer, got);
     size_t cr = piece.find('\r');
     if (cr != std::string_view::npos) {
       line.append(piece.substr(0, cr));
       return line;
     }
     line.append(piece);
+    size_t got = file_->ReadAt(offset + line.size(), buffer, sizeof buffer);
     if (got == 0) return line;
+    piece = std::string_view(buffer, got);
   }
 }
 

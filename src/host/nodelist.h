@@ -52,7 +52,9 @@ class Nodelist {
 
   void BuildIndex();
   std::optional<std::string> FindLine(std::string_view address);
-  std::optional<std::string> LineAt(uint64_t offset);
+  // The line from `offset` up to its carriage return, of which `start` holds the bytes read
+  // already.
+  std::optional<std::string> LineAt(uint64_t offset, std::string_view start);
 
   platform::FileSystem& fs_;
   std::string path_;

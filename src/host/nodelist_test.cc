@@ -157,6 +157,9 @@ TEST(NodelistIndexTest, GivesTheStreamSearchLineInTrickyCases) {
                                         15)},
       {"doubled separators", "370//12 a\r370/ 12 b\r 370/12 c\r"},
       {"file start", own},
+      {"a line longer than a read", "370/12 " + std::string(1500, 'b') + "\r\n"},
+      {"carriage return just past a read", "370/12 " + std::string(505, 'b') + "\r\n"},
+      {"carriage return as a read's last byte", "370/12 " + std::string(504, 'b') + "\r\n"},
       {"empty", ""},
   };
   const std::vector<std::string> addresses = {
