@@ -36,10 +36,21 @@ class DirectoryCache {
   const std::string* KnownDirectory(const std::string& dir, std::string_view name) const;
   void RememberDirectory(const std::string& dir, std::string_view name, std::string found);
 
+  // What the caller knows of a name it just changed.
+  enum class NameNow { kUnknown, kExists, kGone };
+
   // Enters what the run just did to `path` (created, renamed from or to, deleted) into the
-  // listing of its directory, when that is kept: the name is listed when `path` exists now.
-  // The directories remembered in that directory, and in and under `path`, are forgotten.
-  void Changed(const std::string& path);
+  // listing of its directory, when that is kept: the name is listed when `path` exists now,
+  // which is looked at unless `now` tells it. The directories remembered in that directory,
+  // and in and under `path`, are forgotten.
+  void Changed(const std::string& path, NameNow now = NameNow::kUnknown);
+  // A rename that took the name `from` away onto `to`: as Changed(from, kGone) and then
+  // Changed(to, kExists), with the time of a directory holding both taken once.
+  void Renamed(const std::string& from, const std::string& to);
+
+  // How many times remembered directories were forgotten so far: what was worked out from
+  // them holds while this stays the same.
+  uint64_t forgotten() const { return forgotten_; }
 
   // The directory with symbolic links, "." and ".." resolved and without a trailing separator,
   // worked out once per directory text; the text itself (less trailing separators) when the
@@ -54,14 +65,23 @@ class DirectoryCache {
     std::set<std::pair<std::string, std::string>> names;
   };
 
+  using Listings = std::map<std::string, Listing, std::less<>>;
+
   static std::optional<Listing> Read(const std::string& dir);
+
+  // Forgets what `path` may have stood for and enters `now` into its directory's listing;
+  // returns that listing, whose time is then to be taken again, or the end when none is kept.
+  Listings::iterator Enter(const std::string& path, NameNow now);
+  // Takes the directory's time again after the run's own change.
+  void Restamp(Listings::iterator kept);
 
   // The key of a remembered directory: the directory searched, a zero byte, the component.
   static std::string DirectoryKey(const std::string& dir, std::string_view name);
 
-  std::map<std::string, Listing, std::less<>> listings_;
+  Listings listings_;
   // Remembered directories by DirectoryKey.
   std::map<std::string, std::string, std::less<>> directories_;
+  uint64_t forgotten_ = 0;
   std::map<std::string, std::string, std::less<>> canonical_;
 };
 
