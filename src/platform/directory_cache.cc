@@ -23,7 +23,8 @@ std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& d
   // One key per directory, whether it was named with a trailing separator or not.
   const std::string key = internal::WithoutTrailingSeparators(dir);
   auto kept = listings_.find(key);
-  if (kept != listings_.end() && internal::StampOf(key) != kept->second.stamp) {
+  if (kept != listings_.end() &&
+      (kept->second.stamp_due || internal::StampOf(key) != kept->second.stamp)) {
     listings_.erase(kept);
     kept = listings_.end();
   }
@@ -91,6 +92,7 @@ void DirectoryCache::Restamp(Listings::iterator kept) {
   // the time moves once more.
   if (std::optional<Stamp> stamp = internal::StampOf(kept->first)) {
     kept->second.stamp = *stamp;
+    kept->second.stamp_due = false;
   } else {
     listings_.erase(kept);
   }
@@ -99,6 +101,11 @@ void DirectoryCache::Restamp(Listings::iterator kept) {
 void DirectoryCache::Changed(const std::string& path, NameNow now) {
   auto kept = Enter(path, now);
   if (kept != listings_.end()) Restamp(kept);
+}
+
+void DirectoryCache::Created(const std::string& path) {
+  auto kept = Enter(path, NameNow::kExists);
+  if (kept != listings_.end()) kept->second.stamp_due = true;
 }
 
 void DirectoryCache::Renamed(const std::string& from, const std::string& to) {

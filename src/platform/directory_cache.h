@@ -44,6 +44,10 @@ class DirectoryCache {
   // which is looked at unless `now` tells it. The directories remembered in that directory,
   // and in and under `path`, are forgotten.
   void Changed(const std::string& path, NameNow now = NameNow::kUnknown);
+  // A file the run just made at `path`: as Changed(path, kExists), but the directory's time is
+  // taken at the run's next change there (a work file is renamed next); a search in the
+  // directory before that reads its names again.
+  void Created(const std::string& path);
   // A rename that took the name `from` away onto `to`: as Changed(from, kGone) and then
   // Changed(to, kExists), with the time of a directory holding both taken once.
   void Renamed(const std::string& from, const std::string& to);
@@ -61,6 +65,8 @@ class DirectoryCache {
   using Stamp = DirectoryStamp;
   struct Listing {
     Stamp stamp;
+    // The run changed the directory after `stamp` was taken (see Created).
+    bool stamp_due = false;
     // (name in capitals, name) for every entry: the first pair of a folded name is its match.
     std::set<std::pair<std::string, std::string>> names;
   };

@@ -358,7 +358,7 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
     if (may_exist) directories_.Changed(host.path);
     throw;
   }
-  directories_.Changed(host.path, DirectoryCache::NameNow::kExists);
+  directories_.Created(host.path);
   return file;
 }
 
