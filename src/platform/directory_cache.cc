@@ -77,8 +77,9 @@ DirectoryCache::Listings::iterator DirectoryCache::Enter(const std::string& path
   auto kept = listings_.find(parent);
   if (kept == listings_.end()) return kept;
   const std::string& name = parts->second;
-  if (now == NameNow::kUnknown)
+  if (now == NameNow::kUnknown) {
     now = internal::NameExists(path) ? NameNow::kExists : NameNow::kGone;
+  }
   if (now == NameNow::kExists) {
     kept->second.names.emplace(ToUpperAscii(name), name);
   } else {

@@ -23,7 +23,8 @@ struct DirectoryStamp {
 // name that is not there as written (a work file that is not there yet, a name in other case)
 // does not cost a read of the whole directory at every open. A listing is read again when the
 // directory's modification time has changed, since the host may add files while a run goes on;
-// the run's own creates, renames and deletes are entered as they happen, so they do not.
+// the run's own creates, renames and deletes are entered as they happen, so they do not
+// (a search between the run's create of a work file and its rename reads it again; see Created).
 class DirectoryCache {
  public:
   // The first entry of `dir` in byte order whose name matches `name` ignoring ASCII case, as
