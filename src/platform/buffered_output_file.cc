@@ -8,9 +8,8 @@ BufferedOutputFile::BufferedOutputFile(std::unique_ptr<OutputChannel> channel,
     : channel_(std::move(channel)),
       fault_(std::move(fault)),
       dos_path_(std::move(dos_path)),
-      host_path_(std::move(host_path)) {
-  buffer_.reserve(kBufferSize);
-}
+      host_path_(std::move(host_path)),
+      buffer_(new char[kBufferSize]) {}
 
 BufferedOutputFile::~BufferedOutputFile() {
   if (!channel_) return;
@@ -34,17 +33,17 @@ void BufferedOutputFile::CheckFault(SystemCall call) const {
 
 void BufferedOutputFile::Write(std::string_view bytes) {
   // The common case, a piece that fits the buffer, cannot fail.
-  if (channel_ && buffer_.size() + bytes.size() < kBufferSize) {
-    buffer_.append(bytes);
+  if (channel_ && buffered_ + bytes.size() < kBufferSize) {
+    Append(bytes);
     return;
   }
   PathScope scope(dos_path_, host_path_);
   if (!channel_) throw Failure(FailureCode::kBadFileNameOrNumber);
   // A piece that does not fit pushes the earlier ones out first; when that fails the piece
   // is not taken.
-  if (!buffer_.empty() && buffer_.size() + bytes.size() > kBufferSize) Flush();
+  if (buffered_ > 0 && buffered_ + bytes.size() > kBufferSize) Flush();
   if (bytes.size() < kBufferSize) {
-    buffer_.append(bytes);
+    Append(bytes);
     return;
   }
   WriteOut(bytes.data(), bytes.size());
@@ -54,8 +53,8 @@ void BufferedOutputFile::WritePieces(std::initializer_list<std::string_view> pie
   size_t total = 0;
   for (std::string_view piece : pieces) total += piece.size();
   // Pieces that all fit the buffer go in as they would one by one, without a push out.
-  if (channel_ && buffer_.size() + total < kBufferSize) {
-    for (std::string_view piece : pieces) buffer_.append(piece);
+  if (channel_ && buffered_ + total < kBufferSize) {
+    for (std::string_view piece : pieces) Append(piece);
     return;
   }
   OutputFile::WritePieces(pieces);
@@ -97,15 +96,17 @@ void BufferedOutputFile::WriteOut(const char* data, size_t size, size_t* written
 }
 
 void BufferedOutputFile::Flush() {
-  if (buffer_.empty()) return;
+  if (buffered_ == 0) return;
   size_t written = 0;
   try {
-    WriteOut(buffer_.data(), buffer_.size(), &written);
+    WriteOut(buffer_.get(), buffered_, &written);
   } catch (const Failure&) {
-    buffer_.erase(0, written);
+    // What the file took leaves the buffer; the rest moves to its front.
+    std::memmove(buffer_.get(), buffer_.get() + written, buffered_ - written);
+    buffered_ -= written;
     throw;
   }
-  buffer_.clear();
+  buffered_ = 0;
 }
 
 }  // namespace kovisk::platform

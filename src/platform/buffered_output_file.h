@@ -2,6 +2,7 @@
 #define KOVISK_PLATFORM_BUFFERED_OUTPUT_FILE_H_
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -53,12 +54,20 @@ class BufferedOutputFile : public OutputFile {
   // throws.
   void WriteOut(const char* data, size_t size, size_t* written = nullptr);
   void Flush();
+  // Copies bytes that fit behind the buffered ones.
+  void Append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(buffer_.get() + buffered_, bytes.data(), bytes.size());
+    buffered_ += bytes.size();
+  }
 
   std::unique_ptr<OutputChannel> channel_;  // null once closed
   std::shared_ptr<const SystemCallFault> fault_;
   std::string dos_path_;
   std::string host_path_;
-  std::string buffer_;
+  // kBufferSize bytes, the first `buffered_` of them not yet in the file.
+  std::unique_ptr<char[]> buffer_;
+  size_t buffered_ = 0;
 };
 
 }  // namespace kovisk::platform

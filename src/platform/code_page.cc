@@ -36,7 +36,7 @@ std::string CodePage::ToUtf8(std::string_view text) const {
   size_t start = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && static_cast<unsigned char>(text[i]) < 128) continue;
-    out += Cp437ToUtf8(text.substr(start, i - start));
+    AppendCp437AsUtf8(out, text.substr(start, i - start));
     if (i < text.size()) out += upper_[static_cast<unsigned char>(text[i]) - 128u];
     start = i + 1;
   }

@@ -66,8 +66,19 @@ const char* AnsiColour(Colour colour) {
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char byte : text) AppendUtf8(out, kCp437[byte]);
+  AppendCp437AsUtf8(out, text);
   return out;
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    // Printable ASCII stands for itself and goes in a run at a time.
+    const size_t start = i;
+    while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7F) ++i;
+    out.append(text, start, i - start);
+    if (i < text.size()) AppendUtf8(out, kCp437[static_cast<unsigned char>(text[i++])]);
+  }
 }
 
 Console::~Console() {

@@ -75,6 +75,8 @@ class StandardError : public ErrorOutput {
 // Returns the CP437 text as UTF-8: 0 as a blank, 1 to 31 and 127 as their CP437 glyphs, every
 // other byte as its CP437 character. No byte comes out as a control character.
 std::string Cp437ToUtf8(std::string_view text);
+// The same, added to the end of `out`.
+void AppendCp437AsUtf8(std::string& out, std::string_view text);
 
 enum class Colours { kOff, kOn };
 

@@ -23,7 +23,8 @@ std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& d
   // One key per directory, whether it was named with a trailing separator or not.
   const std::string key = internal::WithoutTrailingSeparators(dir);
   auto kept = listings_.find(key);
-  if (kept != listings_.end() && internal::StampOf(key) != kept->second.stamp) {
+  if (kept != listings_.end() &&
+      (kept->second.stamp_due || internal::StampOf(key) != kept->second.stamp)) {
     listings_.erase(kept);
     kept = listings_.end();
   }
@@ -56,36 +57,63 @@ void DirectoryCache::RememberDirectory(const std::string& dir, std::string_view 
   directories_.insert_or_assign(DirectoryKey(dir, name), std::move(found));
 }
 
-void DirectoryCache::Changed(const std::string& path) {
+DirectoryCache::Listings::iterator DirectoryCache::Enter(const std::string& path, NameNow now) {
   std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(path);
-  if (!parts) return;
+  if (!parts) return listings_.end();
   const std::string parent = internal::WithoutTrailingSeparators(parts->first);
   // What a name of the changed directory, or of a directory at or under `path`, stood for may
   // be different now.
   for (auto known = directories_.begin(); known != directories_.end();) {
-    const std::string searched = known->first.substr(0, known->first.find('\0'));
+    const std::string_view key = known->first;
+    const std::string_view searched = key.substr(0, key.find('\0'));
     if (searched == parent || internal::DirectoryHolds(path, searched) ||
         internal::DirectoryHolds(path, known->second)) {
       known = directories_.erase(known);
+      ++forgotten_;
     } else {
       ++known;
     }
   }
   auto kept = listings_.find(parent);
-  if (kept == listings_.end()) return;
+  if (kept == listings_.end()) return kept;
   const std::string& name = parts->second;
-  if (internal::NameExists(path)) {
+  if (now == NameNow::kUnknown) {
+    now = internal::NameExists(path) ? NameNow::kExists : NameNow::kGone;
+  }
+  if (now == NameNow::kExists) {
     kept->second.names.emplace(ToUpperAscii(name), name);
   } else {
     kept->second.names.erase({ToUpperAscii(name), name});
   }
+  return kept;
+}
+
+void DirectoryCache::Restamp(Listings::iterator kept) {
   // The change moved the directory's time; what the host did before it is read again only when
   // the time moves once more.
   if (std::optional<Stamp> stamp = internal::StampOf(kept->first)) {
     kept->second.stamp = *stamp;
+    kept->second.stamp_due = false;
   } else {
     listings_.erase(kept);
   }
+}
+
+void DirectoryCache::Changed(const std::string& path, NameNow now) {
+  auto kept = Enter(path, now);
+  if (kept != listings_.end()) Restamp(kept);
+}
+
+void DirectoryCache::Created(const std::string& path) {
+  auto kept = Enter(path, NameNow::kExists);
+  if (kept != listings_.end()) kept->second.stamp_due = true;
+}
+
+void DirectoryCache::Renamed(const std::string& from, const std::string& to) {
+  auto source = Enter(from, NameNow::kGone);
+  auto target = Enter(to, NameNow::kExists);
+  if (source != listings_.end()) Restamp(source);
+  if (target != listings_.end() && target != source) Restamp(target);
 }
 
 const std::string& DirectoryCache::Canonical(const std::string& dir) {

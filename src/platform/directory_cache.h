@@ -23,7 +23,8 @@ struct DirectoryStamp {
 // name that is not there as written (a work file that is not there yet, a name in other case)
 // does not cost a read of the whole directory at every open. A listing is read again when the
 // directory's modification time has changed, since the host may add files while a run goes on;
-// the run's own creates, renames and deletes are entered as they happen, so they do not.
+// the run's own creates, renames and deletes are entered as they happen, so they do not
+// (a search between the run's create of a work file and its rename reads it again; see Created).
 class DirectoryCache {
  public:
   // The first entry of `dir` in byte order whose name matches `name` ignoring ASCII case, as
@@ -36,10 +37,25 @@ class DirectoryCache {
   const std::string* KnownDirectory(const std::string& dir, std::string_view name) const;
   void RememberDirectory(const std::string& dir, std::string_view name, std::string found);
 
+  // What the caller knows of a name it just changed.
+  enum class NameNow { kUnknown, kExists, kGone };
+
   // Enters what the run just did to `path` (created, renamed from or to, deleted) into the
-  // listing of its directory, when that is kept: the name is listed when `path` exists now.
-  // The directories remembered in that directory, and in and under `path`, are forgotten.
-  void Changed(const std::string& path);
+  // listing of its directory, when that is kept: the name is listed when `path` exists now,
+  // which is looked at unless `now` tells it. The directories remembered in that directory,
+  // and in and under `path`, are forgotten.
+  void Changed(const std::string& path, NameNow now = NameNow::kUnknown);
+  // A file the run just made at `path`: as Changed(path, kExists), but the directory's time is
+  // taken at the run's next change there (a work file is renamed next); a search in the
+  // directory before that reads its names again.
+  void Created(const std::string& path);
+  // A rename that took the name `from` away onto `to`: as Changed(from, kGone) and then
+  // Changed(to, kExists), with the time of a directory holding both taken once.
+  void Renamed(const std::string& from, const std::string& to);
+
+  // How many times remembered directories were forgotten so far: what was worked out from
+  // them holds while this stays the same.
+  uint64_t forgotten() const { return forgotten_; }
 
   // The directory with symbolic links, "." and ".." resolved and without a trailing separator,
   // worked out once per directory text; the text itself (less trailing separators) when the
@@ -50,18 +66,29 @@ class DirectoryCache {
   using Stamp = DirectoryStamp;
   struct Listing {
     Stamp stamp;
+    // The run changed the directory after `stamp` was taken (see Created).
+    bool stamp_due = false;
     // (name in capitals, name) for every entry: the first pair of a folded name is its match.
     std::set<std::pair<std::string, std::string>> names;
   };
 
+  using Listings = std::map<std::string, Listing, std::less<>>;
+
   static std::optional<Listing> Read(const std::string& dir);
+
+  // Forgets what `path` may have stood for and enters `now` into its directory's listing;
+  // returns that listing, whose time is then to be taken again, or the end when none is kept.
+  Listings::iterator Enter(const std::string& path, NameNow now);
+  // Takes the directory's time again after the run's own change.
+  void Restamp(Listings::iterator kept);
 
   // The key of a remembered directory: the directory searched, a zero byte, the component.
   static std::string DirectoryKey(const std::string& dir, std::string_view name);
 
-  std::map<std::string, Listing, std::less<>> listings_;
+  Listings listings_;
   // Remembered directories by DirectoryKey.
   std::map<std::string, std::string, std::less<>> directories_;
+  uint64_t forgotten_ = 0;
   std::map<std::string, std::string, std::less<>> canonical_;
 };
 

@@ -52,12 +52,11 @@ std::string CanonicalDirectory(const std::string& dir);
 
 // True when `path` is `dir` or lies inside it, both canonical, compared as the system compares
 // paths (ignoring case on Windows).
-bool DirectoryHolds(const std::string& dir, const std::string& path);
+bool DirectoryHolds(std::string_view dir, std::string_view path);
 
-enum class EntryKind { kMissing, kFile, kDirectory, kOther, kLoopOfLinks };
-
-// What the path names, following links.
-EntryKind KindOf(const std::string& path);
+// What the path names, following links; `identity` (may be null) gets the file's identity
+// where the system tells it, and is left as it is otherwise.
+EntryKind KindOf(const std::string& path, FileIdentity* identity = nullptr);
 
 // True when the name itself exists, a link whether or not it leads anywhere.
 bool NameExists(const std::string& path);
@@ -71,6 +70,9 @@ std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir);
 // Opens an existing regular file for reading, without blocking on anything else; a directory,
 // a FIFO or a device is 75.
 std::unique_ptr<InputFile> OpenInput(const std::string& path);
+// The same, but a name the system does not open gives nullptr (errno or GetLastError() says
+// why) in place of the failure; what it opens that is no regular file still fails 75.
+std::unique_ptr<InputFile> TryOpenInput(const std::string& path);
 
 enum class Create { kNo, kYes };
 

@@ -91,7 +91,9 @@ int OpenRegularFile(const std::string& path, int flags) {
     ::close(fd);
     throw Failure(FailureCode::kPathFileAccessError);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The status flags as opened, O_NONBLOCK taken off again (the access mode and O_CREAT in
+  // `flags` are not status flags and are ignored here).
+  ::fcntl(fd, F_SETFL, flags);
   return fd;
 }
 
@@ -270,15 +272,19 @@ std::string CanonicalDirectory(const std::string& dir) {
 
 std::string ComparablePath(const std::string& path) { return path; }
 
-bool DirectoryHolds(const std::string& dir, const std::string& path) {
+bool DirectoryHolds(std::string_view dir, std::string_view path) {
   return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
                          (dir == "/" || path[dir.size()] == '/'));
 }
 
-EntryKind KindOf(const std::string& path) {
+EntryKind KindOf(const std::string& path, FileIdentity* identity) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) {
     return errno == ELOOP ? EntryKind::kLoopOfLinks : EntryKind::kMissing;
+  }
+  if (identity) {
+    *identity =
+        FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), true};
   }
   if (S_ISDIR(info.st_mode)) return EntryKind::kDirectory;
   if (S_ISREG(info.st_mode)) return EntryKind::kFile;
@@ -310,10 +316,16 @@ std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
   return names;
 }
 
-std::unique_ptr<InputFile> OpenInput(const std::string& path) {
+std::unique_ptr<InputFile> TryOpenInput(const std::string& path) {
   int fd = OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) ThrowErrno(errno);
+  if (fd < 0) return nullptr;
   return std::make_unique<PosixInputFile>(fd);
+}
+
+std::unique_ptr<InputFile> OpenInput(const std::string& path) {
+  std::unique_ptr<InputFile> file = TryOpenInput(path);
+  if (!file) ThrowErrno(errno);
+  return file;
 }
 
 std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess access,
@@ -348,15 +360,20 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view
 
 std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
                                           std::shared_ptr<const SystemCallFault> fault) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) == 0) {
-    // The name itself is removed, never what a link under it points to.
-    if (S_ISDIR(info.st_mode)) throw Failure(FailureCode::kPathFileAccessError);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      ThrowErrno(errno, Refusal::kDeleteOrRename);
+  constexpr int kNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+  int fd = RetryOpen(path, kNew);
+  // The name is taken, by a link too (whether it leads anywhere or not): what has it goes first.
+  if (fd < 0 && errno == EEXIST) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0) {
+      // The name itself is removed, never what a link under it points to.
+      if (S_ISDIR(info.st_mode)) throw Failure(FailureCode::kPathFileAccessError);
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        ThrowErrno(errno, Refusal::kDeleteOrRename);
+      }
     }
+    fd = RetryOpen(path, kNew);
   }
-  int fd = RetryOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) ThrowErrno(errno);
   return OutputFileOn(fd, std::move(fault), dos_path, path);
 }

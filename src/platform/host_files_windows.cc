@@ -109,12 +109,12 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The host path for the Windows calls: each component converted on its own (a directory
 // named in UTF-8 may hold a file with a CP437 name), separators as "\".
-std::wstring Wide(const std::string& path) {
+std::wstring Wide(std::string_view path) {
   std::wstring wide;
   size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-      wide += WideFromText(std::string_view(path).substr(start, i - start));
+      wide += WideFromText(path.substr(start, i - start));
       if (i < path.size()) wide += L'\\';
       start = i + 1;
     }
@@ -365,7 +365,7 @@ std::string CanonicalDirectory(const std::string& dir) {
 
 std::string ComparablePath(const std::string& path) { return ToUpperAscii(path); }
 
-bool DirectoryHolds(const std::string& dir, const std::string& path) {
+bool DirectoryHolds(std::string_view dir, std::string_view path) {
   std::wstring wide_dir = Wide(dir);
   std::wstring wide_path = Wide(path);
   if (wide_path.size() < wide_dir.size()) return false;
@@ -378,7 +378,7 @@ bool DirectoryHolds(const std::string& dir, const std::string& path) {
          IsSeparator(wide_path[wide_dir.size()]);
 }
 
-EntryKind KindOf(const std::string& path) {
+EntryKind KindOf(const std::string& path, FileIdentity*) {
   DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return ::GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? EntryKind::kLoopOfLinks
@@ -427,12 +427,18 @@ std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
   return names;
 }
 
-std::unique_ptr<InputFile> OpenInput(const std::string& path) {
+std::unique_ptr<InputFile> TryOpenInput(const std::string& path) {
   if (KindOf(path) == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
   HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
   FailIfNotDiskFile(handle);
   return std::make_unique<WindowsInputFile>(handle);
+}
+
+std::unique_ptr<InputFile> OpenInput(const std::string& path) {
+  std::unique_ptr<InputFile> file = TryOpenInput(path);
+  if (!file) ThrowLastError();
+  return file;
 }
 
 std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess access,

@@ -16,6 +16,7 @@ using internal::EntryKind;
 struct Entry {
   std::string path;
   EntryKind kind = EntryKind::kMissing;
+  internal::FileIdentity identity;
 };
 
 // The entry of `dir` named `name`: as written when it exists, else the first entry in byte
@@ -24,16 +25,25 @@ struct Entry {
 std::optional<Entry> FindEntry(DirectoryCache& directories, const std::string& dir,
                                std::string_view name) {
   std::string exact = internal::JoinHostPath(dir, name);
-  EntryKind kind = internal::KindOf(exact);
+  internal::FileIdentity identity;
+  EntryKind kind = internal::KindOf(exact, &identity);
   if (kind != EntryKind::kMissing && kind != EntryKind::kLoopOfLinks) {
-    return Entry{std::move(exact), kind};
+    return Entry{std::move(exact), kind, identity};
   }
   if (name == "." || name == "..") return std::nullopt;
   std::optional<std::string> match = directories.FindIgnoringCase(dir, name);
   if (!match) return std::nullopt;
-  if (*match == exact) return Entry{std::move(exact), kind};
-  EntryKind match_kind = internal::KindOf(*match);
-  return Entry{std::move(*match), match_kind};
+  if (*match == exact) return Entry{std::move(exact), kind, {}};
+  EntryKind match_kind = internal::KindOf(*match, &identity);
+  return Entry{std::move(*match), match_kind, identity};
+}
+
+// Where the last component of a DOS path text begins, its drive and separators before it.
+size_t LastComponentStart(std::string_view text) {
+  size_t end = text.find_last_not_of("\\/");
+  if (end == std::string_view::npos) return text.size();
+  size_t separator = text.find_last_of("\\/", end);
+  return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -147,7 +157,28 @@ std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
          ", or set GTPATH to a path on a mapped drive";
 }
 
-RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) const {
+const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::string_view* name,
+                                               std::string* storage) const {
+  // A text on a mapped drive whose directories were all found before leads where it led then,
+  // as long as the run has forgotten none of them.
+  std::string_view located_key;
+  if (dos_path.size() >= 2 && dos_path[1] == ':' && drives_.count(ToUpperAscii(dos_path[0]))) {
+    std::string_view rest = dos_path.substr(2);
+    size_t start = LastComponentStart(rest);
+    std::string_view last = rest.substr(start, rest.find_first_of("\\/", start) - start);
+    if (!last.empty() && last != "." && last != "..") {
+      if (located_forgotten_ != directories_.forgotten()) {
+        located_.clear();
+        located_forgotten_ = directories_.forgotten();
+      }
+      located_key = dos_path.substr(0, 2 + start);
+      auto known = located_.find(located_key);
+      if (known != located_.end()) {
+        *name = last;
+        return known->second;
+      }
+    }
+  }
   std::string_view rest = dos_path;
   std::string root;
   bool relative = false;
@@ -210,22 +241,45 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
     directories_.RememberDirectory(walked.back(), component, entry->path);
     walked.push_back(std::move(entry->path));
   }
-  std::string_view name = components.back();
-  if (name == ".." && walked.size() > 1) walked.pop_back();
-  const std::string& dir = walked.back();
-  if (walked.size() <= unchecked && !IsDirectory(dir)) {
-    throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+  *name = components.back();
+  if (*name == ".." && walked.size() > 1) walked.pop_back();
+  if (walked.size() <= unchecked) {
+    if (!IsDirectory(walked.back())) {
+      throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+    }
+  } else if (!located_key.empty()) {
+    return located_.emplace(located_key, std::move(walked.back())).first->second;
   }
+  *storage = std::move(walked.back());
+  return *storage;
+}
+
+RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) const {
+  std::string_view name;
+  std::string storage;
+  const std::string& dir = DirectoryOf(dos_path, &name, &storage);
   // A text that ends in "." or ".." names a directory.
-  if (name == "." || name == "..") return HostPath{dir, true};
+  if (name == "." || name == "..") return HostPath{dir, true, EntryKind::kDirectory, {}};
   std::optional<Entry> file = FindEntry(directories_, dir, name);
-  if (file) return HostPath{std::move(file->path), true};
-  return HostPath{internal::JoinHostPath(dir, name), false};
+  if (file) return HostPath{std::move(file->path), true, file->kind, file->identity};
+  return HostPath{internal::JoinHostPath(dir, name), false, EntryKind::kMissing, {}};
 }
 
 std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
                                                           IfMissing if_missing) {
   PathScope scope(path);
+  {
+    // What opens by the name as written is what the lookup would find (a directory, FIFO or
+    // device there fails as it would); a name that does not open is looked up below.
+    std::string_view name;
+    std::string storage;
+    const std::string& dir = DirectoryOf(path, &name, &storage);
+    if (name != "." && name != "..") {
+      const std::string exact = internal::JoinHostPath(dir, name);
+      scope.SetHostPath(exact);
+      if (std::unique_ptr<InputFile> file = internal::TryOpenInput(exact)) return file;
+    }
+  }
   HostPath host = Resolve(path);
   scope.SetHostPath(host.path);
   if (!host.exists) {
@@ -257,7 +311,7 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
   std::unique_ptr<RecordFile> file = internal::OpenRecord(
       host.path, access,
       if_missing == IfRecordFileMissing::kCreate ? internal::Create::kYes : internal::Create::kNo);
-  if (!host.exists) directories_.Changed(host.path);
+  if (!host.exists) directories_.Changed(host.path, DirectoryCache::NameNow::kExists);
   return file;
 }
 
@@ -266,7 +320,7 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
   HostPath host = Resolve(path);
   scope.SetHostPath(host.path);
   std::unique_ptr<OutputFile> file = internal::OpenOutput(host.path, path, fault_);
-  if (!host.exists) directories_.Changed(host.path);
+  if (!host.exists) directories_.Changed(host.path, DirectoryCache::NameNow::kExists);
   return file;
 }
 
@@ -278,15 +332,33 @@ std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path) {
-  HostPath host = Resolve(path);
+  // The name as written is the one to make, unless the listing holds it in other case only
+  // (the file as written is then looked for first, as always). Making it removes what had it,
+  // so whether it existed need not be asked before.
+  HostPath host;
+  bool may_exist = true;
+  {
+    std::string_view name;
+    std::string storage;
+    const std::string& dir = DirectoryOf(path, &name, &storage);
+    if (name != "." && name != "..") {
+      std::string exact = internal::JoinHostPath(dir, name);
+      std::optional<std::string> match = directories_.FindIgnoringCase(dir, name);
+      if (!match || *match == exact) host.path = std::move(exact);
+    }
+  }
+  if (host.path.empty()) {
+    host = Resolve(path);
+    may_exist = host.exists;
+  }
   std::unique_ptr<OutputFile> file;
   try {
     file = internal::CreateNewFile(host.path, path, fault_);
   } catch (const Failure&) {
-    if (host.exists) directories_.Changed(host.path);
+    if (may_exist) directories_.Changed(host.path);
     throw;
   }
-  directories_.Changed(host.path);
+  directories_.Created(host.path);
   return file;
 }
 
@@ -308,10 +380,16 @@ void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   PathScope scope(to);
   HostPath target = Resolve(to);
   scope.SetHostPath(target.path);
-  if (target.exists && IsDirectory(target.path)) throw Failure(FailureCode::kPathFileAccessError);
+  if (target.kind == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
   internal::RenameOver(source.path, target.path);
-  directories_.Changed(source.path);
-  directories_.Changed(target.path);
+  // Two names of one file are both left by the rename; names whose files the system does not
+  // tell apart are looked at.
+  if (source.identity.known && source.identity != target.identity) {
+    directories_.Renamed(source.path, target.path);
+  } else {
+    directories_.Changed(source.path);
+    directories_.Changed(target.path);
+  }
 }
 
 }  // namespace kovisk::platform

@@ -1,6 +1,7 @@
 #ifndef KOVISK_PLATFORM_REAL_FILE_SYSTEM_H_
 #define KOVISK_PLATFORM_REAL_FILE_SYSTEM_H_
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,22 @@
 #include "platform/file_system.h"
 
 namespace kovisk::platform {
+
+namespace internal {
+
+// What a host path names.
+enum class EntryKind { kMissing, kFile, kDirectory, kOther, kLoopOfLinks };
+
+// Which file a name leads to, where the system tells it (`known`): two names of one known
+// identity are links to one file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool known = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+}  // namespace internal
 
 // What a refused access means: refused opens are 70 "Permission denied", a refused delete or
 // rename is 75 "Path/File access error".
@@ -87,6 +104,9 @@ class RealFileSystem : public FileSystem {
   struct HostPath {
     std::string path;
     bool exists = false;
+    // What the path names, as Resolve found it, and which file where the system tells.
+    internal::EntryKind kind = internal::EntryKind::kMissing;
+    internal::FileIdentity identity;
   };
   // Turns a DOS path text into the host path of the file it names. Fails with 76 when a
   // directory on the way is missing or the drive is not mapped, 64 for an empty name.
@@ -105,6 +125,11 @@ class RealFileSystem : public FileSystem {
   std::string HostRoot() const;
   // The directories from the current drive's root down to the working directory.
   std::vector<std::string> WorkingDirectoryChain() const;
+  // The host directory that the last component of `dos_path` lies in, that component in
+  // `name`; the directory lives in `storage` or in the run's cache until the next lookup.
+  // Fails as Resolve does.
+  const std::string& DirectoryOf(std::string_view dos_path, std::string_view* name,
+                                 std::string* storage) const;
   // What to do about a directory missing on the way to `dos_path`, which Resolve began at
   // `root`.
   std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root) const;
@@ -115,6 +140,10 @@ class RealFileSystem : public FileSystem {
   std::shared_ptr<const SystemCallFault> fault_;
   // Filled by lookups, so kept by const Resolve too.
   mutable DirectoryCache directories_;
+  // The host directory of each directory part of a text on a mapped drive ("C:\GT\NETMAIL\")
+  // whose walk found every directory, while directories_ has forgotten none since.
+  mutable std::map<std::string, std::string, std::less<>> located_;
+  mutable uint64_t located_forgotten_ = 0;
 };
 
 }  // namespace kovisk::platform

@@ -49,6 +49,20 @@ TEST_F(RealFileSystemTest, WorkFileIsCreatedNewNeverThroughALink) {
   EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
 }
 
+TEST_F(RealFileSystemTest, ReplaceBetweenTwoNamesOfOneFileLeavesBothFound) {
+  if (names_ignore_case_) GTEST_SKIP() << "the file system itself finds names in any case";
+  RealFileSystem files = Standard();
+  Put("c/dup/One.Tmp", "one file");
+  fs::create_hard_link(Host("c/dup/One.Tmp"), Host("c/dup/Two.Tmp"));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\ONE.TMP").path, Host("c/dup/One.Tmp"));
+
+  // The system leaves both names where they are.
+  files.Replace("C:\\DUP\\One.Tmp", "C:\\DUP\\Two.Tmp");
+  EXPECT_EQ(Get("c/dup/One.Tmp"), "one file");
+  EXPECT_EQ(files.Resolve("C:\\DUP\\ONE.TMP").path, Host("c/dup/One.Tmp"));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\TWO.TMP").path, Host("c/dup/Two.Tmp"));
+}
+
 TEST_F(RealFileSystemTest, OpenForWritingRewritesTheSameFileInPlace) {
   RealFileSystem files = Standard();
   fs::create_symlink(Host("c/GT/MM/MM.CNF"), Host("c/linked.cnf"));

@@ -477,6 +477,30 @@ TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryT
   EXPECT_EQ(files.Resolve("C:\\DUP\\hidden.tmp").path, Host("c/dup/Hidden.Tmp"));
 }
 
+TEST_F(RealFileSystemTest, AfterTheRunMakesAWorkFileItsDirectoryIsReadAgainUntilTheNextChange) {
+  if (names_ignore_case_) GTEST_SKIP() << "the file system itself finds names in any case";
+  RealFileSystem files = Standard();
+  const fs::path dup = Host("c/dup");
+  const auto listed_time = fs::last_write_time(dup) - std::chrono::seconds(10);
+  fs::last_write_time(dup, listed_time);
+  files.CreateWorkFile("C:\\DUP\\WORK.TMP")->Close();
+
+  // Even a file added behind the time the names were read at is found.
+  Put("c/dup/Late.Tmp", "l");
+  fs::last_write_time(dup, listed_time);
+  EXPECT_EQ(files.Resolve("C:\\DUP\\LATE.TMP").path, Host("c/dup/Late.Tmp"));
+
+  // The rename takes the time again: a file added behind it is not seen.
+  files.CreateWorkFile("C:\\DUP\\WORK.TMP")->Write("work");
+  files.Replace("C:\\DUP\\WORK.TMP", "C:\\DUP\\ABC");
+  const auto renamed_time = fs::last_write_time(dup);
+  Put("c/dup/Hidden.Tmp", "h");
+  fs::last_write_time(dup, renamed_time);
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\HIDDEN.TMP").exists);
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\work.tmp").exists);
+  EXPECT_EQ(Get("c/dup/ABC"), "work");
+}
+
 TEST_F(RealFileSystemTest, DirectoriesFoundOnceStandUntilTheRunChangesTheirDirectory) {
   if (names_ignore_case_) GTEST_SKIP() << "the file system itself finds names in any case";
   RealFileSystem files = Standard();
