@@ -1,6 +1,7 @@
 #include "host/nodelist.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "platform/failure.h"
@@ -114,6 +115,35 @@ uint64_t HashByte(uint64_t hash, char c) {
   return (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
 }
 
+// Whether any of the eight bytes of `word` is an ASCII digit: a byte's top bit is set in the
+// result exactly when '0' <= byte <= '9', each byte worked on without carries into the next.
+bool HasDigit(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = kOnes * 127;
+  constexpr uint64_t kAbove = kOnes * (127 + '9' + 1);
+  constexpr uint64_t kBelow = kOnes * (127 - ('0' - 1));
+  const uint64_t low = word & kLow7;
+  return ((kAbove - low) & ~word & (low + kBelow) & (kOnes * 128)) != 0;
+}
+
+// An index entry: the hash's top bits above the key's offset.
+constexpr int kOffsetBits = 40;
+constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+uint64_t HashPart(uint64_t hash) { return hash & ~kOffsetMask; }
+
+// Sorts the entries by their hash part and keeps entries of one hash part in the order they
+// stand in, which is the order of their offsets: a stable radix sort, a byte a pass.
+void SortByHashPart(std::vector<uint64_t>& entries) {
+  std::vector<uint64_t> sorted(entries.size());
+  for (int shift = kOffsetBits; shift < 64; shift += 8) {
+    size_t starts[257] = {};
+    for (uint64_t entry : entries) ++starts[((entry >> shift) & 0xff) + 1];
+    for (size_t i = 1; i < 257; ++i) starts[i] += starts[i - 1];
+    for (uint64_t entry : entries) sorted[starts[(entry >> shift) & 0xff]++] = entry;
+    entries.swap(sorted);
+  }
+}
+
 NodelistEntry EntryOf(const std::optional<std::string>& line) {
   if (!line) return NodelistEntry{"", "Sysop"};
   NodelistEntry entry;
@@ -163,7 +193,8 @@ NodelistEntry Nodelist::Lookup(std::string_view address) {
 void Nodelist::BuildIndex() {
   std::unique_ptr<platform::RecordFile> file = fs_.OpenRecordFile(
       path_, platform::RecordAccess::kRead, platform::IfRecordFileMissing::kReturnNull);
-  std::vector<Occurrence> index;
+  std::vector<uint64_t> index;
+  bool stream_only = false;
   if (file) {
     // One pass that notes every key "digits/digits " whose first digit starts the file or
     // follows a byte that is not a digit: exactly the places the stream search accepts.
@@ -180,41 +211,62 @@ void Nodelist::BuildIndex() {
     for (;;) {
       size_t got = file->ReadAt(offset, chunk.data(), chunk.size());
       if (got == 0) break;
-      for (size_t i = 0; i < got; ++i, ++offset) {
-        const char c = chunk[i];
+      const char* const bytes = chunk.data();
+      size_t i = 0;
+      while (i < got) {
+        const char c = bytes[i];
         if (IsDigit(c)) {
           if (!in_run) {
             in_run = true;
-            run_start = offset;
+            run_start = offset + i;
             run_hash = kHashSeed;
           }
           run_hash = HashByte(run_hash, c);
           if (key_open) key_hash = HashByte(key_hash, c);
+          ++i;
           continue;
         }
         const bool run_ended = in_run;
         in_run = false;
-        if (run_ended && c == ' ' && key_open) index.push_back({key_hash, key_start});
+        if (run_ended && c == ' ' && key_open) {
+          if (key_start > kOffsetMask) stream_only = true;
+          index.push_back(HashPart(key_hash) | (key_start & kOffsetMask));
+        }
         key_open = run_ended && c == '/';
+        ++i;
         if (key_open) {
           key_start = run_start;
           key_hash = HashByte(run_hash, '/');
+        } else {
+          // Outside a key nothing happens until the next digit, looked for eight bytes at a
+          // time.
+          uint64_t word;
+          while (i + sizeof word <= got) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            if (HasDigit(word)) break;
+            i += sizeof word;
+          }
+          while (i < got && !IsDigit(bytes[i])) ++i;
         }
       }
+      offset += got;
     }
-    std::sort(index.begin(), index.end(), [](const Occurrence& a, const Occurrence& b) {
-      return a.hash != b.hash ? a.hash < b.hash : a.offset < b.offset;
-    });
-    index.shrink_to_fit();
+    if (stream_only) {
+      index = std::vector<uint64_t>();
+    } else {
+      SortByHashPart(index);
+      index.shrink_to_fit();
+    }
   }
   file_ = std::move(file);
   index_ = std::move(index);
+  stream_only_ = stream_only;
   indexed_ = true;
 }
 
 std::optional<std::string> Nodelist::FindLine(std::string_view address) {
   if (!file_) return std::nullopt;
-  if (!IsKeyShape(address)) {
+  if (!IsKeyShape(address) || stream_only_) {
     // Only "digits/digits" addresses are indexed; any other text is searched as a stream.
     std::unique_ptr<platform::InputFile> stream =
         fs_.OpenForReading(path_, platform::IfMissing::kReturnNull);
@@ -224,16 +276,16 @@ std::optional<std::string> Nodelist::FindLine(std::string_view address) {
   const std::string key = std::string(address) + " ";
   uint64_t hash = kHashSeed;
   for (char c : address) hash = HashByte(hash, c);
-  auto first = std::lower_bound(
-      index_.begin(), index_.end(), hash,
-      [](const Occurrence& occurrence, uint64_t h) { return occurrence.hash < h; });
+  const uint64_t part = HashPart(hash);
   // One read gives the key's bytes and, for the right one, the start of its line.
   std::string candidate(std::max(key.size(), kLineRead), '\0');
-  for (auto it = first; it != index_.end() && it->hash == hash; ++it) {
-    // Another key with the same hash is told apart by its bytes.
-    size_t got = file_->ReadAt(it->offset, candidate.data(), candidate.size());
+  for (auto it = std::lower_bound(index_.begin(), index_.end(), part);
+       it != index_.end() && HashPart(*it) == part; ++it) {
+    // Another key with the same hash part is told apart by its bytes.
+    const uint64_t offset = *it & kOffsetMask;
+    size_t got = file_->ReadAt(offset, candidate.data(), candidate.size());
     if (got >= key.size() && std::string_view(candidate.data(), key.size()) == key) {
-      return LineAt(it->offset, std::string_view(candidate.data(), got));
+      return LineAt(offset, std::string_view(candidate.data(), got));
     }
   }
   return std::nullopt;

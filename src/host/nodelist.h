@@ -45,11 +45,6 @@ class Nodelist {
   NodelistEntry Lookup(std::string_view address);
 
  private:
-  struct Occurrence {
-    uint64_t hash;
-    uint64_t offset;
-  };
-
   void BuildIndex();
   std::optional<std::string> FindLine(std::string_view address);
   // The line from `offset` up to its carriage return, of which `start` holds the bytes read
@@ -60,8 +55,11 @@ class Nodelist {
   std::string path_;
   bool indexed_ = false;
   std::unique_ptr<platform::RecordFile> file_;  // null when there is no nodelist
-  // Every "digits/digits " key in the file, sorted by key hash and then by offset.
-  std::vector<Occurrence> index_;
+  // Every "digits/digits " key in the file as one number: the top 24 bits of the key's hash
+  // above the 40 bits of its offset, sorted, so by hash and then by offset. When the file is
+  // too large for such offsets, nothing is indexed and every lookup searches the stream.
+  std::vector<uint64_t> index_;
+  bool stream_only_ = false;
   // Addresses already looked up: the own node is looked up for every report.
   std::map<std::string, NodelistEntry, std::less<>> found_;
 };
