@@ -5,8 +5,9 @@
 #
 # For each size (100, 1,000 and 4,000 requests in a host of 33,699 nodes, 197 echoes, 600
 # control records and 20,000 messages in 2,000 version-16 bundles; then 1,000 requests with a
-# nodelist twice as large) the host is restored from a pristine copy before every run, and
-# kovisk and the floor run alternately RUNS times (default 5). Prints the median wall time, CPU
+# nodelist twice as large) kovisk and the floor run RUNS times each (default 5), in pairs: before
+# each pair two fresh copies of the pristine host are laid down, then the two run one right
+# after the other, each on its own copy, the one first that went second in the pair before. Prints the median wall time, CPU
 # time (user + system) and peak memory of each, and the median of the kovisk/floor ratios of the
 # wall times of each pair of runs (a pair runs back to back, so it shares the disk's load of the
 # moment). Then `kovisk --overview --html` on a host of 500 downlinks with 6,000 control
@@ -36,17 +37,23 @@ mkdir -p "$hosts"
 export SOURCE_DATE_EPOCH=1709647629
 date_text=03-05-2024
 
-restore() {  # restore NAME: a fresh copy of the pristine host in $hosts/run
-  rm -rf "$hosts/run"
-  cp -a "$hosts/$1" "$hosts/run"
+# restore NAME: two fresh copies of the pristine host, in $hosts/run-a and $hosts/run-b, both on
+# the disk before a pair of runs begins, so that the two runs of a pair follow each other at
+# once.
+restore() {
+  rm -rf "$hosts/run-a" "$hosts/run-b"
+  cp -a "$hosts/$1" "$hosts/run-a"
+  cp -a "$hosts/$1" "$hosts/run-b"
   sync
 }
 
-# timed LABEL COMMAND...: runs COMMAND in the host and appends "wall cpu rss_kb" to LABEL's file.
+# timed LABEL DIR COMMAND...: runs COMMAND in the host in DIR and appends "wall cpu rss_kb" to
+# LABEL's file.
 timed() {
   label=$1
-  shift
-  (cd "$hosts/run" && GTPATH='C:\GT' KOVISK_DRIVE_C="$hosts/run" \
+  dir=$2
+  shift 2
+  (cd "$dir" && GTPATH='C:\GT' KOVISK_DRIVE_C="$dir" \
     "$time_tool" -o "$hosts/time.txt" -f "%e %U %S %M" "$@" >/dev/null)
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$hosts/time.txt" >>"$hosts/$label.txt"
 }
@@ -68,25 +75,22 @@ for size in $sizes; do
   # A first kovisk run warms the caches and tells how much a reply adds to its bundle: the
   # floor adds as many bytes to every text it rewrites, so both write the same amount.
   restore "$name"
-  before=$(cat "$hosts/run/GT/NETMAIL/GTMSGS"/* | wc -c)
-  timed warmup "$kovisk"
-  after=$(cat "$hosts/run/GT/NETMAIL/GTMSGS"/* | wc -c)
+  before=$(cat "$hosts/run-a/GT/NETMAIL/GTMSGS"/* | wc -c)
+  timed warmup "$hosts/run-a" "$kovisk"
+  after=$(cat "$hosts/run-a/GT/NETMAIL/GTMSGS"/* | wc -c)
   report_bytes=$(((after - before) / requests))
   rm -f "$hosts/kovisk.txt" "$hosts/floor.txt" "$hosts/warmup.txt" "$hosts/ratio.txt"
   i=0
   while [ "$i" -lt "$runs" ]; do
     # Which of the two goes first changes from pair to pair, so that neither always meets
     # the disk just after a restore.
+    restore "$name"
     if [ $((i % 2)) -eq 0 ]; then
-      restore "$name"
-      timed kovisk "$kovisk"
-      restore "$name"
-      timed floor "$floor" "$hosts/run" "$report_bytes"
+      timed kovisk "$hosts/run-a" "$kovisk"
+      timed floor "$hosts/run-b" "$floor" "$hosts/run-b" "$report_bytes"
     else
-      restore "$name"
-      timed floor "$floor" "$hosts/run" "$report_bytes"
-      restore "$name"
-      timed kovisk "$kovisk"
+      timed floor "$hosts/run-a" "$floor" "$hosts/run-a" "$report_bytes"
+      timed kovisk "$hosts/run-b" "$kovisk"
     fi
     i=$((i + 1))
   done
@@ -104,7 +108,7 @@ for size in $sizes; do
       printf "%-28s %9.2f %9.2f %6.2f %9.2f %9.2f %9.1f %9.1f\n", n, kw, fw, r, kc, fc,
              km / 1024, fm / 1024 }'
 done
-rm -rf "$hosts/run"
+rm -rf "$hosts/run-a" "$hosts/run-b"
 
 # The sysop's overview: every downlink's report figures at once, and the page.
 name=overview-500-33699
@@ -114,13 +118,13 @@ if [ ! -d "$hosts/$name" ]; then
 fi
 restore "$name"
 rm -f "$hosts/overview.txt"
-timed warmup "$kovisk" --overview --html "$hosts/overview.html"
+timed warmup "$hosts/run-a" "$kovisk" --overview --html "$hosts/overview.html"
 i=0
 while [ "$i" -lt "$runs" ]; do
-  timed overview "$kovisk" --overview --html "$hosts/overview.html"
+  timed overview "$hosts/run-a" "$kovisk" --overview --html "$hosts/overview.html"
   i=$((i + 1))
 done
 awk -v n="overview --html, 500 nodes" -v w="$(median "$hosts/overview.txt" 1)" \
   -v c="$(median "$hosts/overview.txt" 2)" -v m="$(median "$hosts/overview.txt" 3)" 'BEGIN {
     printf "%-28s %9.2f %9s %6s %9.2f %9s %9.1f %9s\n", n, w, "-", "-", c, "-", m / 1024, "-" }'
-rm -rf "$hosts/run" "$hosts/overview.html" "$hosts/warmup.txt"
+rm -rf "$hosts/run-a" "$hosts/run-b" "$hosts/overview.html" "$hosts/warmup.txt"
