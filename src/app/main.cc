@@ -8,10 +8,13 @@
 #include "platform/environment.h"
 #include "platform/real_file_system.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {
   using namespace kovisk;
-  // First of all, so that a signal at any later point lets the run end in order.
+  // Before anything is opened, so that no host file can take a standard stream's number.
+  platform::OpenMissingStandardStreams();
+  // Then, so that a signal at any later point lets the run end in order.
   platform::StopSignals stop_signals;
   int status = 0;
   {
@@ -23,9 +26,10 @@ int main(int argc, char** argv) {
     std::optional<platform::RealFileSystem> host_files;
     status = app::Main(
         arguments, terminal, errors, environment, clock,
-        [&host_files](const std::map<char, std::string>& drives,
-                      std::optional<char> home_drive) -> platform::FileSystem& {
-          host_files.emplace(drives, platform::WorkingDirectory(), home_drive);
+        [&host_files](const std::map<char, std::string>& drives, std::optional<char> home_drive,
+                      platform::ErrorOutput& notices) -> platform::FileSystem& {
+          host_files.emplace(drives, platform::WorkingDirectory(), home_drive,
+                             platform::RealFileSystemSetup{&notices, {}});
           return *host_files;
         },
         &stop_signals);

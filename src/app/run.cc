@@ -43,11 +43,13 @@ void Log(RunServices& services, LogMark mark, std::string_view text) {
   if (services.log != nullptr) services.log->Write(mark, text);
 }
 
-// The failure as the log shows it: the console's message, and the file it concerns.
+// The failure as the log shows it: the console's message, what the system said, and the file it
+// concerns; then the failure it struck while handling another.
 std::string FailureLogText(const platform::Failure& failure, const platform::CodePage& code_page) {
-  std::string text(platform::FailureMessage(failure.code()));
-  if (!failure.operation().empty()) text += " in " + failure.operation();
-  if (!failure.dos_path().empty()) text += ": " + code_page.ToUtf8(failure.dos_path());
+  std::string text = FailureText(failure, code_page);
+  if (const platform::Failure* cause = failure.cause()) {
+    text += "; the reply had failed: " + FailureText(*cause, code_page);
+  }
   return text;
 }
 
@@ -215,11 +217,18 @@ bool AnswerRequests(const Options& options, RunServices& services,
     Log(services, LogMark::kFailure,
         "not answered: msg #" + std::to_string(message_number) + ", bad message number");
   };
-  scan.trapped = [&](int64_t message_number, int code) {
+  scan.trapped = [&](int64_t message_number, const platform::Failure& failure) {
+    const platform::CodePage& code_page = console.code_page();
     Log(services, LogMark::kFailure,
         "reply to msg #" + std::to_string(message_number) +
-            " failed: " + std::string(platform::FailureMessage(code)) +
-            " (Err: " + std::to_string(code) + "); the error lines are in the reply");
+            " failed: " + FailureText(failure, code_page) +
+            " (Err: " + std::to_string(failure.code()) + "); the error lines are in the reply");
+    if (services.errors != nullptr) {
+      console.Flush();
+      services.errors->Emit("kovisk: the reply to msg #" + std::to_string(message_number) +
+                            " failed; its error lines name the failure\n");
+      WriteFailureHint(*services.errors, failure, code_page);
+    }
   };
   const report::ScanEnd end = report::ScanRequests(scan);
   if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) {
@@ -321,20 +330,49 @@ std::string_view GeneralHint(int code) {
 
 }  // namespace
 
-void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure,
-                      const platform::CodePage& code_page) {
-  std::string hint = failure.hint();
-  if (hint.empty() && !failure.dos_path().empty()) hint = GeneralHint(failure.code());
-  if (failure.dos_path().empty() && hint.empty()) return;
-  std::string text = "kovisk: " + std::string(platform::FailureMessage(failure.code()));
+std::string FailureText(const platform::Failure& failure, const platform::CodePage& code_page) {
+  const std::string_view message = platform::FailureMessage(failure.code());
+  std::string text(message);
+  // The system's own words, where they say more than the message does.
+  if (!failure.system_message().empty() && failure.system_message() != message) {
+    text += " (" + Printable(failure.system_message()) + ")";
+  }
   if (!failure.operation().empty()) text += " in " + failure.operation();
   if (!failure.dos_path().empty()) text += ": " + code_page.ToUtf8(failure.dos_path());
-  text += "\n";
+  return text;
+}
+
+namespace {
+
+// The lines of standard error for one failure, or nothing when it names no file, has no hint
+// and the system said nothing of it.
+std::string FailureHintLines(const platform::Failure& failure,
+                             const platform::CodePage& code_page) {
+  std::string hint = failure.hint();
+  if (hint.empty() && !failure.dos_path().empty()) hint = GeneralHint(failure.code());
+  if (failure.dos_path().empty() && hint.empty() && failure.system_message().empty()) return {};
+  std::string text = "kovisk: " + FailureText(failure, code_page) + "\n";
   if (!failure.host_path().empty()) {
     text += "kovisk:   host path " + Printable(failure.host_path()) + "\n";
   }
   if (!hint.empty()) text += "kovisk:   " + hint + "\n";
-  errors.Emit(text);
+  return text;
+}
+
+}  // namespace
+
+void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure,
+                      const platform::CodePage& code_page) {
+  std::string text = FailureHintLines(failure, code_page);
+  if (const platform::Failure* cause = failure.cause()) {
+    std::string cause_text = FailureHintLines(*cause, code_page);
+    if (cause_text.empty()) cause_text = "kovisk: " + FailureText(*cause, code_page) + "\n";
+    text +=
+        "kovisk: the reply failed, and its error lines could not be written into it; the "
+        "request stays for the next run:\n" +
+        cause_text;
+  }
+  if (!text.empty()) errors.Emit(text);
 }
 
 void WriteBanner(platform::Console& console) {
@@ -386,6 +424,17 @@ int Run(const Options& options, RunServices& services) {
     Log(services, LogMark::kFailure, "Out of memory");
     EndWithUnhandledFailure(services.console,
                             platform::Failure(platform::FailureCode::kOutOfMemory));
+  }
+  // The console's last lines may fail only as they are pushed out at the end.
+  if (std::optional<std::string> problem = services.console.WriteProblem()) {
+    CallForAttention(services);
+    Log(services, LogMark::kFailure,
+        "the console could not be written (" + *problem + "); its lines of this run are lost");
+    if (services.errors != nullptr) {
+      services.errors->Emit("kovisk: standard output could not be written (" + *problem +
+                            "); the console lines of this run are lost, the run itself went "
+                            "on as they would have said\n");
+    }
   }
   Log(services, LogMark::kEvent, "end, " + program);
   return status;
@@ -492,7 +541,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
     return 0;
   }
   platform::FileSystem& host_files =
-      make_host_files(drives, platform::RealFileSystem::DriveOf(gtpath));
+      make_host_files(drives, platform::RealFileSystem::DriveOf(gtpath), error_output);
 
   std::optional<std::string> no_colour = environment.Get("NO_COLOR");
   const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
@@ -521,8 +570,8 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
          const platform::StopRequest* stop, const PageWriter& write_page) {
   return Main(
       arguments, terminal, errors, environment, clock,
-      [&host_files](const std::map<char, std::string>&,
-                    std::optional<char>) -> platform::FileSystem& { return host_files; },
+      [&host_files](const std::map<char, std::string>&, std::optional<char>,
+                    platform::ErrorOutput&) -> platform::FileSystem& { return host_files; },
       stop, write_page);
 }
 

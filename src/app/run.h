@@ -63,9 +63,10 @@ int Run(const Options& options, RunServices& services);
 //
 // The drives are the mounts of a DOSBox configuration (--dosbox-conf or KOVISK_DOSBOX_CONF)
 // with KOVISK_DRIVE_X over them; `make_host_files` gives the real file system for them and
-// the drive of GTPATH.
+// the drive of GTPATH, with standard error (held with --quiet) for its notices.
 using HostFilesMaker = std::function<platform::FileSystem&(
-    const std::map<char, std::string>& drives, std::optional<char> home_drive)>;
+    const std::map<char, std::string>& drives, std::optional<char> home_drive,
+    platform::ErrorOutput& notices)>;
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, const HostFilesMaker& make_host_files,
@@ -79,9 +80,15 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
          const platform::StopRequest* stop = nullptr,
          const PageWriter& write_page = platform::ReplaceHostFile);
 
-// Writes what a failure concerns and what to do about it, for the sysop: the DOS path and the
-// host path of its file and a hint, on lines beginning "kovisk: ". Nothing when the failure
-// names no file and has no hint.
+// The failure in one line: its message, what the system said of it in parentheses where that
+// says more ("Disk full (No space left on device)"), " in " and the operation, ": " and the DOS
+// path of its file. Host texts are shown in `code_page`.
+std::string FailureText(const platform::Failure& failure, const platform::CodePage& code_page);
+
+// Writes what a failure concerns and what to do about it, for the sysop: the failure, the host
+// path of its file and a hint, on lines beginning "kovisk: "; then the same of the failure it
+// struck while handling another (its cause). Nothing when the failure names no file, has no hint
+// and the system said nothing of it.
 // Host texts are shown in `code_page`.
 void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure,
                       const platform::CodePage& code_page);

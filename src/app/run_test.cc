@@ -294,6 +294,7 @@ TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
        [this] {
          fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL",
                      test_support::MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
+         fs_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES", "\x18SOM2\r\nold\r\n");
        },
        false},
       {"a request not answered",
@@ -306,13 +307,17 @@ TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
       {"an unhandled failure", [this] { fs_.Delete("C:\\GT\\ROUTING.BBS"); }, false},
   };
   for (const Case& c : cases) {
-    fs_ = platform::MemoryFileSystem();
-    environment_ = platform::MapEnvironment();
-    SetUpHost();
-    c.change();
-    platform::MemoryFileSystem copy = fs_;
+    // The host is laid out afresh for each run: a copy of the file system would share the
+    // files the first run changes.
+    const auto lay_out = [&] {
+      fs_ = platform::MemoryFileSystem();
+      environment_ = platform::MapEnvironment();
+      SetUpHost();
+      c.change();
+    };
+    lay_out();
     const std::string loud = RunKovisk();
-    fs_ = copy;
+    lay_out();
     platform::CapturingTerminal terminal;
     platform::CapturingErrorOutput errors;
     EXPECT_EQ(Main({"--quiet"}, terminal, errors, environment_, clock_, fs_), 0);

@@ -2,11 +2,9 @@
 
 namespace kovisk::platform {
 
-BufferedOutputFile::BufferedOutputFile(std::unique_ptr<OutputChannel> channel,
-                                       std::shared_ptr<const SystemCallFault> fault,
-                                       std::string dos_path, std::string host_path)
+BufferedOutputFile::BufferedOutputFile(std::unique_ptr<OutputChannel> channel, std::string dos_path,
+                                       std::string host_path)
     : channel_(std::move(channel)),
-      fault_(std::move(fault)),
       dos_path_(std::move(dos_path)),
       host_path_(std::move(host_path)),
       buffer_(new char[kBufferSize]) {}
@@ -21,13 +19,6 @@ BufferedOutputFile::~BufferedOutputFile() {
   try {
     channel_->Close();
   } catch (const Failure&) {
-  }
-}
-
-void BufferedOutputFile::CheckFault(SystemCall call) const {
-  if (!fault_ || !*fault_) return;
-  if (int error = (*fault_)(call, host_path_)) {
-    throw Failure(FailureCodeFromErrno(error, Refusal::kOpen));
   }
 }
 
@@ -64,7 +55,6 @@ void BufferedOutputFile::Sync() {
   PathScope scope(dos_path_, host_path_);
   if (!channel_) throw Failure(FailureCode::kBadFileNameOrNumber);
   Flush();
-  CheckFault(SystemCall::kSync);
   channel_->Sync();
 }
 
@@ -72,18 +62,20 @@ void BufferedOutputFile::Close() {
   if (!channel_) return;
   PathScope scope(dos_path_, host_path_);
   Flush();
-  // An injected failure leaves the file open; the system's own close lets go of the file
-  // whatever it reports.
-  CheckFault(SystemCall::kClose);
   std::unique_ptr<OutputChannel> channel = std::move(channel_);
-  channel->Close();
+  try {
+    channel->Close();
+  } catch (const Failure&) {
+    // The system's own close lets go of the file whatever it reports.
+    if (channel->open()) channel_ = std::move(channel);
+    throw;
+  }
 }
 
 void BufferedOutputFile::WriteOut(const char* data, size_t size, size_t* written) {
   size_t done = 0;
   try {
     while (done < size) {
-      CheckFault(SystemCall::kWrite);
       size_t n = channel_->Write(data + done, size - done);
       if (n == 0) throw Failure(FailureCode::kDiskFull);
       done += n;

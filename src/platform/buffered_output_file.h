@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/file_system.h"
-#include "platform/real_file_system.h"
 
 namespace kovisk::platform {
 
@@ -22,21 +22,20 @@ class OutputChannel {
   // none without an error.
   virtual size_t Write(const char* data, size_t size) = 0;
   virtual void Sync() = 0;
-  // Lets go of the file whatever the system reports, then reports it.
+  // Lets go of the file whatever the system reports, then reports it. A channel that fails
+  // without letting go (only a test's channel does that) still says open() afterwards.
   virtual void Close() = 0;
+  virtual bool open() const = 0;
 };
 
 // Bytes are kept in a buffer and reach the file in the order they were written. A failure to
 // push them out is reported with its own code when it happens, whether in Write, Sync or Close;
 // the bytes not yet in the file stay in the buffer and the file stays open, so that what is
 // written next follows them and goes out with them once the disk takes it again. The same on
-// every system; `fault` (may be null) is asked before each call of the channel, with the host
-// path, and an errno it gives fails the call instead. Its failures name the file's DOS path and
-// host path.
+// every system. Its failures name the file's DOS path and host path.
 class BufferedOutputFile : public OutputFile {
  public:
-  BufferedOutputFile(std::unique_ptr<OutputChannel> channel,
-                     std::shared_ptr<const SystemCallFault> fault, std::string dos_path,
+  BufferedOutputFile(std::unique_ptr<OutputChannel> channel, std::string dos_path,
                      std::string host_path);
   ~BufferedOutputFile() override;
 
@@ -48,8 +47,6 @@ class BufferedOutputFile : public OutputFile {
  private:
   static constexpr size_t kBufferSize = 1 << 16;
 
-  // Throws the failure that an injected fault gives `call`, if any.
-  void CheckFault(SystemCall call) const;
   // Writes the bytes to the file; `written` says how many went before a failure, which it
   // throws.
   void WriteOut(const char* data, size_t size, size_t* written = nullptr);
@@ -62,7 +59,6 @@ class BufferedOutputFile : public OutputFile {
   }
 
   std::unique_ptr<OutputChannel> channel_;  // null once closed
-  std::shared_ptr<const SystemCallFault> fault_;
   std::string dos_path_;
   std::string host_path_;
   // kBufferSize bytes, the first `buffered_` of them not yet in the file.

@@ -2,6 +2,7 @@
 #define KOVISK_PLATFORM_CONSOLE_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,9 @@ class Terminal {
   virtual bool Interactive() const = 0;
   // Pauses briefly, discards keys typed ahead, waits for one key without echo.
   virtual void WaitForKey() = 0;
+  // What the system said when text sent so far could not be written (a full disk, an I/O
+  // error); nothing when all of it was, or when only a reader that went away missed it.
+  virtual std::optional<std::string> WriteProblem() const { return std::nullopt; }
 };
 
 // Standard output and standard input, in the form the system offers them (a terminal on
@@ -50,12 +54,17 @@ class StandardTerminal : public Terminal {
   bool OutputIsTerminal() const override { return output_is_terminal_; }
   bool Interactive() const override { return interactive_; }
   void WaitForKey() override;
+  std::optional<std::string> WriteProblem() const override { return write_problem_; }
 
  private:
   struct SystemState;  // what the system's form needs to put the terminal back
 
+  // Keeps the first write failure, unless a reader that went away caused it.
+  void NoteWriteFailure();
+
   bool output_is_terminal_ = false;
   bool interactive_ = false;
+  std::optional<std::string> write_problem_;
   std::unique_ptr<SystemState> system_;
 };
 
@@ -107,6 +116,12 @@ class Console {
   bool Interactive() const { return terminal_.Interactive(); }
   void WaitForKey();
   void Flush() { terminal_.Flush(); }
+  // Pushes what was written out, then tells what kept it from the screen, if anything did (see
+  // Terminal::WriteProblem).
+  std::optional<std::string> WriteProblem() {
+    terminal_.Flush();
+    return terminal_.WriteProblem();
+  }
   // The code page host texts are shown in, also for the log and standard error.
   const CodePage& code_page() const { return code_page_; }
 

@@ -19,6 +19,11 @@ Failure::Failure(FailureCode code) : code_(static_cast<int>(code)) {
   if (!operation_.empty()) what_ += " in " + operation_;
 }
 
+Failure& Failure::WithCause(const Failure& cause) {
+  cause_ = std::make_shared<const Failure>(cause);
+  return *this;
+}
+
 OperationScope::OperationScope(const char* name) : previous_(current_operation) {
   current_operation = name;
 }

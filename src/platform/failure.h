@@ -2,6 +2,7 @@
 #define KOVISK_PLATFORM_FAILURE_H_
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,17 @@ class Failure : public std::exception {
     hint_ = std::move(hint);
     return *this;
   }
+  // What the system itself said of the call that failed ("No space left on device"); empty
+  // when the failure did not come from a system call.
+  const std::string& system_message() const { return system_message_; }
+  Failure& WithSystemMessage(std::string message) {
+    system_message_ = std::move(message);
+    return *this;
+  }
+  // The failure that this one struck while it was being handled (the error trap's own
+  // failure carries the reply's), or null.
+  const Failure* cause() const { return cause_.get(); }
+  Failure& WithCause(const Failure& cause);
   const char* what() const noexcept override { return what_.c_str(); }
 
  private:
@@ -103,6 +115,8 @@ class Failure : public std::exception {
   std::string dos_path_;
   std::string host_path_;
   std::string hint_;
+  std::string system_message_;
+  std::shared_ptr<const Failure> cause_;
   std::string what_;
 };
 

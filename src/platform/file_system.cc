@@ -45,6 +45,19 @@ void RecordChannel::WriteRecord(int64_t n, std::string_view record) {
   file_->WriteAt(static_cast<uint64_t>(n - 1) * record_length_, record.substr(0, record_length_));
 }
 
+void RecordChannel::WriteRecordPart(int64_t n, size_t offset, std::string_view bytes) {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  if (n < 1) throw Failure(FailureCode::kBadRecordNumber);
+  if (offset >= record_length_) return;
+  file_->WriteAt(static_cast<uint64_t>(n - 1) * record_length_ + offset,
+                 bytes.substr(0, record_length_ - offset));
+}
+
+void RecordChannel::CheckWritable() {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  file_->CheckWritable();
+}
+
 void RecordChannel::Sync() {
   if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
   file_->Sync();

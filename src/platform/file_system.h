@@ -51,6 +51,10 @@ class RecordFile {
   // Reads up to `size` bytes at `offset`; returns how many were there (fewer at the end).
   virtual size_t ReadAt(uint64_t offset, char* buffer, size_t size) = 0;
   virtual void WriteAt(uint64_t offset, std::string_view bytes) = 0;
+  // Fails as opening the file for writing did when the system let it be opened for reading
+  // only (a read-only file, mount or attribute), so that nothing is changed on its account
+  // before its first write fails; returns when the file can be written.
+  virtual void CheckWritable() {}
   // Pushes everything written so far to the disk itself.
   virtual void Sync() = 0;
   virtual void Close() = 0;
@@ -92,10 +96,15 @@ class FileSystem {
                                                      IfRecordFileMissing if_missing) = 0;
   // Creates the file, or discards the content of an existing one, which stays the same file.
   virtual std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) = 0;
-  // Creates a work file new: whatever had the name before (a file, a link) is removed first,
-  // and nothing is written through a link or onto something that is not a regular file. A
-  // directory of that name is failure 75.
-  virtual std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) = 0;
+  // Creates a work file new, to take the place of the existing file `replaces` later:
+  // whatever had the name before (a file, a link) is removed first, and nothing is written
+  // through a link or onto something that is not a regular file. A directory of that name is
+  // failure 75. The work file is given what `replaces` allows and who owns it, as far as the
+  // running user may (on Windows its hidden, system and archive attributes); a `replaces` that
+  // carries the read-only attribute (Windows) cannot be replaced and fails 70 before anything
+  // is made.
+  virtual std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path,
+                                                     std::string_view replaces) = 0;
   // Gives file `from` the name `to` in one step: `to` always names either its old content or
   // the whole of `from`. Refused is failure 75.
   virtual void Replace(std::string_view from, std::string_view to) = 0;
@@ -124,6 +133,11 @@ class RecordChannel {
   std::string ReadRecords(int64_t first, size_t count);
   // Writes the record (record_length bytes) at record n. n below 1 is failure 63.
   void WriteRecord(int64_t n, std::string_view record);
+  // Writes `bytes` into record n from its byte `offset` on, in one write, leaving the rest of
+  // the record as it is on the disk. n below 1 is failure 63.
+  void WriteRecordPart(int64_t n, size_t offset, std::string_view bytes);
+  // See RecordFile::CheckWritable.
+  void CheckWritable();
   // Pushes the records written to the disk itself.
   void Sync();
   void Close();

@@ -39,6 +39,9 @@ class HeldOutput {
     bool OutputIsTerminal() const override { return owner_.real_terminal_.OutputIsTerminal(); }
     bool Interactive() const override { return owner_.real_terminal_.Interactive(); }
     void WaitForKey() override;
+    std::optional<std::string> WriteProblem() const override {
+      return owner_.real_terminal_.WriteProblem();
+    }
 
    private:
     HeldOutput& owner_;

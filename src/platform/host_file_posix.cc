@@ -9,13 +9,14 @@
 #include "platform/host_file.h"
 #include "platform/host_files.h"
 #include "platform/real_file_system.h"
+#include "platform/system_error.h"
 
 namespace kovisk::platform {
 
 namespace {
 
 [[noreturn]] void ThrowErrno(int error, Refusal refusal = Refusal::kOpen) {
-  throw Failure(FailureCodeFromErrno(error, refusal));
+  throw SystemFailure(static_cast<unsigned long>(error), refusal);
 }
 
 void WriteAll(int fd, const char* data, size_t size) {
@@ -41,13 +42,19 @@ void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
   if (fd < 0 && errno == ENOENT) throw Failure(FailureCode::kPathNotFound);
   if (fd < 0) ThrowErrno(errno);
   try {
-    if (::fchmod(fd, 0644) != 0) ThrowErrno(errno);
+    // A page that replaces another keeps its permissions, owner and group.
+    internal::FileOwnership like;
+    if (internal::KindOf(host_path, nullptr, &like) == internal::EntryKind::kFile) {
+      internal::TakeOwnership(fd, like);
+    } else if (::fchmod(fd, 0644) != 0) {
+      ThrowErrno(errno);
+    }
     WriteAll(fd, bytes.data(), bytes.size());
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
     int closing = fd;
     fd = -1;
     if (::close(closing) != 0 && errno != EINTR) ThrowErrno(errno);
-    internal::RenameOver(temporary, host_path);
+    (void)internal::RenameOver(temporary, host_path);
   } catch (...) {
     if (fd >= 0) ::close(fd);
     ::unlink(temporary.c_str());

@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/host_file.h"
 #include "platform/real_file_system.h"
+#include "platform/system_error.h"
 #include "platform/windows_text.h"
 
 namespace kovisk::platform {
@@ -12,7 +13,7 @@ namespace kovisk::platform {
 namespace {
 
 [[noreturn]] void ThrowLastError(Refusal refusal = Refusal::kOpen) {
-  throw Failure(FailureCodeFromWindowsError(::GetLastError(), refusal));
+  throw SystemFailure(::GetLastError(), refusal);
 }
 
 void WriteAll(HANDLE handle, const char* data, size_t size) {
@@ -34,11 +35,16 @@ void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
   // A new file beside the old one, with a name no other file has.
   std::random_device seed;
   std::wstring temporary;
+  // The page it replaces keeps its hidden, system and archive attributes.
+  DWORD kept = ::GetFileAttributesW(target.c_str());
+  kept = kept == INVALID_FILE_ATTRIBUTES
+             ? 0
+             : kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
     temporary = target + L"." + std::to_wstring(seed() % 1000000);
     handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   // The new file's name is free, so a missing entry is the directory it goes into.

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/buffered_output_file.h"
+#include "platform/console.h"
 #include "platform/directory_cache.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -54,9 +56,10 @@ std::string CanonicalDirectory(const std::string& dir);
 // paths (ignoring case on Windows).
 bool DirectoryHolds(std::string_view dir, std::string_view path);
 
-// What the path names, following links; `identity` (may be null) gets the file's identity
-// where the system tells it, and is left as it is otherwise.
-EntryKind KindOf(const std::string& path, FileIdentity* identity = nullptr);
+// What the path names, following links; `identity` and `ownership` (each may be null) get the
+// file's identity and ownership where the system tells them, and are left as they are otherwise.
+EntryKind KindOf(const std::string& path, FileIdentity* identity = nullptr,
+                 FileOwnership* ownership = nullptr);
 
 // True when the name itself exists, a link whether or not it leads anywhere.
 bool NameExists(const std::string& path);
@@ -67,32 +70,46 @@ std::optional<DirectoryStamp> StampOf(const std::string& dir);
 // The names in a directory, "." and ".." left out; nothing when it cannot be read.
 std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir);
 
-// Opens an existing regular file for reading, without blocking on anything else; a directory,
-// a FIFO or a device is 75.
+// Opens a file for reading that the caller found to be a regular file, without blocking on
+// anything else (one put in its place by now is 75).
 std::unique_ptr<InputFile> OpenInput(const std::string& path);
-// The same, but a name the system does not open gives nullptr (errno or GetLastError() says
-// why) in place of the failure; what it opens that is no regular file still fails 75.
+// Looks at what the name is first: nullptr when nothing is there or the system will not open it
+// (LastSystemError() says why), 75 for anything but a regular file, which is not opened.
 std::unique_ptr<InputFile> TryOpenInput(const std::string& path);
 
+// Whether the file is there: a file that is not there is made, and given its directory's
+// group (and owner when the program runs as root) so that the host can go on using it.
 enum class Create { kNo, kYes };
 
 // Opens a regular file for access by position, read and write when `access` says so and the
-// system allows it, else as much as it allows.
-std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess access, Create create);
+// system allows it, else as much as it allows (CheckWritable then names why). Its failures name
+// `dos_path` and `path`.
+std::unique_ptr<RecordFile> OpenRecord(const std::string& path, std::string_view dos_path,
+                                       RecordAccess access, Create create);
 
-// Opens a regular file for writing from its start, creating it or emptying the existing one,
-// which stays the same file. `fault` (may be null) is asked before each system call under the
-// output file's buffer; the file's failures name `dos_path` and `path`.
-std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view dos_path,
-                                       std::shared_ptr<const SystemCallFault> fault);
+// Opens a regular file for writing from its start, emptying it, or making it when `create`
+// says it is not there; an existing file stays the same file.
+std::unique_ptr<OutputChannel> OpenOutput(const std::string& path, Create create);
 
-// Creates the file new: what had the name before is removed (the name, never what a link under
-// it leads to) and nothing is written through a link. A directory of that name is 75.
-std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
-                                          std::shared_ptr<const SystemCallFault> fault);
+// Makes the file new: what had the name before is removed (the name, never what a link under
+// it leads to) and nothing is written through a link. A directory of that name is 75. The new
+// file takes `like`'s permissions, owner and group as far as the system lets it (Windows: its
+// hidden, system and archive attributes); without it, its directory's group, as Create::kYes.
+std::unique_ptr<OutputChannel> CreateNewFile(const std::string& path, const FileOwnership& like);
 
-// Renames `from` onto `to` in one step, replacing `to`, and pushes the change to the disk.
-void RenameOver(const std::string& from, const std::string& to);
+// Fails 70, with what to do, when the system will not let `path` be replaced (on Windows a
+// file with the read-only attribute, as `ownership` tells); returns otherwise.
+void CheckReplaceable(const std::string& path, const FileOwnership& ownership);
+
+// Gives an open file the permissions, owner and group of `like`, as far as the running user may
+// set them; a change the system refuses is left undone.
+void TakeOwnership(intptr_t file, const FileOwnership& like);
+
+// Renames `from` onto `to` in one step, replacing `to`, and pushes the change to the disk: a
+// failure to push it fails (57, 61, 70...) after the rename, except where the file system cannot
+// push a directory at all. A directory that cannot be opened for the push fails nothing: what
+// the system said of it is returned, for the sysop.
+std::optional<std::string> RenameOver(const std::string& from, const std::string& to);
 
 // Takes the exclusive lock between runs on an existing file, waiting up to `wait` while another
 // holds it; nullptr when it is still held then.

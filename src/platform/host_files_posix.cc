@@ -11,71 +11,30 @@
 #include "platform/buffered_output_file.h"
 #include "platform/host_files.h"
 #include "platform/signals.h"
+#include "platform/system_error.h"
 
 namespace kovisk::platform {
-
-FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
-  switch (error) {
-    case ENOENT:
-      return FailureCode::kFileNotFound;
-    case ENOTDIR:
-      return FailureCode::kPathNotFound;
-    case EISDIR:
-    case ELOOP:
-      return FailureCode::kPathFileAccessError;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FailureCode::kDiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FailureCode::kTooManyFiles;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-      return FailureCode::kBadFileName;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-      return refusal == Refusal::kOpen ? FailureCode::kPermissionDenied
-                                       : FailureCode::kPathFileAccessError;
-    case EXDEV:
-      return FailureCode::kRenameAcrossDisks;
-    case EEXIST:
-    case ENOTEMPTY:
-      return FailureCode::kFileAlreadyExists;
-    case EBADF:
-      return FailureCode::kBadFileMode;
-    case ENOMEM:
-      return FailureCode::kOutOfMemory;
-    case ENXIO:
-    case ENODEV:
-      return FailureCode::kDiskNotReady;
-    default:
-      return FailureCode::kDeviceIoError;
-  }
-}
 
 namespace internal {
 
 namespace {
 
 [[noreturn]] void ThrowErrno(int error, Refusal refusal = Refusal::kOpen) {
-  throw Failure(FailureCodeFromErrno(error, refusal));
+  throw SystemFailure(static_cast<unsigned long>(error), refusal);
 }
 
 int RetryOpen(const std::string& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    // Never the controlling terminal: a device put in a file's place between the look at it
+    // and the open must not become one.
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-// Opens a host file that must be a regular file. The open does not block on a FIFO or a
-// device: such a file, like a directory, is failure 75.
+// Opens a host file that the caller found to be a regular file. Should something else have
+// taken its place since, the open does not block on it (a FIFO, a device), and it is 75.
 int OpenRegularFile(const std::string& path, int flags) {
   int fd = RetryOpen(path, flags | O_NONBLOCK);
   if (fd < 0) {
@@ -101,6 +60,40 @@ void CloseDescriptor(int fd) {
   if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
 }
 
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+std::string ParentDirectory(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A file the program made in the host tree belongs with its directory: the directory's group,
+// and its owner too when the program runs as root (from root's crontab beside a host that runs
+// as its own user), so that the host can go on writing it.
+void TakeDirectoryOwnership(int fd, const std::string& path) {
+  struct stat dir;
+  if (::stat(ParentDirectory(path).c_str(), &dir) != 0) return;
+  const uid_t owner = RunningAsRoot() ? dir.st_uid : static_cast<uid_t>(-1);
+  // A group the running user is not in stays the user's own.
+  if (::fchown(fd, owner, dir.st_gid) != 0) return;
+}
+
+// Opens the file, making it when it is not there (and only then giving it its directory's
+// ownership); one made by another meanwhile is opened as it is.
+int OpenOrMake(const std::string& path, int flags, Create create) {
+  if (create == Create::kYes) {
+    int fd = OpenRegularFile(path, flags | O_CREAT | O_EXCL);
+    if (fd >= 0) {
+      TakeDirectoryOwnership(fd, path);
+      return fd;
+    }
+    if (errno != EEXIST) return fd;
+  }
+  return OpenRegularFile(path, flags);
+}
+
 class PosixInputFile : public InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd) {}
@@ -117,6 +110,10 @@ class PosixInputFile : public InputFile {
  private:
   int fd_;
 };
+
+// A push to the disk that the file does not support (a special file, some file systems) is no
+// failure: there is nothing more the program can do for the data.
+bool SyncUnsupported(int error) { return error == EINVAL || error == EROFS || error == ENOTSUP; }
 
 // An output file's descriptor below its buffer.
 class PosixOutputChannel : public OutputChannel {
@@ -135,7 +132,7 @@ class PosixOutputChannel : public OutputChannel {
   }
 
   void Sync() override {
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+    if (::fsync(fd_) != 0 && !SyncUnsupported(errno)) ThrowErrno(errno);
   }
 
   void Close() override {
@@ -144,19 +141,17 @@ class PosixOutputChannel : public OutputChannel {
     CloseDescriptor(fd);
   }
 
+  bool open() const override { return fd_ >= 0; }
+
  private:
   int fd_;
 };
 
-std::unique_ptr<OutputFile> OutputFileOn(int fd, std::shared_ptr<const SystemCallFault> fault,
-                                         std::string_view dos_path, const std::string& path) {
-  return std::make_unique<BufferedOutputFile>(std::make_unique<PosixOutputChannel>(fd),
-                                              std::move(fault), std::string(dos_path), path);
-}
-
 class PosixRecordFile : public RecordFile {
  public:
-  explicit PosixRecordFile(int fd) : fd_(fd) {}
+  // `refused` is the error that kept the file from being opened for writing too, 0 when it is.
+  PosixRecordFile(int fd, int refused, std::string dos_path, std::string path)
+      : fd_(fd), refused_(refused), dos_path_(std::move(dos_path)), path_(std::move(path)) {}
   ~PosixRecordFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -191,8 +186,14 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
+  void CheckWritable() override {
+    if (refused_ == 0) return;
+    PathScope scope(dos_path_, path_);
+    ThrowErrno(refused_);
+  }
+
   void Sync() override {
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+    if (::fsync(fd_) != 0 && !SyncUnsupported(errno)) ThrowErrno(errno);
   }
 
   void Close() override {
@@ -204,6 +205,9 @@ class PosixRecordFile : public RecordFile {
 
  private:
   int fd_;
+  int refused_;
+  std::string dos_path_;
+  std::string path_;
 };
 
 class PosixFileLock : public FileLock {
@@ -215,20 +219,16 @@ class PosixFileLock : public FileLock {
   int fd_;
 };
 
-std::string ParentDirectory(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Pushes a rename to the disk. A directory that cannot be synced changes nothing for the
-// rename itself, so its failure is not reported.
-void SyncDirectory(const std::string& dir) {
+// Pushes a rename to the disk. A file system that cannot push a directory changes nothing for
+// the rename itself; any other failure means the new name may be lost at a power cut.
+std::optional<std::string> SyncDirectory(const std::string& dir) {
   int fd = RetryOpen(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  (void)::fsync(fd);
+  if (fd < 0) return SystemErrorMessage(static_cast<unsigned long>(errno));
+  const int synced = ::fsync(fd);
+  const int error = errno;
   ::close(fd);
+  if (synced != 0 && !SyncUnsupported(error)) ThrowErrno(error);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -277,7 +277,7 @@ bool DirectoryHolds(std::string_view dir, std::string_view path) {
                          (dir == "/" || path[dir.size()] == '/'));
 }
 
-EntryKind KindOf(const std::string& path, FileIdentity* identity) {
+EntryKind KindOf(const std::string& path, FileIdentity* identity, FileOwnership* ownership) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) {
     return errno == ELOOP ? EntryKind::kLoopOfLinks : EntryKind::kMissing;
@@ -285,6 +285,11 @@ EntryKind KindOf(const std::string& path, FileIdentity* identity) {
   if (identity) {
     *identity =
         FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), true};
+  }
+  if (ownership) {
+    *ownership =
+        FileOwnership{true, static_cast<uint32_t>(info.st_mode & 0777),
+                      static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid)};
   }
   if (S_ISDIR(info.st_mode)) return EntryKind::kDirectory;
   if (S_ISREG(info.st_mode)) return EntryKind::kFile;
@@ -317,49 +322,68 @@ std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
 }
 
 std::unique_ptr<InputFile> TryOpenInput(const std::string& path) {
-  int fd = OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixInputFile>(fd);
+  // What the name leads to is looked at before anything is opened: opening a serial line or a
+  // tape has effects of its own.
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return nullptr;
+  if (!S_ISREG(info.st_mode)) throw Failure(FailureCode::kPathFileAccessError);
+  return OpenInput(path);
 }
 
 std::unique_ptr<InputFile> OpenInput(const std::string& path) {
-  std::unique_ptr<InputFile> file = TryOpenInput(path);
-  if (!file) ThrowErrno(errno);
-  return file;
+  int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) ThrowErrno(errno);
+  return std::make_unique<PosixInputFile>(fd);
 }
 
-std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess access,
-                                       Create create) {
-  int creating = create == Create::kYes ? O_CREAT : 0;
+std::unique_ptr<RecordFile> OpenRecord(const std::string& path, std::string_view dos_path,
+                                       RecordAccess access, Create create) {
   int fd;
+  int refused = 0;
   if (access == RecordAccess::kRead) {
-    fd = OpenRegularFile(path, O_RDONLY | creating);
+    fd = OpenOrMake(path, O_RDONLY, create);
   } else {
-    fd = OpenRegularFile(path, O_RDWR | creating);
-    for (int fallback : {O_WRONLY, O_RDONLY}) {
-      if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) break;
-      fd = OpenRegularFile(path, fallback | creating);
+    fd = OpenOrMake(path, O_RDWR, create);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      refused = errno;
+      for (int fallback : {O_WRONLY, O_RDONLY}) {
+        fd = OpenOrMake(path, fallback, create);
+        if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) break;
+      }
     }
   }
   if (fd < 0) ThrowErrno(errno);
-  return std::make_unique<PosixRecordFile>(fd);
+  return std::make_unique<PosixRecordFile>(fd, refused, std::string(dos_path), path);
 }
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view dos_path,
-                                       std::shared_ptr<const SystemCallFault> fault) {
+std::unique_ptr<OutputChannel> OpenOutput(const std::string& path, Create create) {
   // The content is discarded only once the file is known to be a regular one.
-  int fd = OpenRegularFile(path, O_WRONLY | O_CREAT);
+  int fd = OpenOrMake(path, O_WRONLY, create);
   if (fd < 0) ThrowErrno(errno);
   if (::ftruncate(fd, 0) != 0) {
     int error = errno;
     ::close(fd);
     ThrowErrno(error);
   }
-  return OutputFileOn(fd, std::move(fault), dos_path, path);
+  return std::make_unique<PosixOutputChannel>(fd);
 }
 
-std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
-                                          std::shared_ptr<const SystemCallFault> fault) {
+// The system lets the directory's own rules decide whether a file may be replaced.
+void CheckReplaceable(const std::string&, const FileOwnership&) {}
+
+void TakeOwnership(intptr_t file, const FileOwnership& like) {
+  if (!like.known) return;
+  const int fd = static_cast<int>(file);
+  // The owner first: a change of owner clears permission bits that the mode then sets.
+  if (::fchown(fd, like.owner, like.group) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), like.group) != 0) {
+    // The running user may give it only a group of the user's own; otherwise it keeps the
+    // user's.
+  }
+  (void)::fchmod(fd, like.permissions);
+}
+
+std::unique_ptr<OutputChannel> CreateNewFile(const std::string& path, const FileOwnership& like) {
   constexpr int kNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
   int fd = RetryOpen(path, kNew);
   // The name is taken, by a link too (whether it leads anywhere or not): what has it goes first.
@@ -375,12 +399,17 @@ std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_v
     fd = RetryOpen(path, kNew);
   }
   if (fd < 0) ThrowErrno(errno);
-  return OutputFileOn(fd, std::move(fault), dos_path, path);
+  if (like.known) {
+    TakeOwnership(fd, like);
+  } else {
+    TakeDirectoryOwnership(fd, path);
+  }
+  return std::make_unique<PosixOutputChannel>(fd);
 }
 
-void RenameOver(const std::string& from, const std::string& to) {
+std::optional<std::string> RenameOver(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
-  SyncDirectory(ParentDirectory(to));
+  return SyncDirectory(ParentDirectory(to));
 }
 
 std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait) {

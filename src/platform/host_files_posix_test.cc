@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/real_file_system.h"
+#include "platform/system_error.h"
 
 namespace kovisk::platform {
 namespace {
@@ -19,9 +19,9 @@ TEST(HostFilesPosixTest, MapsErrnoToTheReportedCodes) {
       {EDQUOT, 61, 61}, {ELOOP, 75, 75},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kOpen)), c.open_code)
+    EXPECT_EQ(static_cast<int>(FailureCodeFromSystemError(c.error, Refusal::kOpen)), c.open_code)
         << c.error;
-    EXPECT_EQ(static_cast<int>(FailureCodeFromErrno(c.error, Refusal::kDeleteOrRename)),
+    EXPECT_EQ(static_cast<int>(FailureCodeFromSystemError(c.error, Refusal::kDeleteOrRename)),
               c.delete_code)
         << c.error;
   }

@@ -8,101 +8,17 @@
 #include "platform/dos_path.h"
 #include "platform/host_files.h"
 #include "platform/signals.h"
+#include "platform/system_error.h"
 #include "platform/windows_text.h"
 
 namespace kovisk::platform {
-
-FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      return FailureCode::kFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return FailureCode::kPathNotFound;
-    case ERROR_DIRECTORY:
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return FailureCode::kPathFileAccessError;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE:
-      return FailureCode::kDiskFull;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return FailureCode::kTooManyFiles;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_INVALID_PARAMETER:
-      return FailureCode::kBadFileName;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return refusal == Refusal::kOpen ? FailureCode::kPermissionDenied
-                                       : FailureCode::kPathFileAccessError;
-    case ERROR_NOT_SAME_DEVICE:
-      return FailureCode::kRenameAcrossDisks;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_DIR_NOT_EMPTY:
-      return FailureCode::kFileAlreadyExists;
-    case ERROR_INVALID_HANDLE:
-      return FailureCode::kBadFileMode;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return FailureCode::kOutOfMemory;
-    case ERROR_NOT_READY:
-    case ERROR_DEV_NOT_EXIST:
-      return FailureCode::kDiskNotReady;
-    case ERROR_CRC:
-    case ERROR_SECTOR_NOT_FOUND:
-      return FailureCode::kDiskMediaError;
-    default:
-      return FailureCode::kDeviceIoError;
-  }
-}
-
-// The C runtime's errno values, which the faults injected by tests use.
-FailureCode FailureCodeFromErrno(int error, Refusal refusal) {
-  switch (error) {
-    case ENOENT:
-      return FailureCode::kFileNotFound;
-    case ENOTDIR:
-      return FailureCode::kPathNotFound;
-    case EISDIR:
-      return FailureCode::kPathFileAccessError;
-    case ENOSPC:
-    case EFBIG:
-      return FailureCode::kDiskFull;
-    case EMFILE:
-    case ENFILE:
-      return FailureCode::kTooManyFiles;
-    case ENAMETOOLONG:
-    case EINVAL:
-      return FailureCode::kBadFileName;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return refusal == Refusal::kOpen ? FailureCode::kPermissionDenied
-                                       : FailureCode::kPathFileAccessError;
-    case EXDEV:
-      return FailureCode::kRenameAcrossDisks;
-    case EEXIST:
-      return FailureCode::kFileAlreadyExists;
-    case ENOMEM:
-      return FailureCode::kOutOfMemory;
-    default:
-      return FailureCode::kDeviceIoError;
-  }
-}
 
 namespace internal {
 
 namespace {
 
 [[noreturn]] void ThrowLastError(Refusal refusal = Refusal::kOpen) {
-  throw Failure(FailureCodeFromWindowsError(::GetLastError(), refusal));
+  throw SystemFailure(::GetLastError(), refusal);
 }
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -212,16 +128,11 @@ class WindowsOutputChannel : public OutputChannel {
     CloseReporting(handle);
   }
 
+  bool open() const override { return handle_ != INVALID_HANDLE_VALUE; }
+
  private:
   HANDLE handle_;
 };
-
-std::unique_ptr<OutputFile> OutputFileOn(HANDLE handle,
-                                         std::shared_ptr<const SystemCallFault> fault,
-                                         std::string_view dos_path, const std::string& path) {
-  return std::make_unique<BufferedOutputFile>(std::make_unique<WindowsOutputChannel>(handle),
-                                              std::move(fault), std::string(dos_path), path);
-}
 
 class WindowsFileLock : public FileLock {
  public:
@@ -235,7 +146,12 @@ class WindowsFileLock : public FileLock {
 
 class WindowsRecordFile : public RecordFile {
  public:
-  explicit WindowsRecordFile(HANDLE handle) : handle_(handle) {}
+  // `refused` is the error that kept the file from being opened for writing too, 0 when it is.
+  WindowsRecordFile(HANDLE handle, DWORD refused, std::string dos_path, std::string path)
+      : handle_(handle),
+        refused_(refused),
+        dos_path_(std::move(dos_path)),
+        path_(std::move(path)) {}
   ~WindowsRecordFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
@@ -262,6 +178,18 @@ class WindowsRecordFile : public RecordFile {
     WriteAll(handle_, bytes.data(), bytes.size(), &at);
   }
 
+  void CheckWritable() override {
+    if (refused_ == 0) return;
+    PathScope scope(dos_path_, path_);
+    Failure failure = SystemFailure(refused_);
+    DWORD attributes = ::GetFileAttributesW(Wide(path_).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      failure.WithHint("the file has the read-only attribute: clear it (attrib -r \"" + path_ +
+                       "\") and run kovisk again; nothing was answered");
+    }
+    throw failure;
+  }
+
   void Sync() override {
     if (!::FlushFileBuffers(handle_)) ThrowLastError();
   }
@@ -275,7 +203,14 @@ class WindowsRecordFile : public RecordFile {
 
  private:
   HANDLE handle_;
+  DWORD refused_;
+  std::string dos_path_;
+  std::string path_;
 };
+
+// The attributes a file that takes another's place keeps of it.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -378,12 +313,13 @@ bool DirectoryHolds(std::string_view dir, std::string_view path) {
          IsSeparator(wide_path[wide_dir.size()]);
 }
 
-EntryKind KindOf(const std::string& path, FileIdentity*) {
+EntryKind KindOf(const std::string& path, FileIdentity*, FileOwnership* ownership) {
   DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return ::GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? EntryKind::kLoopOfLinks
                                                            : EntryKind::kMissing;
   }
+  if (ownership) *ownership = FileOwnership{true, static_cast<uint32_t>(attributes), 0, 0};
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kDirectory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::kOther;
   return EntryKind::kFile;
@@ -428,55 +364,78 @@ std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
 }
 
 std::unique_ptr<InputFile> TryOpenInput(const std::string& path) {
-  if (KindOf(path) == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
+  // What the name leads to is looked at before anything is opened.
+  DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+    throw Failure(FailureCode::kPathFileAccessError);
+  }
+  return OpenInput(path);
+}
+
+std::unique_ptr<InputFile> OpenInput(const std::string& path) {
   HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   FailIfNotDiskFile(handle);
   return std::make_unique<WindowsInputFile>(handle);
 }
 
-std::unique_ptr<InputFile> OpenInput(const std::string& path) {
-  std::unique_ptr<InputFile> file = TryOpenInput(path);
-  if (!file) ThrowLastError();
-  return file;
-}
-
-std::unique_ptr<RecordFile> OpenRecord(const std::string& path, RecordAccess access,
-                                       Create create) {
-  if (KindOf(path) == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
+std::unique_ptr<RecordFile> OpenRecord(const std::string& path, std::string_view dos_path,
+                                       RecordAccess access, Create create) {
   const DWORD disposition = create == Create::kYes ? OPEN_ALWAYS : OPEN_EXISTING;
   HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD refused = 0;
   if (access == RecordAccess::kRead) {
     handle = OpenHandle(path, GENERIC_READ, disposition);
   } else {
     for (DWORD wanted : {GENERIC_READ | GENERIC_WRITE, DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ}}) {
       handle = OpenHandle(path, wanted, disposition);
       if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) break;
+      if (refused == 0) refused = ::GetLastError();
     }
   }
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   FailIfNotDiskFile(handle);
-  return std::make_unique<WindowsRecordFile>(handle);
+  return std::make_unique<WindowsRecordFile>(handle, refused, std::string(dos_path), path);
 }
 
-std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view dos_path,
-                                       std::shared_ptr<const SystemCallFault> fault) {
-  if (KindOf(path) == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
+void CheckReplaceable(const std::string& path, const FileOwnership& ownership) {
+  if (!ownership.known || !(ownership.permissions & FILE_ATTRIBUTE_READONLY)) return;
+  throw Failure(FailureCode::kPermissionDenied)
+      .WithHint(
+          "the file has the read-only attribute, and Windows does not replace such a "
+          "file: clear it (attrib -r \"" +
+          path + "\") and run kovisk again");
+}
+
+std::unique_ptr<OutputChannel> OpenOutput(const std::string& path, Create) {
   // Opened and then cut to nothing, so that an existing file stays the same file with its
   // attributes; CREATE_ALWAYS would refuse a hidden one.
+  DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    CheckReplaceable(path, FileOwnership{true, attributes, 0, 0});
+  }
   HANDLE handle = OpenHandle(path, GENERIC_WRITE, OPEN_ALWAYS);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   FailIfNotDiskFile(handle);
   if (!::SetEndOfFile(handle)) {
     DWORD error = ::GetLastError();
     ::CloseHandle(handle);
-    throw Failure(FailureCodeFromWindowsError(error, Refusal::kOpen));
+    throw SystemFailure(error);
   }
-  return OutputFileOn(handle, std::move(fault), dos_path, path);
+  return std::make_unique<WindowsOutputChannel>(handle);
 }
 
-std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
-                                          std::shared_ptr<const SystemCallFault> fault) {
+void TakeOwnership(intptr_t file, const FileOwnership& like) {
+  if (!like.known) return;
+  FILE_BASIC_INFO info{};
+  info.FileAttributes = like.permissions & kKeptAttributes;
+  if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  (void)::SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileBasicInfo, &info,
+                                     sizeof info);
+}
+
+std::unique_ptr<OutputChannel> CreateNewFile(const std::string& path, const FileOwnership& like) {
   const std::wstring wide = Wide(path);
   DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -494,17 +453,21 @@ std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_v
       ThrowLastError(Refusal::kDeleteOrRename);
     }
   }
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // The attributes of the file it is to replace: hidden, system and archive.
+  DWORD kept = like.known ? (like.permissions & kKeptAttributes) : 0;
+  HANDLE handle = ::CreateFileW(
+      wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+      (kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
-  return OutputFileOn(handle, std::move(fault), dos_path, path);
+  return std::make_unique<WindowsOutputChannel>(handle);
 }
 
-void RenameOver(const std::string& from, const std::string& to) {
+std::optional<std::string> RenameOver(const std::string& from, const std::string& to) {
   if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ThrowLastError(Refusal::kDeleteOrRename);
   }
+  return std::nullopt;
 }
 
 std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait) {

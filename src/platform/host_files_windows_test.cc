@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/host_files.h"
+#include "platform/system_error.h"
 #include "platform/windows_text.h"
 #include "testing/test_support.h"
 
@@ -37,10 +38,10 @@ TEST(HostFilesWindowsTest, MapsWindowsErrorsToTheReportedCodes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(
-        static_cast<int>(platform::FailureCodeFromWindowsError(c.error, platform::Refusal::kOpen)),
+        static_cast<int>(platform::FailureCodeFromSystemError(c.error, platform::Refusal::kOpen)),
         c.open_code)
         << c.error;
-    EXPECT_EQ(static_cast<int>(platform::FailureCodeFromWindowsError(
+    EXPECT_EQ(static_cast<int>(platform::FailureCodeFromSystemError(
                   c.error, platform::Refusal::kDeleteOrRename)),
               c.delete_code)
         << c.error;
@@ -75,9 +76,9 @@ TEST(HostFilesWindowsTest, NamesAreUtf8OrElseCp437) {
 
 TEST(HostFilesWindowsTest, ANameWrittenInCp437IsTheFileOfThatCharacter) {
   fs::path root = test_support::NewTemporaryDirectory("kovisk-hfw");
-  std::unique_ptr<OutputFile> file =
-      OpenOutput(JoinHostPath(root.string(), "R\x82SUM\x82.TXT"), "R\x82SUM\x82.TXT", nullptr);
-  file->Write("x");
+  std::unique_ptr<OutputChannel> file =
+      OpenOutput(JoinHostPath(root.string(), "R\x82SUM\x82.TXT"), Create::kYes);
+  file->Write("x", 1);
   file->Close();
   EXPECT_TRUE(fs::exists(root / L"R\u00e9SUM\u00e9.TXT"));
   fs::remove_all(root);

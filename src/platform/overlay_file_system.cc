@@ -5,6 +5,24 @@
 
 namespace kovisk::platform {
 
+namespace {
+
+// A file copied into memory that answers whether it can be written as the file it was copied
+// from does, so that a dry run stops where a real run would.
+class CopiedRecordFile : public StringRecordFile {
+ public:
+  CopiedRecordFile(std::shared_ptr<std::string> content, std::unique_ptr<RecordFile> original)
+      : StringRecordFile(std::move(content)), original_(std::move(original)) {}
+  void CheckWritable() override {
+    if (original_) original_->CheckWritable();
+  }
+
+ private:
+  std::unique_ptr<RecordFile> original_;
+};
+
+}  // namespace
+
 std::optional<std::string> OverlayFileSystem::BaseContents(std::string_view path) {
   std::unique_ptr<InputFile> file = base_.OpenForReading(path, IfMissing::kReturnNull);
   if (!file) return std::nullopt;
@@ -62,7 +80,13 @@ std::unique_ptr<RecordFile> OverlayFileSystem::OpenRecordFile(std::string_view p
     if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
     contents.emplace();
   }
-  return std::make_unique<StringRecordFile>(Change(key, std::move(*contents)));
+  // Opening the real file for writing changes nothing in it, and tells whether it may be
+  // written; a missing one would be made.
+  std::unique_ptr<RecordFile> original;
+  if (!removed && access == RecordAccess::kReadWriteOrLess) {
+    original = base_.OpenRecordFile(path, access, IfRecordFileMissing::kReturnNull);
+  }
+  return std::make_unique<CopiedRecordFile>(Change(key, std::move(*contents)), std::move(original));
 }
 
 std::unique_ptr<OutputFile> OverlayFileSystem::OpenForWriting(std::string_view path) {
@@ -72,7 +96,8 @@ std::unique_ptr<OutputFile> OverlayFileSystem::OpenForWriting(std::string_view p
   return std::make_unique<StringOutputFile>(Change(key, ""));
 }
 
-std::unique_ptr<OutputFile> OverlayFileSystem::CreateWorkFile(std::string_view path) {
+std::unique_ptr<OutputFile> OverlayFileSystem::CreateWorkFile(std::string_view path,
+                                                              std::string_view) {
   return OpenForWriting(path);
 }
 

@@ -25,7 +25,8 @@ class OverlayFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                              IfRecordFileMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
-  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path,
+                                             std::string_view replaces) override;
   void Replace(std::string_view from, std::string_view to) override;
   // Changes only memory, so it holds back no other run: the lock is always free and the other
   // file system is not locked.

@@ -80,7 +80,7 @@ TEST_F(OverlayFileSystemTest, ChangesShadowTheOtherFileSystemUnderEverySpelling)
             53);
   EXPECT_EQ(CodeOf([&] { overlay_.LockExclusive("C:\\GT\\MM.CNF", {}); }), 53);
   EXPECT_EQ(CodeOf([&] { overlay_.Replace("C:\\GT\\MM.CNF", "C:\\GT\\X"); }), 53);
-  overlay_.CreateWorkFile("C:\\GT\\MM.CNF")->Write("again");
+  overlay_.CreateWorkFile("C:\\GT\\MM.CNF", "C:\\GT\\MM.CNF")->Write("again");
   EXPECT_EQ(overlay_.Contents("C:\\GT\\MM.CNF"), "again");
 }
 

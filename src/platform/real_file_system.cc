@@ -17,6 +17,7 @@ struct Entry {
   std::string path;
   EntryKind kind = EntryKind::kMissing;
   internal::FileIdentity identity;
+  internal::FileOwnership ownership;
 };
 
 // The entry of `dir` named `name`: as written when it exists, else the first entry in byte
@@ -26,16 +27,17 @@ std::optional<Entry> FindEntry(DirectoryCache& directories, const std::string& d
                                std::string_view name) {
   std::string exact = internal::JoinHostPath(dir, name);
   internal::FileIdentity identity;
-  EntryKind kind = internal::KindOf(exact, &identity);
+  internal::FileOwnership ownership;
+  EntryKind kind = internal::KindOf(exact, &identity, &ownership);
   if (kind != EntryKind::kMissing && kind != EntryKind::kLoopOfLinks) {
-    return Entry{std::move(exact), kind, identity};
+    return Entry{std::move(exact), kind, identity, ownership};
   }
   if (name == "." || name == "..") return std::nullopt;
   std::optional<std::string> match = directories.FindIgnoringCase(dir, name);
   if (!match) return std::nullopt;
-  if (*match == exact) return Entry{std::move(exact), kind, {}};
-  EntryKind match_kind = internal::KindOf(*match, &identity);
-  return Entry{std::move(*match), match_kind, identity};
+  if (*match == exact) return Entry{std::move(exact), kind, {}, {}};
+  EntryKind match_kind = internal::KindOf(*match, &identity, &ownership);
+  return Entry{std::move(*match), match_kind, identity, ownership};
 }
 
 // Where the last component of a DOS path text begins, its drive and separators before it.
@@ -50,23 +52,28 @@ bool IsDirectory(const std::string& path) {
   return internal::KindOf(path) == EntryKind::kDirectory;
 }
 
+// A host file is opened only when it is a regular file: a directory, a FIFO, a device or a
+// socket in its place is 75 before anything opens it, as is a loop of links.
+void CheckOpenable(const RealFileSystem::HostPath& host) {
+  if (host.exists && host.kind != EntryKind::kFile && host.kind != EntryKind::kMissing) {
+    throw Failure(FailureCode::kPathFileAccessError);
+  }
+}
+
 }  // namespace
 
 RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
-                               std::optional<char> home_drive)
+                               std::optional<char> home_drive, RealFileSystemSetup setup)
     : drives_(std::move(drives)),
       working_directory_(std::move(working_directory)),
-      home_drive_(home_drive) {}
+      home_drive_(home_drive),
+      setup_(std::move(setup)) {}
 
 std::optional<char> RealFileSystem::DriveOf(std::string_view dos_path) {
   if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
   char letter = ToUpperAscii(dos_path[0]);
   if (letter >= 'A' && letter <= 'Z') return letter;
   return std::nullopt;
-}
-
-void RealFileSystem::InjectFaults(SystemCallFault fault) {
-  fault_ = std::make_shared<const SystemCallFault>(std::move(fault));
 }
 
 std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environment& environment) {
@@ -259,10 +266,11 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
   std::string storage;
   const std::string& dir = DirectoryOf(dos_path, &name, &storage);
   // A text that ends in "." or ".." names a directory.
-  if (name == "." || name == "..") return HostPath{dir, true, EntryKind::kDirectory, {}};
+  if (name == "." || name == "..") return HostPath{dir, true, EntryKind::kDirectory, {}, {}};
   std::optional<Entry> file = FindEntry(directories_, dir, name);
-  if (file) return HostPath{std::move(file->path), true, file->kind, file->identity};
-  return HostPath{internal::JoinHostPath(dir, name), false, EntryKind::kMissing, {}};
+  if (file)
+    return HostPath{std::move(file->path), true, file->kind, file->identity, file->ownership};
+  return HostPath{internal::JoinHostPath(dir, name), false, EntryKind::kMissing, {}, {}};
 }
 
 std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
@@ -286,6 +294,7 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
     if (if_missing == IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
+  CheckOpenable(host);
   try {
     return internal::OpenInput(host.path);
   } catch (const Failure& failure) {
@@ -308,9 +317,9 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
     if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
     if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
   }
+  CheckOpenable(host);
   std::unique_ptr<RecordFile> file = internal::OpenRecord(
-      host.path, access,
-      if_missing == IfRecordFileMissing::kCreate ? internal::Create::kYes : internal::Create::kNo);
+      host.path, path, access, host.exists ? internal::Create::kNo : internal::Create::kYes);
   if (!host.exists) directories_.Changed(host.path, DirectoryCache::NameNow::kExists);
   return file;
 }
@@ -319,7 +328,10 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
   PathScope scope(path);
   HostPath host = Resolve(path);
   scope.SetHostPath(host.path);
-  std::unique_ptr<OutputFile> file = internal::OpenOutput(host.path, path, fault_);
+  CheckOpenable(host);
+  std::unique_ptr<OutputFile> file = OutputFileOn(
+      internal::OpenOutput(host.path, host.exists ? internal::Create::kNo : internal::Create::kYes),
+      path, host.path);
   if (!host.exists) directories_.Changed(host.path, DirectoryCache::NameNow::kExists);
   return file;
 }
@@ -331,7 +343,26 @@ std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
   return internal::LockFile(host.path, wait);
 }
 
-std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path) {
+std::unique_ptr<OutputFile> RealFileSystem::OutputFileOn(std::unique_ptr<OutputChannel> channel,
+                                                         std::string_view dos_path,
+                                                         const std::string& host_path) const {
+  if (setup_.output_channels) channel = setup_.output_channels(std::move(channel), host_path);
+  return std::make_unique<BufferedOutputFile>(std::move(channel), std::string(dos_path), host_path);
+}
+
+std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path,
+                                                           std::string_view replaces) {
+  internal::FileOwnership like;
+  {
+    PathScope scope(replaces);
+    HostPath replaced = Resolve(replaces);
+    scope.SetHostPath(replaced.path);
+    if (replaced.exists) {
+      like = replaced.ownership;
+      internal::CheckReplaceable(replaced.path, like);
+    }
+  }
+  PathScope scope(path);
   // The name as written is the one to make, unless the listing holds it in other case only
   // (the file as written is then looked for first, as always). Making it removes what had it,
   // so whether it existed need not be asked before.
@@ -351,15 +382,16 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
     host = Resolve(path);
     may_exist = host.exists;
   }
-  std::unique_ptr<OutputFile> file;
+  scope.SetHostPath(host.path);
+  std::unique_ptr<OutputChannel> channel;
   try {
-    file = internal::CreateNewFile(host.path, path, fault_);
+    channel = internal::CreateNewFile(host.path, like);
   } catch (const Failure&) {
     if (may_exist) directories_.Changed(host.path);
     throw;
   }
   directories_.Created(host.path);
-  return file;
+  return OutputFileOn(std::move(channel), path, host.path);
 }
 
 std::string RealFileSystem::CanonicalName(std::string_view path) {
@@ -381,7 +413,15 @@ void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   HostPath target = Resolve(to);
   scope.SetHostPath(target.path);
   if (target.kind == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
-  internal::RenameOver(source.path, target.path);
+  std::optional<std::string> unsynced = internal::RenameOver(source.path, target.path);
+  if (unsynced && setup_.notices != nullptr && !said_unsynced_) {
+    said_unsynced_ = true;
+    std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(target.path);
+    setup_.notices->Emit("kovisk: the directory " + (parts ? parts->first : target.path) +
+                         " cannot be opened (" + *unsynced +
+                         ") to push its renamed files to the disk; they reach it when the "
+                         "system writes them out\n");
+  }
   // Two names of one file are both left by the rename; names whose files the system does not
   // tell apart are looked at.
   if (source.identity.known && source.identity != target.identity) {

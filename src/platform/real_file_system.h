@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/buffered_output_file.h"
+#include "platform/console.h"
 #include "platform/directory_cache.h"
 #include "platform/environment.h"
 #include "platform/failure.h"
@@ -31,24 +33,30 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Who owns a file and what it allows, where the system tells (`known`): a file that takes the
+// place of another is given the same.
+struct FileOwnership {
+  bool known = false;
+  uint32_t permissions = 0;  // the permission bits (POSIX), the file's attributes (Windows)
+  uint32_t owner = 0;
+  uint32_t group = 0;
+};
+
 }  // namespace internal
 
-// What a refused access means: refused opens are 70 "Permission denied", a refused delete or
-// rename is 75 "Path/File access error".
-enum class Refusal { kOpen, kDeleteOrRename };
+// Stands between each output file the real file system opens and the file's buffer: it is
+// given the system's own channel and the file's host path, and returns the channel to use.
+// Empty: the system's channel itself. Tests hand in one that fails chosen calls.
+using OutputChannelWrapper = std::function<std::unique_ptr<OutputChannel>(
+    std::unique_ptr<OutputChannel> channel, const std::string& host_path)>;
 
-// The system calls of an open output file, below its buffer.
-enum class SystemCall { kWrite, kSync, kClose };
-
-// Decides for tests whether a system call of an output file fails: called before each one
-// with the host path of the file, it returns 0 to let the call go ahead, or the errno value
-// the call fails with instead (a failed close then leaves the file open).
-using SystemCallFault = std::function<int(SystemCall call, const std::string& host_path)>;
-
-// Maps an errno value (POSIX) or a GetLastError() value (Windows) to the failure code the
-// program reports; each system's file layer has its own, the one place that knows its numbers.
-FailureCode FailureCodeFromErrno(int error, Refusal refusal);
-FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal);
+// What a real file system works with besides the drives.
+struct RealFileSystemSetup {
+  // Standard error, for what the sysop should know of a call that fails nothing (a directory
+  // that could not be opened to push a rename to the disk); null says nothing.
+  ErrorOutput* notices = nullptr;
+  OutputChannelWrapper output_channels;
+};
 
 // The host's files, reached through the DOS path texts the program computes:
 // - "\" and "/" separate components; empty components are dropped.
@@ -74,13 +82,10 @@ class RealFileSystem : public FileSystem {
   // `drives` maps capital drive letters to host directories. `home_drive` is the drive of the
   // host's home directory (see DriveOf), the current drive of a run started outside every drive.
   RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
-                 std::optional<char> home_drive = std::nullopt);
+                 std::optional<char> home_drive = std::nullopt, RealFileSystemSetup setup = {});
 
   // The capital drive letter a DOS path text begins with ("c:\GT" gives 'C'), or nothing.
   static std::optional<char> DriveOf(std::string_view dos_path);
-
-  // Makes the output files opened from now on check `fault` before each system call.
-  void InjectFaults(SystemCallFault fault);
 
   // Reads KOVISK_DRIVE_A to KOVISK_DRIVE_Z.
   static std::map<char, std::string> DrivesFromEnvironment(const Environment& environment);
@@ -89,7 +94,8 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                              IfRecordFileMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
-  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path,
+                                             std::string_view replaces) override;
   void Replace(std::string_view from, std::string_view to) override;
   // An advisory lock on the whole file (flock; on Windows LockFileEx on one byte far past its
   // end, so the records stay free to read and write), which closing another descriptor of it
@@ -107,6 +113,7 @@ class RealFileSystem : public FileSystem {
     // What the path names, as Resolve found it, and which file where the system tells.
     internal::EntryKind kind = internal::EntryKind::kMissing;
     internal::FileIdentity identity;
+    internal::FileOwnership ownership;
   };
   // Turns a DOS path text into the host path of the file it names. Fails with 76 when a
   // directory on the way is missing or the drive is not mapped, 64 for an empty name.
@@ -130,6 +137,10 @@ class RealFileSystem : public FileSystem {
   // Fails as Resolve does.
   const std::string& DirectoryOf(std::string_view dos_path, std::string_view* name,
                                  std::string* storage) const;
+  // The output file over a channel the system opened, through the setup's wrapper.
+  std::unique_ptr<OutputFile> OutputFileOn(std::unique_ptr<OutputChannel> channel,
+                                           std::string_view dos_path,
+                                           const std::string& host_path) const;
   // What to do about a directory missing on the way to `dos_path`, which Resolve began at
   // `root`.
   std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root) const;
@@ -137,7 +148,9 @@ class RealFileSystem : public FileSystem {
   std::map<char, std::string> drives_;
   std::string working_directory_;
   std::optional<char> home_drive_;
-  std::shared_ptr<const SystemCallFault> fault_;
+  RealFileSystemSetup setup_;
+  // Whether the notice of a directory that could not be pushed to the disk was given.
+  bool said_unsynced_ = false;
   // Filled by lookups, so kept by const Resolve too.
   mutable DirectoryCache directories_;
   // The host directory of each directory part of a text on a mapped drive ("C:\GT\NETMAIL\")

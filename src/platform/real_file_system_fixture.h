@@ -71,9 +71,9 @@ class RealFileSystemTest : public ::testing::Test {
   }
 
   // Drives C and D, and E inside D; the working directory lies inside E, so E is current.
-  platform::RealFileSystem Standard() const {
+  platform::RealFileSystem Standard(platform::RealFileSystemSetup setup = {}) const {
     return platform::RealFileSystem({{'C', Host("c")}, {'D', Host("d")}, {'E', Host("d/work")}},
-                                    Host("d/work/sub"));
+                                    Host("d/work/sub"), std::nullopt, std::move(setup));
   }
 
   std::string root_;

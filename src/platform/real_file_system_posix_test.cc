@@ -35,7 +35,7 @@ TEST_F(RealFileSystemTest, WorkFileIsCreatedNewNeverThroughALink) {
   };
   for (const Case& c : cases) {
     c.lay_out();
-    std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK");
+    std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK", "C:\\TEMP.BAK");
     work->Write("new work");
     work->Close();
     std::string name = fs::exists(Host("c/temp.bak")) ? "c/temp.bak" : "c/TEMP.BAK";
@@ -45,7 +45,7 @@ TEST_F(RealFileSystemTest, WorkFileIsCreatedNewNeverThroughALink) {
     EXPECT_FALSE(fs::exists(Host("c/gone"))) << c.what;
     fs::remove(Host(name));
   }
-  EXPECT_EQ(CodeOf([&] { files.CreateWorkFile("C:\\DIR.BBS"); }), 75);
+  EXPECT_EQ(CodeOf([&] { files.CreateWorkFile("C:\\DIR.BBS", "C:\\DIR.BBS"); }), 75);
   EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
 }
 

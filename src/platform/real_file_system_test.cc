@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/real_file_system_fixture.h"
+#include "testing/faulty_output_channel.h"
 #include "testing/map_environment.h"
 #include "testing/test_support.h"
 
@@ -281,9 +282,10 @@ TEST_F(RealFileSystemTest, WritesOfMoreThanTheBufferArriveWhole) {
 }
 
 TEST_F(RealFileSystemTest, AFailedWriteNamesItsFile) {
-  RealFileSystem files = Standard();
-  files.InjectFaults(
-      [](SystemCall call, const std::string&) { return call == SystemCall::kWrite ? ENOSPC : 0; });
+  RealFileSystem files =
+      Standard({nullptr, FaultyOutputChannels([](ChannelCall call, const std::string&) {
+                  return call == ChannelCall::kWrite ? 61 : 0;
+                })});
   std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\OUT.TXT");
   file->Write("text");
   try {
@@ -297,16 +299,16 @@ TEST_F(RealFileSystemTest, AFailedWriteNamesItsFile) {
 }
 
 TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFileOpen) {
-  RealFileSystem files = Standard();
   int failing_writes = 0;
-  SystemCall failing_call = SystemCall::kWrite;
-  int error = EIO;
-  files.InjectFaults([&](SystemCall call, const std::string& host_path) {
-    EXPECT_EQ(host_path, Host("c/OUT.TXT"));
-    if (call != failing_call || failing_writes == 0) return 0;
-    --failing_writes;
-    return error;
-  });
+  ChannelCall failing_call = ChannelCall::kWrite;
+  int error = 57;
+  RealFileSystem files =
+      Standard({nullptr, FaultyOutputChannels([&](ChannelCall call, const std::string& host_path) {
+                  EXPECT_EQ(host_path, Host("c/OUT.TXT"));
+                  if (call != failing_call || failing_writes == 0) return 0;
+                  --failing_writes;
+                  return error;
+                })});
 
   // The failure shows when the buffer is pushed out: in Sync, in Close, or in a Write that
   // does not fit; a piece that fails so is not taken.
@@ -315,7 +317,7 @@ TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFile
   failing_writes = 1;
   EXPECT_EQ(CodeOf([&] { file->Sync(); }), 57);
   file->Write("two ");
-  error = ENOSPC;
+  error = 61;
   failing_writes = 1;
   EXPECT_EQ(CodeOf([&] { file->Write(std::string(70000, 'x')); }), 61);
   file->Write(std::string(65000, 'y'));
@@ -324,7 +326,7 @@ TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFile
   EXPECT_EQ(CodeOf([&] { file->Close(); }), 61);
   EXPECT_EQ(Get("c/OUT.TXT"), "");
   file->Write(" four");
-  failing_call = SystemCall::kClose;
+  failing_call = ChannelCall::kClose;
   failing_writes = 1;
   EXPECT_EQ(CodeOf([&] { file->Close(); }), 61);
   file->Write(" five");
@@ -333,10 +335,10 @@ TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFile
   EXPECT_EQ(CodeOf([&] { file->Write("late"); }), 52);
 
   // A work file fails the same way.
-  failing_call = SystemCall::kSync;
+  failing_call = ChannelCall::kSync;
   failing_writes = 1;
-  error = EIO;
-  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\OUT.TXT");
+  error = 57;
+  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\OUT.TXT", "C:\\OUT.TXT");
   work->Write("work");
   EXPECT_EQ(CodeOf([&] { work->Sync(); }), 57);
   work->Write(" lines");
@@ -345,13 +347,13 @@ TEST_F(RealFileSystemTest, FailuresBelowTheBufferKeepEveryByteAcceptedAndTheFile
 }
 
 TEST_F(RealFileSystemTest, PiecesWrittenAtOnceFailWhereTheirOwnWritesWould) {
-  RealFileSystem files = Standard();
   int failing_writes = 0;
-  files.InjectFaults([&](SystemCall call, const std::string&) {
-    if (call != SystemCall::kWrite || failing_writes == 0) return 0;
-    --failing_writes;
-    return ENOSPC;
-  });
+  RealFileSystem files =
+      Standard({nullptr, FaultyOutputChannels([&](ChannelCall call, const std::string&) {
+                  if (call != ChannelCall::kWrite || failing_writes == 0) return 0;
+                  --failing_writes;
+                  return 61;
+                })});
   std::unique_ptr<OutputFile> file = files.OpenForWriting("C:\\OUT.TXT");
   file->WritePieces({"a", "", "bc", "\r\n"});
   const std::string fill(65525, 'f');
@@ -483,7 +485,7 @@ TEST_F(RealFileSystemTest, AfterTheRunMakesAWorkFileItsDirectoryIsReadAgainUntil
   const fs::path dup = Host("c/dup");
   const auto listed_time = fs::last_write_time(dup) - std::chrono::seconds(10);
   fs::last_write_time(dup, listed_time);
-  files.CreateWorkFile("C:\\DUP\\WORK.TMP")->Close();
+  files.CreateWorkFile("C:\\DUP\\WORK.TMP", "C:\\DUP\\WORK.TMP")->Close();
 
   // Even a file added behind the time the names were read at is found.
   Put("c/dup/Late.Tmp", "l");
@@ -491,7 +493,7 @@ TEST_F(RealFileSystemTest, AfterTheRunMakesAWorkFileItsDirectoryIsReadAgainUntil
   EXPECT_EQ(files.Resolve("C:\\DUP\\LATE.TMP").path, Host("c/dup/Late.Tmp"));
 
   // The rename takes the time again: a file added behind it is not seen.
-  files.CreateWorkFile("C:\\DUP\\WORK.TMP")->Write("work");
+  files.CreateWorkFile("C:\\DUP\\WORK.TMP", "C:\\DUP\\WORK.TMP")->Write("work");
   files.Replace("C:\\DUP\\WORK.TMP", "C:\\DUP\\ABC");
   const auto renamed_time = fs::last_write_time(dup);
   Put("c/dup/Hidden.Tmp", "h");

@@ -39,11 +39,11 @@ TEST_F(RealFileSystemTest, WorkFileIsCreatedNewOverAnOldOneAndNeverOverADirector
   RealFileSystem files = Standard();
   Put("c/temp.bak", "old work, longer than the new");
   fs::permissions(Host("c/temp.bak"), fs::perms::owner_read);
-  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK");
+  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK", "C:\\TEMP.BAK");
   work->Write("new work");
   work->Close();
   EXPECT_EQ(Get("c/temp.bak"), "new work");
-  EXPECT_EQ(CodeOf([&] { files.CreateWorkFile("C:\\DIR.BBS"); }), 75);
+  EXPECT_EQ(CodeOf([&] { files.CreateWorkFile("C:\\DIR.BBS", "C:\\DIR.BBS"); }), 75);
   EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
 }
 

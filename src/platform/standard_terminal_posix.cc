@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/signals.h"
+#include "platform/system_error.h"
 
 namespace kovisk::platform {
 
@@ -24,10 +25,20 @@ StandardTerminal::StandardTerminal()
 StandardTerminal::~StandardTerminal() = default;
 
 void StandardTerminal::Emit(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) NoteWriteFailure();
 }
 
-void StandardTerminal::Flush() { std::fflush(stdout); }
+void StandardTerminal::Flush() {
+  if (std::fflush(stdout) != 0) NoteWriteFailure();
+}
+
+void StandardTerminal::NoteWriteFailure() {
+  const int error = errno;
+  // The stream takes what comes next as if nothing had happened.
+  std::clearerr(stdout);
+  if (error == EPIPE || write_problem_) return;
+  write_problem_ = SystemErrorMessage(static_cast<unsigned long>(error));
+}
 
 void StandardTerminal::WaitForKey() {
   std::fflush(stdout);

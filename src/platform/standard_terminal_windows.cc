@@ -2,7 +2,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/console.h"
@@ -110,11 +112,12 @@ StandardTerminal::StandardTerminal() : system_(std::make_unique<SystemState>()) 
     }
   } else {
     // Piped or redirected output gets exactly the bytes sent, line ends included.
+    // A missing standard handle has no number; writes to it are discarded.
     std::fflush(stdout);
-    ::_setmode(::_fileno(stdout), _O_BINARY);
+    if (::_fileno(stdout) >= 0) ::_setmode(::_fileno(stdout), _O_BINARY);
   }
   std::fflush(stderr);
-  ::_setmode(::_fileno(stderr), _O_BINARY);
+  if (::_fileno(stderr) >= 0) ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
 StandardTerminal::~StandardTerminal() {
@@ -135,7 +138,7 @@ void StandardTerminal::Emit(std::string_view bytes) {
       if (c == '\n') text += '\r';
       text += c;
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) NoteWriteFailure();
     return;
   }
   std::wstring text = ConsoleText(bytes);
@@ -156,7 +159,17 @@ void StandardTerminal::Emit(std::string_view bytes) {
   }
 }
 
-void StandardTerminal::Flush() { std::fflush(stdout); }
+void StandardTerminal::Flush() {
+  if (std::fflush(stdout) != 0) NoteWriteFailure();
+}
+
+void StandardTerminal::NoteWriteFailure() {
+  const int error = errno;
+  std::clearerr(stdout);
+  // A reader that went away, or no standard output at all, is not the sysop's concern.
+  if (error == EPIPE || error == EINVAL || error == EBADF || write_problem_) return;
+  write_problem_ = std::strerror(error);
+}
 
 void StandardError::Emit(std::string_view text) {
   // Standard output goes first, so that a hint follows the console line it explains.

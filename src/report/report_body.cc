@@ -70,7 +70,7 @@ void ReportBody::Open(int64_t message_number) {
       host::NetmailPath(settings_) + std::string(kBodyDirectory) + std::string(kWorkFileName);
   // The bundle is opened first so that a missing bundle leaves no work file behind.
   bundle_.emplace(text::OpenTextFile(fs_, bundle_path_));
-  channel_ = text::LineWriter(fs_.CreateWorkFile(channel_path_));
+  channel_ = text::LineWriter(fs_.CreateWorkFile(channel_path_, bundle_path_));
 
   // A bundle without this slot's marker ends in failure 62 from ReadLine, with every line
   // of it already in the work file.

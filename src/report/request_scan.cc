@@ -62,11 +62,13 @@ ScanEnd ScanRequests(const ScanContext& context) {
   const auto stopped = [&] { return context.stop && context.stop->Requested(); };
   if (!lock && stopped()) return ScanEnd::kStopped;
   if (!lock) {
-    platform::PathScope path(message_control_path);
+    platform::PathScope path(message_control_path, context.fs.CanonicalName(message_control_path));
     throw platform::Failure(platform::FailureCode::kPermissionDenied)
         .WithHint(
-            "the message base is held by another kovisk run; nothing was answered: run "
-            "again when it ends");
+            "another program holds the lock on this file (another kovisk run, or the host "
+            "if it locks it) and kept it for " +
+            std::to_string(kMessageBaseWait.count() / 1000) +
+            " seconds; nothing was answered: run kovisk again when it ends");
   }
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
   // Read once for the whole scan, at the first request: neither file is written by the run.
@@ -74,10 +76,27 @@ ScanEnd ScanRequests(const ScanContext& context) {
   echo::BagConsolidationSection bags(context.fs, settings);
   const std::vector<Conference> conferences = ReadConferences(context.echo_table);
 
+  bool request_found = false;
   for (uint64_t r = 1; r <= record_count; ++r) {
     if (stopped()) break;
     MessageHeaderRecord record(message_control.ReadRecord(static_cast<int64_t>(r)));
     if (!record.IsRequest()) continue;
+    if (!request_found) {
+      // A message base that cannot be written must not have a reply stored whose header can
+      // then not say so: nothing is answered.
+      request_found = true;
+      try {
+        message_control.CheckWritable();
+      } catch (platform::Failure& failure) {
+        if (failure.hint().empty()) {
+          failure.WithHint(
+              "the message base cannot be written by the user kovisk runs as: make it writable "
+              "(or run kovisk as the host's own user), then run kovisk again; nothing was "
+              "answered");
+        }
+        throw;
+      }
+    }
 
     const uint16_t net = record.RequesterNet();
     const uint16_t node = record.RequesterNode();
@@ -111,12 +130,24 @@ ScanEnd ScanRequests(const ScanContext& context) {
       WriteReport(body.channel(), nodelist, settings, input, conferences, context.clock);
       body.Finish();
     } catch (const platform::Failure& failure) {
-      ReportErrorTrap(console, message_control, body, failure.code(), context.maintainer_address);
-      if (context.trapped) context.trapped(message_number, failure.code());
+      try {
+        ReportErrorTrap(console, message_control, body, failure.code(), context.maintainer_address);
+      } catch (platform::Failure& trap_failure) {
+        // The error lines could not be written: what made the reply fail is what the sysop
+        // needs to know.
+        trap_failure.WithCause(failure);
+        throw;
+      }
+      if (context.trapped) context.trapped(message_number, failure);
       return ScanEnd::kErrorTrap;
     }
     body.Install();
-    message_control.WriteRecord(static_cast<int64_t>(r), record.bytes());
+    // Only the recipient and the subject are the reply's; the rest of the record stays as the
+    // host has it now.
+    message_control.WriteRecordPart(
+        static_cast<int64_t>(r), MessageHeaderRecord::kToNameOffset,
+        record.bytes().substr(MessageHeaderRecord::kToNameOffset,
+                              2 * MessageHeaderRecord::kTextFieldLength));
     if (context.answered) context.answered(record, message_number, requester.sysop_name);
   }
   // The records written back reach the disk before the run reports that it is done.

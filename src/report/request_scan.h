@@ -12,6 +12,7 @@
 #include "host/host_settings.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
 #include "report/message_header.h"
@@ -35,9 +36,9 @@ struct ScanContext {
       answered;
   // Called after the line of a request that is left unanswered; may be empty.
   std::function<void(int64_t message_number)> not_answered;
-  // Called when a reply failed and the error trap wrote the failure into it, with the failure
-  // code; may be empty.
-  std::function<void(int64_t message_number, int failure_code)> trapped = nullptr;
+  // Called when a reply failed and the error trap wrote the failure into it, with the failure;
+  // may be empty.
+  std::function<void(int64_t message_number, const platform::Failure& failure)> trapped = nullptr;
   // Asked before each record; when it says stop, the scan ends there. May be null.
   const platform::StopRequest* stop = nullptr;
 };
@@ -53,10 +54,13 @@ inline constexpr std::chrono::milliseconds kMessageBaseWait = std::chrono::secon
 
 // Visits every record of netmail_directory + "MESSAGE.CTL" in order (created empty when
 // missing) and answers each request: the request line on the console, the report stored as
-// the message's text, and the record written back with the new recipient and subject. The
-// scan holds the message base's lock throughout; when another run still holds it after
-// kMessageBaseWait, a hint goes to standard error and the scan fails with 70, having read no
-// record. The message control file is synced at the end, also when the scan is stopped.
+// the message's text, and the recipient and subject written back into the record (its other
+// bytes are left as they are on the disk). The scan holds the message base's lock throughout;
+// when another program still holds it after kMessageBaseWait, the scan fails with 70, having
+// read no record. A message base that the system let open for reading only fails at its first
+// request, before anything is changed. When the error trap's own lines cannot be written, its
+// failure carries the reply's as its cause. The message control file is synced at the end,
+// also when the scan is stopped.
 ScanEnd ScanRequests(const ScanContext& context);
 
 }  // namespace kovisk::report

@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 
 #include "platform/failure.h"
 #include "platform/real_file_system.h"
 #include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
+#include "testing/faulty_output_channel.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
@@ -179,6 +182,78 @@ TEST_F(RequestScanTest, RefusedWriteBackIsAnUnhandledFailureAfterTheReply) {
   EXPECT_TRUE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG"));
 }
 
+TEST_F(RequestScanTest, ReadOnlyMessageBaseAnswersNothing) {
+  memory_.AddFile(kControl, Request(2, 370, 5, "Hello") + Request(3, 370, 5));
+  memory_.SetReadOnly(kControl);
+  const auto before = memory_.Files();
+  const test_support::CaughtFailure failed = test_support::FailureOf([&] { Scan(); });
+  EXPECT_EQ(failed.code, 70);
+  EXPECT_EQ(failed.operation, "ScanRequests");
+  EXPECT_NE(failed.hint.find("nothing was answered"), std::string::npos) << failed.hint;
+  // Not even the request line: nothing of the request was begun.
+  EXPECT_EQ(terminal_.text(), "");
+  EXPECT_EQ(memory_.Files(), before);
+
+  // A base with no request is only read.
+  memory_.AddFile(kControl, Request(2, 370, 5, "Hello"));
+  memory_.SetReadOnly(kControl);
+  EXPECT_EQ(Scan(), ScanEnd::kDone);
+}
+
+// The host writes the record of the request while its reply is being stored.
+class HostWritingFileSystem : public platform::FaultyFileSystem {
+ public:
+  HostWritingFileSystem(platform::FileSystem& base, std::function<void()> host)
+      : FaultyFileSystem(base), host_(std::move(host)) {}
+  std::unique_ptr<platform::OutputFile> OpenForWriting(std::string_view path) override {
+    host_();
+    return FaultyFileSystem::OpenForWriting(path);
+  }
+
+ private:
+  std::function<void()> host_;
+};
+
+TEST_F(RequestScanTest, OnlyTheRecipientAndTheSubjectAreWrittenBack) {
+  const std::string request = Request(3, 370, 5);
+  memory_.AddFile(kControl, Request(2, 370, 5, "Hello") + request);
+  // The host marks the message (its other bytes) while the reply is written.
+  const std::string marked(34, 'H');
+  HostWritingFileSystem files(memory_, [&] {
+    memory_
+        .OpenRecordFile(kControl, platform::RecordAccess::kReadWriteOrLess,
+                        platform::IfRecordFileMissing::kFail)
+        ->WriteAt(128, marked);
+    memory_
+        .OpenRecordFile(kControl, platform::RecordAccess::kReadWriteOrLess,
+                        platform::IfRecordFileMissing::kFail)
+        ->WriteAt(128 + 96, std::string(32, 'T'));
+  });
+  const ScanContext context{files, console_, clock_, settings_, control_table_, echo_table_, 356,
+                            "1/2", {},       {},     {}};
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
+  const std::string answered = Answered(request, "Sysop");
+  EXPECT_EQ(memory_.Contents(kControl)->substr(128),
+            marked + answered.substr(34, 62) + std::string(32, 'T'));
+}
+
+TEST_F(RequestScanTest, ErrorLinesThatCannotBeWrittenCarryTheRepliesFailure) {
+  memory_.AddFile(kControl, Request(1, 370, 5));
+  memory_.RemoveDirectory("C:\\GT\\NETMAIL\\GTMSGS");
+  const test_support::CaughtFailure failed = test_support::FailureOf([&] {
+    try {
+      Scan();
+    } catch (const platform::Failure& failure) {
+      ASSERT_NE(failure.cause(), nullptr);
+      EXPECT_EQ(failure.cause()->code(), 76);
+      EXPECT_EQ(failure.cause()->operation(), "OpenReportBody");
+      throw;
+    }
+  });
+  EXPECT_EQ(failed.code, 52);
+  EXPECT_EQ(failed.operation, "ReportErrorTrap");
+}
+
 TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
   std::string request = Request(1, 370, 5);
   memory_.AddFile(kControl, request);
@@ -192,8 +267,9 @@ TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
   EXPECT_EQ(memory_.Files(), before);
   EXPECT_EQ(terminal_.text(), "");
   EXPECT_EQ(failed.hint,
-            "the message base is held by another kovisk run; nothing was answered: run again "
-            "when it ends");
+            "another program holds the lock on this file (another kovisk run, or the host if it "
+            "locks it) and kept it for 60 seconds; nothing was answered: run kovisk again when it "
+            "ends");
 }
 
 TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
@@ -312,23 +388,32 @@ class RealDiskScanTest : public ::testing::Test {
   }
 
   // Lays out the tree afresh and scans it; returns the scan's failure code (0 for none).
-  int LayOutAndScan(host::HostVersion version, platform::SystemCallFault fault = {}) {
+  int LayOutAndScan(host::HostVersion version, platform::ChannelFault fault = {}) {
     std::filesystem::remove_all(root_ / "c");
     settings_.host_version = version;
     Put("c/GT/ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n");
     Put("c/GT/NETMAIL/MESSAGE.CTL", Request(3, 370, 5));
     Put("c/GT/NETMAIL/GTMSGS/00003.MSG", "old text\r\n");
     Put("c/GT/NETMAIL/GTMSGS/00001.MES", kBundle);
-    platform::RealFileSystem files({{'C', (root_ / "c").string()}}, root_.string());
-    if (fault) files.InjectFaults(std::move(fault));
+    platform::RealFileSystemSetup setup;
+    if (fault) setup.output_channels = platform::FaultyOutputChannels(std::move(fault));
+    platform::RealFileSystem files({{'C', (root_ / "c").string()}}, root_.string(), std::nullopt,
+                                   std::move(setup));
     platform::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
     const ScanContext context{files,       console, clock_, settings_, control_table_,
                               echo_table_, 356,     "1/2",  {},        {}};
+    cause_.reset();
     const test_support::CaughtFailure failed = test_support::FailureOf([&] {
-      if (ScanRequests(context) == ScanEnd::kErrorTrap) trapped_ = true;
+      try {
+        if (ScanRequests(context) == ScanEnd::kErrorTrap) trapped_ = true;
+      } catch (const platform::Failure& failure) {
+        if (failure.cause()) cause_ = *failure.cause();
+        throw;
+      }
     });
     operation_ = failed.operation;
+    dos_path_ = failed.dos_path;
     return failed.code;
   }
 
@@ -340,6 +425,8 @@ class RealDiskScanTest : public ::testing::Test {
   std::vector<echo::EchoEntry> echo_table_;
   bool trapped_ = false;
   std::string operation_;
+  std::string dos_path_;
+  std::optional<platform::Failure> cause_;
 };
 
 TEST_F(RealDiskScanTest, PassingWriteFailureLandsInTheReplyAfterEveryPieceBeforeIt) {
@@ -357,9 +444,9 @@ TEST_F(RealDiskScanTest, PassingWriteFailureLandsInTheReplyAfterEveryPieceBefore
     int failures = 1;
     trapped_ = false;
     EXPECT_EQ(LayOutAndScan(version,
-                            [&](platform::SystemCall call, const std::string&) {
-                              return call == platform::SystemCall::kWrite && failures-- > 0 ? EIO
-                                                                                            : 0;
+                            [&](platform::ChannelCall call, const std::string&) {
+                              return call == platform::ChannelCall::kWrite && failures-- > 0 ? 57
+                                                                                             : 0;
                             }),
               0);
     EXPECT_TRUE(trapped_);
@@ -372,14 +459,37 @@ TEST_F(RealDiskScanTest, PassingWriteFailureLandsInTheReplyAfterEveryPieceBefore
   }
 }
 
+TEST_F(RealDiskScanTest, AReplyThatCannotBeClosedIsTheCauseOfTheTrapsFailure) {
+  for (host::HostVersion version : {host::HostVersion::k15, host::HostVersion::k16}) {
+    const bool v15 = version == host::HostVersion::k15;
+    // Every close fails: the reply's, then the error trap's own once it has written its lines.
+    EXPECT_EQ(LayOutAndScan(version,
+                            [](platform::ChannelCall call, const std::string&) {
+                              return call == platform::ChannelCall::kClose ? 57 : 0;
+                            }),
+              57);
+    EXPECT_EQ(operation_, "ReportErrorTrap");
+    ASSERT_TRUE(cause_);
+    EXPECT_EQ(cause_->code(), 57);
+    EXPECT_EQ(cause_->operation(), "FinishReportBody");
+    EXPECT_EQ(cause_->system_message(), "injected");
+    EXPECT_EQ(cause_->dos_path(),
+              v15 ? "C:\\GT\\NETMAIL\\GTMSGS\\00003.MSG" : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
+    EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
+  }
+}
+
 TEST_F(RealDiskScanTest, LastingDiskFullEndsInTheTrapWithTheBundleUnchanged) {
   for (host::HostVersion version : {host::HostVersion::k15, host::HostVersion::k16}) {
     EXPECT_EQ(LayOutAndScan(version,
-                            [](platform::SystemCall call, const std::string&) {
-                              return call == platform::SystemCall::kWrite ? ENOSPC : 0;
+                            [](platform::ChannelCall call, const std::string&) {
+                              return call == platform::ChannelCall::kWrite ? 61 : 0;
                             }),
               61);
     EXPECT_EQ(operation_, "ReportErrorTrap");
+    // The trap's own failure names the file it could not write.
+    EXPECT_EQ(dos_path_, version == host::HostVersion::k15 ? "C:\\GT\\NETMAIL\\GTMSGS\\00003.MSG"
+                                                           : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
     EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
     EXPECT_EQ(Get("c/GT/NETMAIL/GTMSGS/00001.MES"), kBundle);
   }

@@ -60,6 +60,7 @@ class FaultyRecordFile : public RecordFile {
     fs_.Check(FileCall::kRecordWrite, path_);
     file_->WriteAt(offset, bytes);
   }
+  void CheckWritable() override { file_->CheckWritable(); }
   void Sync() override {
     fs_.Check(FileCall::kRecordSync, path_);
     file_->Sync();
@@ -129,9 +130,11 @@ std::unique_ptr<OutputFile> FaultyFileSystem::OpenForWriting(std::string_view pa
   return std::make_unique<FaultyOutputFile>(*this, std::string(path), base_.OpenForWriting(path));
 }
 
-std::unique_ptr<OutputFile> FaultyFileSystem::CreateWorkFile(std::string_view path) {
+std::unique_ptr<OutputFile> FaultyFileSystem::CreateWorkFile(std::string_view path,
+                                                             std::string_view replaces) {
   Check(FileCall::kOpenForWriting, path);
-  return std::make_unique<FaultyOutputFile>(*this, std::string(path), base_.CreateWorkFile(path));
+  return std::make_unique<FaultyOutputFile>(*this, std::string(path),
+                                            base_.CreateWorkFile(path, replaces));
 }
 
 std::unique_ptr<FileLock> FaultyFileSystem::LockExclusive(std::string_view path,

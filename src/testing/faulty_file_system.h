@@ -47,7 +47,8 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                              IfRecordFileMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
-  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path,
+                                             std::string_view replaces) override;
   void Replace(std::string_view from, std::string_view to) override;
   std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                           std::chrono::milliseconds wait) override;

@@ -27,6 +27,18 @@ class MemoryFileLock : public FileLock {
 
 }  // namespace
 
+namespace {
+
+// A record file that the file system let open for reading only.
+class ReadOnlyRecordFile : public StringRecordFile {
+ public:
+  using StringRecordFile::StringRecordFile;
+  void WriteAt(uint64_t, std::string_view) override { throw Failure(FailureCode::kBadFileMode); }
+  void CheckWritable() override { throw Failure(FailureCode::kPermissionDenied); }
+};
+
+}  // namespace
+
 MemoryFileSystem::MemoryFileSystem() = default;
 
 std::string MemoryFileSystem::Key(std::string_view path) {
@@ -107,18 +119,21 @@ std::unique_ptr<RecordFile> MemoryFileSystem::OpenRecordFile(std::string_view pa
     if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
     found = files_.emplace(key, std::make_shared<std::string>()).first;
   }
+  if (read_only_.count(key) > 0) return std::make_unique<ReadOnlyRecordFile>(found->second);
   return std::make_unique<StringRecordFile>(found->second);
 }
 
 std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(std::string_view path) {
   std::string key = Key(path);
   RequireParent(key);
+  if (read_only_.count(key) > 0) throw Failure(FailureCode::kPermissionDenied);
   auto content = std::make_shared<std::string>();
   files_[key] = content;
   return std::make_unique<StringOutputFile>(content);
 }
 
-std::unique_ptr<OutputFile> MemoryFileSystem::CreateWorkFile(std::string_view path) {
+std::unique_ptr<OutputFile> MemoryFileSystem::CreateWorkFile(std::string_view path,
+                                                             std::string_view) {
   return OpenForWriting(path);
 }
 

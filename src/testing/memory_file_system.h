@@ -28,6 +28,9 @@ class MemoryFileSystem : public FileSystem {
   void Delete(std::string_view path);
   std::optional<std::string> Contents(std::string_view path) const;
   bool Exists(std::string_view path) const;
+  // Makes the file read-only: it opens for reading only (its record file's CheckWritable fails
+  // with 70 and its writes with 54) and OpenForWriting fails with 70.
+  void SetReadOnly(std::string_view path) { read_only_.insert(Key(path)); }
   // Every file, by its normalized name ("C:\GT\MM\MM.CNF").
   std::map<std::string, std::string> Files() const;
 
@@ -38,7 +41,8 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
                                              IfRecordFileMissing if_missing) override;
   std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
-  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path) override;
+  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path,
+                                             std::string_view replaces) override;
   void Replace(std::string_view from, std::string_view to) override;
   // A lock held through this file system is busy for every other caller at once: it never
   // waits.
@@ -53,6 +57,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::map<std::string, std::shared_ptr<std::string>> files_;
   std::set<std::string> directories_;
+  std::set<std::string> read_only_;
   std::shared_ptr<std::set<std::string>> locked_ = std::make_shared<std::set<std::string>>();
 };
 

@@ -65,11 +65,11 @@ bool TerminalsAvailable();
 void SetTimeZone(const std::optional<std::string>& zone);
 
 // A small file system of its own mounted on an empty directory for as long as the object lives
-// (a tmpfs, where the tests run as root on Linux), to fill up; mounted() is false where the
-// system cannot do that.
+// (a tmpfs, where the tests run as root on Linux), to fill up; with `inodes` it holds no more
+// than that many files and directories. mounted() is false where the system cannot do that.
 class SmallDisk {
  public:
-  SmallDisk(const std::filesystem::path& directory, size_t bytes);
+  SmallDisk(const std::filesystem::path& directory, size_t bytes, size_t inodes = 0);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;

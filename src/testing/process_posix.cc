@@ -18,9 +18,11 @@ const char* const kConsoleLineEnd = "\n";
 
 bool TerminalsAvailable() { return true; }
 
-SmallDisk::SmallDisk(const std::filesystem::path& directory, size_t bytes) : directory_(directory) {
-  const std::string size = "size=" + std::to_string(bytes);
-  mounted_ = ::mount("tmpfs", directory.c_str(), "tmpfs", 0, size.c_str()) == 0;
+SmallDisk::SmallDisk(const std::filesystem::path& directory, size_t bytes, size_t inodes)
+    : directory_(directory) {
+  std::string options = "size=" + std::to_string(bytes);
+  if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
+  mounted_ = ::mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
 SmallDisk::~SmallDisk() {

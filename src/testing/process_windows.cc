@@ -55,7 +55,8 @@ const char* const kConsoleLineEnd = "\r\n";
 bool TerminalsAvailable() { return false; }
 
 // Windows mounts no small disk for a test without tools beyond the system itself.
-SmallDisk::SmallDisk(const std::filesystem::path& directory, size_t) : directory_(directory) {}
+SmallDisk::SmallDisk(const std::filesystem::path& directory, size_t, size_t)
+    : directory_(directory) {}
 
 SmallDisk::~SmallDisk() = default;
 

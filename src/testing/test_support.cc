@@ -12,7 +12,7 @@ CaughtFailure FailureOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const platform::Failure& failure) {
-    return {failure.code(), failure.operation(), failure.hint()};
+    return {failure.code(), failure.operation(), failure.hint(), failure.dos_path()};
   }
   return {};
 }

@@ -17,6 +17,7 @@ struct CaughtFailure {
   int code = 0;
   std::string operation;
   std::string hint;
+  std::string dos_path;
 };
 CaughtFailure FailureOf(const std::function<void()>& call);
 
