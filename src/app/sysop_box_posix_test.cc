@@ -154,6 +154,23 @@ TEST_F(SysopBox, ReplacedAndCreatedFilesStayTheHostsUsers) {
   EXPECT_EQ(replaced.st_mode & 07777, 0660u);
 }
 
+TEST_F(SysopBox, AnOverviewPageThatReplacesAnotherKeepsItsModeAndOwner) {
+  const fs::path page = root_ / "overview.html";
+  WriteFile(page, "old page");
+  ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+  if (AsRoot()) {
+    ASSERT_EQ(::chown(page.c_str(), kHostUser, kHostGroup), 0);
+  }
+  const struct stat before = StatOf(page);
+  Result result = RunVia({}, {"--overview", "--html", page.string()});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  ASSERT_NE(ReadFile(page), "old page");
+  const struct stat after = StatOf(page);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
 TEST_F(SysopBox, AReadOnlyMessageBaseAnswersNothing) {
   MakeVersion16();
   std::optional<std::vector<std::string>> host_user = AsHostUser();

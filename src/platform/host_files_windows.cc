@@ -385,7 +385,15 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, std::string_view
   const DWORD disposition = create == Create::kYes ? OPEN_ALWAYS : OPEN_EXISTING;
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD refused = 0;
+  // A file with the read-only attribute is opened for reading only, as Windows itself refuses
+  // to write it (also where the system would let its administrator write it).
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  const bool read_only =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
   if (access == RecordAccess::kRead) {
+    handle = OpenHandle(path, GENERIC_READ, disposition);
+  } else if (read_only) {
+    refused = ERROR_ACCESS_DENIED;
     handle = OpenHandle(path, GENERIC_READ, disposition);
   } else {
     for (DWORD wanted : {GENERIC_READ | GENERIC_WRITE, DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ}}) {

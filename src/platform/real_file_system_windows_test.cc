@@ -39,12 +39,57 @@ TEST_F(RealFileSystemTest, WorkFileIsCreatedNewOverAnOldOneAndNeverOverADirector
   RealFileSystem files = Standard();
   Put("c/temp.bak", "old work, longer than the new");
   fs::permissions(Host("c/temp.bak"), fs::perms::owner_read);
-  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK", "C:\\TEMP.BAK");
+  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK", "C:\\00001.MES");
   work->Write("new work");
   work->Close();
   EXPECT_EQ(Get("c/temp.bak"), "new work");
   EXPECT_EQ(CodeOf([&] { files.CreateWorkFile("C:\\DIR.BBS", "C:\\DIR.BBS"); }), 75);
   EXPECT_TRUE(fs::is_directory(Host("c/dir.bbs")));
+}
+
+TEST_F(RealFileSystemTest, AReadOnlyFileIsRefusedBeforeAnythingIsMadeOrChanged) {
+  RealFileSystem files = Standard();
+  Put("c/00001.MES", "bundle");
+  Put("c/00003.MSG", "text");
+  Put("c/MESSAGE.CTL", std::string(128, 'r'));
+  for (const char* name : {"c/00001.MES", "c/00003.MSG", "c/MESSAGE.CTL"}) {
+    ASSERT_TRUE(::SetFileAttributesW(fs::path(Host(name)).c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+  const test_support::CaughtFailure work =
+      test_support::FailureOf([&] { files.CreateWorkFile("C:\\TEMP.BAK", "C:\\00001.MES"); });
+  EXPECT_EQ(work.code, 70);
+  EXPECT_NE(work.hint.find("attrib -r"), std::string::npos) << work.hint;
+  EXPECT_FALSE(fs::exists(Host("c/TEMP.BAK")));
+  const test_support::CaughtFailure text =
+      test_support::FailureOf([&] { files.OpenForWriting("C:\\00003.MSG"); });
+  EXPECT_EQ(text.code, 70);
+  EXPECT_NE(text.hint.find("attrib -r"), std::string::npos) << text.hint;
+  EXPECT_EQ(Get("c/00003.MSG"), "text");
+  // The message base opens for reading, and says why it cannot be written before a write.
+  std::unique_ptr<RecordFile> base = files.OpenRecordFile(
+      "C:\\MESSAGE.CTL", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
+  const test_support::CaughtFailure writable =
+      test_support::FailureOf([&] { base->CheckWritable(); });
+  EXPECT_EQ(writable.code, 70);
+  EXPECT_NE(writable.hint.find("attrib -r"), std::string::npos) << writable.hint;
+  base.reset();
+  for (const char* name : {"c/00001.MES", "c/00003.MSG", "c/MESSAGE.CTL"}) {
+    ::SetFileAttributesW(fs::path(Host(name)).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(RealFileSystemTest, AWorkFileTakesTheHiddenSystemAndArchiveAttributesOfItsBundle) {
+  RealFileSystem files = Standard();
+  Put("c/00001.MES", "bundle");
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(::SetFileAttributesW(fs::path(Host("c/00001.MES")).c_str(), kept));
+  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\TEMP.BAK", "C:\\00001.MES");
+  work->Write("new bundle");
+  work->Close();
+  files.Replace("C:\\TEMP.BAK", "C:\\00001.MES");
+  EXPECT_EQ(Get("c/00001.MES"), "new bundle");
+  const DWORD attributes = ::GetFileAttributesW(fs::path(Host("c/00001.MES")).c_str());
+  EXPECT_EQ(attributes & (kept | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY), kept);
 }
 
 TEST_F(RealFileSystemTest, ReplaceKeepsTheOldFileWhenTheNewOneIsHeldOpen) {
