@@ -48,13 +48,14 @@ void BM_WriteReport(benchmark::State& state) {
       kovisk::report::BuildBagTable(control, 207, 15);
   kovisk::platform::FixedClock clock({2024, 3, 5, 14, 7, 9, 20});
   kovisk::host::Nodelist nodelist(fs, settings.home_directory);
-  const kovisk::report::ReportInput input{"207/015", "Max Wendt", {false, true}, bag, echoes, 2000};
   // Read once per run, as the scan does.
   const std::vector<kovisk::report::Conference> conferences =
       kovisk::report::ReadConferences(echoes);
+  const kovisk::report::ReportInput input{"207/015", "Max Wendt", {false, true},
+                                          bag,       conferences, 2000};
   for (auto _ : state) {
     kovisk::text::LineWriter body(fs.OpenForWriting("C:\\GT\\REPORT"));
-    kovisk::report::WriteReport(body, nodelist, settings, input, conferences, clock);
+    kovisk::report::WriteReport(body, nodelist, settings, input, clock);
     body.Close();
   }
   state.SetItemsProcessed(state.iterations());

@@ -12,6 +12,7 @@
 #include "host/discovery.h"
 #include "host/dosbox_config.h"
 #include "host/nodelist.h"
+#include "kovisk_version.h"
 #include "platform/held_output.h"
 #include "platform/log_file.h"
 #include "platform/overlay_file_system.h"
@@ -82,7 +83,9 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
       report::BuildBagTable(control_table, options.report_net, options.report_node);
   auto report_text = std::make_shared<std::string>();
   text::LineWriter body(std::make_unique<platform::StringOutputFile>(report_text));
-  const report::ReportInput input{address, requester.sysop_name, bag, bag_table, echo_table, today};
+  const std::vector<report::Conference> conferences = report::ReadConferences(echo_table);
+  const report::ReportInput input{address,   requester.sysop_name, bag,
+                                  bag_table, conferences,          today};
   report::WriteReport(body, nodelist, settings, input, services.clock);
   body.Close();
   console.SetColour(Colour::kBrightWhite);
@@ -378,7 +381,7 @@ void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& fa
 void WriteBanner(platform::Console& console) {
   console.Clear();
   console.SetColour(Colour::kBrightWhite);
-  console.Write(std::string(kTitle) + std::string(report::kProgramVersion));
+  console.Write(std::string(kTitle) + KOVISK_VERSION);
   console.Write(std::string(47 - kDateLine.size(), ' '));
   console.WriteLine(kDateLine);
   console.WriteLine(std::string(80, '\xC4'));
@@ -404,7 +407,7 @@ void EndWithUnhandledFailure(platform::Console& console, const platform::Failure
 
 int Run(const Options& options, RunServices& services) {
   const std::string command_line = host::CommandLineText(options.arguments);
-  const std::string program = "kovisk " + std::string(report::kProgramVersion);
+  const std::string program = "kovisk " KOVISK_VERSION;
   std::string begin = "begin, " + program;
   if (options.action == Action::kDryRun) begin += ", dry run";
   if (options.action == Action::kReport) {
@@ -451,7 +454,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
       terminal.Flush();
       return 0;
     case Action::kVersion:
-      terminal.Emit("kovisk " + std::string(report::kProgramVersion) + "\n");
+      terminal.Emit("kovisk " KOVISK_VERSION "\n");
       terminal.Flush();
       return 0;
     case Action::kBadUsage:

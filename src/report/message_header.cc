@@ -72,18 +72,6 @@ void MessageHeaderRecord::SetReplySubject(std::string_view own_address) {
                  text::FitRight(subject, static_cast<int>(kTextFieldLength)));
 }
 
-void MessageHeaderRecord::SetMessageNumber(int16_t number) {
-  text::EncodeLowByteFirst16(bytes_, kMessageNumberOffset, static_cast<uint16_t>(number));
-}
-
-void MessageHeaderRecord::SetRequesterNet(uint16_t net) {
-  text::EncodeHighByteFirst16(bytes_, kRequesterNetOffset, net);
-}
-
-void MessageHeaderRecord::SetRequesterNode(uint16_t node) {
-  text::EncodeLowByteFirst16(bytes_, kRequesterNodeOffset, node);
-}
-
 std::string RequesterAddress(uint16_t net, uint16_t node) {
   char address[16];
   std::snprintf(address, sizeof address, "%03u/%03u", static_cast<unsigned>(net),

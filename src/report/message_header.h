@@ -52,10 +52,6 @@ class MessageHeaderRecord {
   // filled with blanks.
   void SetReplySubject(std::string_view own_address);
 
-  void SetMessageNumber(int16_t number);
-  void SetRequesterNet(uint16_t net);
-  void SetRequesterNode(uint16_t node);
-
  private:
   std::string bytes_;
 };

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "testing/test_support.h"
+
 namespace kovisk::report {
 namespace {
 
@@ -49,12 +51,12 @@ TEST(MessageHeaderRecordTest, NetAndNodeAboveSignedRangeReadAsUnsigned) {
   EXPECT_EQ(record.MessageNumber(), -32768);
 }
 
-TEST(MessageHeaderRecordTest, SettersWriteTheirBytesOnly) {
-  MessageHeaderRecord record(PatternRecord());
-  std::string expected = record.bytes();
-  record.SetMessageNumber(300);
-  record.SetRequesterNet(0x8123);
-  record.SetRequesterNode(0x9045);
+TEST(MessageHeaderRecordTest, NumbersAreReadInTheirByteOrders) {
+  std::string bytes = PatternRecord();
+  std::string expected = bytes;
+  test_support::SetRequestNumbers(bytes, 300, 0x8123, 0x9045);
+  MessageHeaderRecord record(bytes);
+  EXPECT_EQ(record.MessageNumber(), 300);
   expected[1] = 44;
   expected[2] = 1;
   expected[104] = '\x81';

@@ -30,27 +30,6 @@ bool WorstFirst(const OverviewNode& a, const OverviewNode& b) {
   return a.node < b.node;
 }
 
-Colour GradeColour(Grade grade) {
-  switch (grade) {
-    case Grade::kPerfect:
-    case Grade::kGood:
-      return Colour::kLightGreen;
-    case Grade::kOk:
-    case Grade::kSlow:
-      return Colour::kLightCyan;
-    case Grade::kBad:
-    case Grade::kOld:
-    case Grade::kWarning:
-      return Colour::kYellow;
-    case Grade::kStale:
-    case Grade::kUnrecd:
-      return Colour::kLightRed;
-    case Grade::kFuture:
-      break;
-  }
-  return Colour::kLightMagenta;
-}
-
 std::string RightAligned(std::string_view text, int width) {
   return text::BlankFillLeft(text, width);
 }
@@ -67,7 +46,7 @@ void WriteWorst(platform::Console& console, bool rated, const EchoRating& worst,
   console.SetColour(Colour::kBrightWhite);
   if (rated) {
     column = worst.word;
-    console.SetColour(GradeColour(worst.grade));
+    console.SetColour(LookOf(worst.grade).colour);
   }
   console.Write(end == LineEnd::kHere ? text::TrimRight(column) : column);
 }

@@ -1,5 +1,6 @@
 #include "report/overview_page.h"
 
+#include "kovisk_version.h"
 #include "platform/console.h"
 #include "text/text.h"
 
@@ -65,32 +66,6 @@ footer { margin-top: 28px; color: #6a757f; font-size: 12px; }
 @page { size: landscape; margin: 12mm; }
 )css";
 
-std::string_view GradeClass(Grade grade) {
-  switch (grade) {
-    case Grade::kFuture:
-      return "g-future";
-    case Grade::kPerfect:
-      return "g-perfect";
-    case Grade::kGood:
-      return "g-good";
-    case Grade::kOk:
-      return "g-ok";
-    case Grade::kSlow:
-      return "g-slow";
-    case Grade::kBad:
-      return "g-bad";
-    case Grade::kOld:
-      return "g-old";
-    case Grade::kWarning:
-      return "g-warning";
-    case Grade::kStale:
-      return "g-stale";
-    case Grade::kUnrecd:
-      break;
-  }
-  return "g-unrecd";
-}
-
 std::string Word(const EchoRating& rating) { return std::string(text::Trim(rating.word)); }
 
 std::string Number(int64_t value) { return text::NumberText(value); }
@@ -117,7 +92,7 @@ void WordCell(std::string& page, bool rated, const EchoRating& rating) {
     return;
   }
   Cell(page, "word",
-       "<span class=\"badge " + std::string(GradeClass(rating.grade)) + "\">" +
+       "<span class=\"badge " + std::string(LookOf(rating.grade).page_class) + "\">" +
            HtmlText(Word(rating)) + "</span>");
 }
 
@@ -127,9 +102,9 @@ void WriteLegend(std::string& page) {
        {Grade::kPerfect, Grade::kGood, Grade::kOk, Grade::kSlow, Grade::kBad, Grade::kOld,
         Grade::kWarning, Grade::kStale, Grade::kUnrecd, Grade::kFuture}) {
     page += "<li><span class=\"swatch ";
-    page += GradeClass(grade);
+    page += LookOf(grade).page_class;
     page += "\"></span>";
-    page += HtmlText(text::Trim(GradeWord(grade)));
+    page += HtmlText(text::Trim(LookOf(grade).word));
     page += "</li>";
   }
   page += "<li><span class=\"swatch none\"></span>listed, not in the G-Bag</li>";
@@ -155,7 +130,7 @@ void WriteHeatMap(std::string& page, const Overview& overview,
       const std::string where = HtmlText(node.address, code_page) + " " +
                                 HtmlText(text::TrimRight(overview.echoes[e].tag), code_page);
       if (cell.bag_entry) {
-        page += "<td class=\"" + std::string(GradeClass(cell.rating.grade)) + "\" title=\"" +
+        page += "<td class=\"" + std::string(LookOf(cell.rating.grade).page_class) + "\" title=\"" +
                 where + ": day " + Number(cell.bag_entry->day) + ", " + Number(cell.rating.age) +
                 " days old, " + HtmlText(Word(cell.rating), code_page) + "\">" +
                 Number(cell.rating.age) + "</td>";
@@ -269,7 +244,7 @@ std::string OverviewPage(const Overview& overview, const PageHeading& heading) {
   page +=
       "<footer>Ages in days as each node's echomail report gives them today. Written by "
       "KOVISK V";
-  page += kProgramVersion;
+  page += KOVISK_VERSION;
   page += ".</footer>\n</body>\n</html>\n";
   return page;
 }

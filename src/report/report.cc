@@ -5,6 +5,7 @@
 
 #include "host/day_number.h"
 #include "host/nodelist.h"
+#include "kovisk_version.h"
 #include "platform/failure.h"
 #include "report/echo_rating.h"
 #include "text/text.h"
@@ -208,7 +209,7 @@ void WriteFinalBlock(text::LineWriter& body, const ReportInput& input, platform:
   body.Write(" at ");
   body.Write(FooterTime(now));
   body.Write(" by KOVISK V");
-  body.Write(kProgramVersion);
+  body.Write(KOVISK_VERSION);
   body.Write(".]");
   body.EndLine();
 }
@@ -218,13 +219,8 @@ void WriteFinalBlock(text::LineWriter& body, const ReportInput& input, platform:
 void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
                  const host::HostSettings& settings, const ReportInput& input,
                  platform::Clock& clock) {
-  WriteReport(body, nodelist, settings, input, ReadConferences(input.echo_table), clock);
-}
-
-void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
-                 const host::HostSettings& settings, const ReportInput& input,
-                 const std::vector<Conference>& conferences, platform::Clock& clock) {
   platform::OperationScope scope("WriteReport");
+  const std::vector<Conference>& conferences = input.conferences;
   const ConferenceTable table =
       RateRows(conferences, input.bag_table, input.bag, input.today, RowTexts::kLeftOut);
   WriteHeadingBlock(body, nodelist, settings, input);
@@ -262,12 +258,6 @@ std::vector<Conference> ReadConferences(const std::vector<echo::EchoEntry>& echo
     conference.description = FinishDescription(found);
   }
   return conferences;
-}
-
-ConferenceTable RateConferences(const std::vector<echo::EchoEntry>& echo_table,
-                                const std::vector<ControlRecord>& bag_table,
-                                const echo::BagConsolidation& bag, host::DayNumber today) {
-  return RateConferences(ReadConferences(echo_table), bag_table, bag, today);
 }
 
 ConferenceTable RateConferences(const std::vector<Conference>& conferences,

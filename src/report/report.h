@@ -13,7 +13,6 @@
 #include "host/day_number.h"
 #include "host/host_settings.h"
 #include "host/nodelist.h"
-#include "kovisk_version.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "report/echo_rating.h"
@@ -21,8 +20,18 @@
 
 namespace kovisk::report {
 
-// The program's version text, on the banner and in every report's footer.
-inline constexpr std::string_view kProgramVersion = KOVISK_VERSION;
+// An echo table entry as the conference rows read it: the same for every report of a run.
+struct Conference {
+  std::string tag;          // the entry's first seven characters
+  double group = 0;         // numeric value of tag characters 2 and 3
+  double number = 0;        // numeric value of tag characters 5 to 7
+  std::string description;  // as the row writes it: marked and cut to 39 characters
+  bool candidate = false;   // a conference of the reports: group "00", or 1 to 99
+  bool is_private = false;  // the description found in the entry begins with ";"
+};
+
+// Reads every entry of `echo_table`, in table order.
+std::vector<Conference> ReadConferences(const std::vector<echo::EchoEntry>& echo_table);
 
 // What one reply's report is made of.
 struct ReportInput {
@@ -30,7 +39,8 @@ struct ReportInput {
   std::string_view sysop_name;         // the requester's Sysop
   echo::BagConsolidation bag;
   const std::vector<echo::ControlRecord>& bag_table;
-  const std::vector<echo::EchoEntry>& echo_table;  // sorted
+  // The sorted echo table as ReadConferences reads it, once for the reports of a whole run.
+  const std::vector<Conference>& conferences;
   host::DayNumber today;
 };
 
@@ -64,24 +74,7 @@ struct ConferenceTable {
   std::optional<int64_t> average;
 };
 
-// An echo table entry as the conference rows read it: the same for every report of a run.
-struct Conference {
-  std::string tag;          // the entry's first seven characters
-  double group = 0;         // numeric value of tag characters 2 and 3
-  double number = 0;        // numeric value of tag characters 5 to 7
-  std::string description;  // as the row writes it: marked and cut to 39 characters
-  bool candidate = false;   // a conference of the reports: group "00", or 1 to 99
-  bool is_private = false;  // the description found in the entry begins with ";"
-};
-
-// Reads every entry of `echo_table`, in table order.
-std::vector<Conference> ReadConferences(const std::vector<echo::EchoEntry>& echo_table);
-
-// Rates every echo of `echo_table` against `bag_table` as the requester's report does.
-ConferenceTable RateConferences(const std::vector<echo::EchoEntry>& echo_table,
-                                const std::vector<echo::ControlRecord>& bag_table,
-                                const echo::BagConsolidation& bag, host::DayNumber today);
-// The same over the echo table read once by ReadConferences.
+// Rates every conference against `bag_table` as the requester's report does.
 ConferenceTable RateConferences(const std::vector<Conference>& conferences,
                                 const std::vector<echo::ControlRecord>& bag_table,
                                 const echo::BagConsolidation& bag, host::DayNumber today);
@@ -95,11 +88,6 @@ ConferenceTable RateConferences(const std::vector<Conference>& conferences,
 void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
                  const host::HostSettings& settings, const ReportInput& input,
                  platform::Clock& clock);
-// The same with `conferences` read from input.echo_table by ReadConferences, once for the
-// reports of a whole run.
-void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
-                 const host::HostSettings& settings, const ReportInput& input,
-                 const std::vector<Conference>& conferences, platform::Clock& clock);
 
 // The footer's time of day "hh:mm:ss", seconds rounded up from 50 hundredths with the carry
 // into minutes and hours; from 23:59:59.50 on it stays 23:59:59.

@@ -83,7 +83,8 @@ class WriteReportTest : public ::testing::Test {
   std::string Write(const std::vector<EchoEntry>& echoes, const std::vector<ControlRecord>& bag,
                     echo::BagConsolidation consolidation = {false, false}) {
     text::LineWriter body(fs_.OpenForWriting(kBodyPath));
-    const ReportInput input{"123/045", "Bob Smith", consolidation, bag, echoes, 2000};
+    const std::vector<Conference> conferences = ReadConferences(echoes);
+    const ReportInput input{"123/045", "Bob Smith", consolidation, bag, conferences, 2000};
     host::Nodelist nodelist(fs_, settings_.home_directory);
     WriteReport(body, nodelist, settings_, input, clock_);
     return *fs_.Contents(kBodyPath);
@@ -269,7 +270,8 @@ TEST_F(WriteReportTest, FieldThatDoesNotFitStopsTheListAfterItsPieces) {
     text::LineWriter body(fs_.OpenForWriting(kBodyPath));
     const std::vector<ControlRecord> bag = {{123, 45, 1, 1, 5}, c.failing};
     const std::vector<EchoEntry> echoes;
-    const ReportInput input{"123/045", "Bob Smith", {}, bag, echoes, 2000};
+    const std::vector<Conference> conferences = ReadConferences(echoes);
+    const ReportInput input{"123/045", "Bob Smith", {}, bag, conferences, 2000};
     host::Nodelist nodelist(fs_, settings_.home_directory);
     const test_support::CaughtFailure failure =
         test_support::FailureOf([&] { WriteReport(body, nodelist, settings_, input, clock_); });

@@ -126,8 +126,8 @@ ScanEnd ScanRequests(const ScanContext& context) {
     try {
       body.Open(message_number);
       const ReportInput input{address,   requester.sysop_name, bag,
-                              bag_table, context.echo_table,   context.today};
-      WriteReport(body.channel(), nodelist, settings, input, conferences, context.clock);
+                              bag_table, conferences,          context.today};
+      WriteReport(body.channel(), nodelist, settings, input, context.clock);
       body.Finish();
     } catch (const platform::Failure& failure) {
       try {

@@ -34,11 +34,8 @@ std::string Request(int16_t number, uint16_t net, uint16_t node,
   bytes[0] = '\0';
   bytes.replace(65, 31, std::string(31, '\0'));
   bytes.replace(65, subject.size(), subject);
-  MessageHeaderRecord request(bytes);
-  request.SetMessageNumber(number);
-  request.SetRequesterNet(net);
-  request.SetRequesterNode(node);
-  return request.bytes();
+  test_support::SetRequestNumbers(bytes, number, net, node);
+  return bytes;
 }
 
 std::string Answered(const std::string& request, std::string_view sysop) {

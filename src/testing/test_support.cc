@@ -29,20 +29,24 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
   return line;
 }
 
+void SetRequestNumbers(std::string& record, int16_t number, uint16_t net, uint16_t node) {
+  record[1] = static_cast<char>(number & 0xFF);
+  record[2] = static_cast<char>((number >> 8) & 0xFF);
+  record[104] = static_cast<char>(net >> 8);
+  record[105] = static_cast<char>(net & 0xFF);
+  record[116] = static_cast<char>(node & 0xFF);
+  record[117] = static_cast<char>(node >> 8);
+}
+
 std::string MessageRecord(int16_t number, std::string_view subject, uint16_t net, uint16_t node,
                           uint8_t lead_byte) {
   std::string record(128, '\0');
   record[0] = static_cast<char>(lead_byte);
-  record[1] = static_cast<char>(number & 0xFF);
-  record[2] = static_cast<char>((number >> 8) & 0xFF);
   record.replace(3, 9, "From Name");
   record.replace(34, 8, "Old Name");
   record.replace(65, subject.size(), subject);
-  record[104] = static_cast<char>(net >> 8);
-  record[105] = static_cast<char>(net & 0xFF);
   record[106] = 1;
-  record[116] = static_cast<char>(node & 0xFF);
-  record[117] = static_cast<char>(node >> 8);
+  SetRequestNumbers(record, number, net, node);
   return record;
 }
 

@@ -30,6 +30,10 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
 
 // A 128-byte MESSAGE.CTL record from "From Name" with the given subject, requester and
 // message number; the requester test byte is set, the recipient is "Old Name".
+// Writes the message number and the requester's net and node into a 128-byte header record,
+// in their byte orders, and nothing else.
+void SetRequestNumbers(std::string& record, int16_t number, uint16_t net, uint16_t node);
+
 std::string MessageRecord(int16_t number, std::string_view subject, uint16_t net, uint16_t node,
                           uint8_t lead_byte = 0);
 
