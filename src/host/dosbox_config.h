@@ -39,10 +39,12 @@ struct DosboxHost {
   std::function<bool(const std::string& path)> is_directory;
 };
 
-// Reads the [autoexec] lines as DOSBox 0.74 runs them. A line is trimmed; "#" and "%" begin a
-// comment; "[name]" begins a section (text after "]" is passed over). A command may start with
-// "@"; "> file", "< file" and "| ..." are the shell's and are passed over. Words are parted by
-// blanks only (not tabs); a word that starts with a double quote runs to the next one.
+// Reads the [autoexec] lines as DOSBox 0.74 runs them. A line is trimmed; one that starts with
+// "#" or "%" is a comment; "[name]" begins a section (what follows "]" is passed over), and
+// every section but [autoexec] ends it (where DOSBox would read on past a name it does not
+// know). A command may start with "@"; "> file", "< file" and "| ..." are the shell's and are
+// passed over. Words are parted by blanks only (not tabs); a word that starts with a double
+// quote runs to the next one.
 //
 // "mount X path" mounts a directory: options "-t dir|floppy|cdrom" (in small letters),
 // "-freesize N" and "-size S" may stand anywhere, and the drive letter ("X" or "X:") and the
