@@ -555,37 +555,55 @@ TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
 }
 
 TEST_F(HostTree, DrivesFromADosboxConfiguration) {
-  if (kSystemHasDriveLetters) GTEST_SKIP() << "the configuration's mounts are POSIX paths";
   fs::create_directories(root_ / "home/dos c");
   fs::rename(drive_, root_ / "home/dos c/c");
   drive_ = root_ / "home/dos c/c";
-  WriteFile(root_ / "conf/dosbox.conf",
+  fs::create_directories(root_ / "conf/d");
+  // Drive C: as a sysop writes it: under "~" where the system has a home directory, else as a
+  // Windows path with "\"; drive E: with "/" on either system.
+  const std::string c_mount = kSystemHasDriveLetters ? drive_.string() : "~/dos c/c";
+  const std::string e_dir = (root_ / "home").generic_string();
+  const std::string conf = (root_ / "conf" / "dosbox.conf").string();
+  WriteFile(conf,
             "[autoexec]\n"
-            "mount c \"~/dos c/c\"\n"
-            "mount d ../d\n"
-            "imgmount e cd.iso -t iso\n"
-            "SET GTPATH=C:\\GT\n");
+            "mount c \"" +
+                c_mount +
+                "\" -freesize 1024\n"
+                "mount d d\n"
+                "mount e " +
+                e_dir +
+                "\n"
+                "imgmount f cd.iso -t iso\n"
+                "SET GTPATH=C:\\GT\n");
   environment_.erase("KOVISK_DRIVE_C");
   environment_.erase("GTPATH");
   environment_["HOME"] = (root_ / "home").string();
-  const std::string conf = (root_ / "conf/dosbox.conf").string();
+  const std::string d_dir = (root_ / "conf" / "d").string();
   Result shown = Run({"--dosbox-conf", conf, "--show-drives"});
   EXPECT_EQ(shown.status, 0);
-  EXPECT_EQ(shown.output, "C: " + drive_.string() + "   (" + conf + ")\n" +
-                              "D: " + (root_ / "conf/").string() + "../d   (" + conf + ")\n" +
+  EXPECT_EQ(shown.output, "C: " + drive_.string() + "   (" + conf + ")\n" + "D: " + d_dir + "   (" +
+                              conf + ")\n" + "E: " + e_dir + "   (" + conf + ")\n" +
                               "GTPATH=C:\\GT   (" + conf + ")\n");
-  EXPECT_EQ(
-      shown.errors,
-      "kovisk: " + conf + ":4: imgmount is not followed (only directory mounts are); skipped\n");
+  EXPECT_EQ(shown.errors,
+            "kovisk: " + conf + ":2: mount option -freesize 1024 is not needed; skipped\n" +
+                "kovisk: " + conf + ":3: the mount path d is relative: kovisk takes it from " +
+                "this file's folder (" + d_dir + "), DOSBox from the directory it is started " +
+                "in; write the full path to be sure: mount d " + d_dir + "\n" + "kovisk: " + conf +
+                ":5: imgmount is not followed (only directory mounts are); skipped\n");
   // KOVISK_DRIVE_X wins over the configuration.
-  environment_["KOVISK_DRIVE_D"] = "/srv/d";
+  environment_["KOVISK_DRIVE_D"] = drive_.string();
   environment_["KOVISK_DOSBOX_CONF"] = conf;
-  EXPECT_NE(Run({"--show-drives"}).output.find("D: /srv/d   (KOVISK_DRIVE_D)\n"),
+  EXPECT_NE(Run({"--show-drives"}).output.find("D: " + drive_.string() + "   (KOVISK_DRIVE_D)\n"),
             std::string::npos);
-  // A run with the configuration's mapping and GTPATH only, from outside every drive.
-  working_directory_ = root_;
-  Result run = Run();
-  EXPECT_NE(run.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << run.output;
+  // A run with the configuration's mapping and GTPATH only, from outside every drive, and
+  // from a folder beside the configuration, which is named relative to it.
+  for (const fs::path& start : {root_, root_ / "conf" / "d"}) {
+    working_directory_ = start;
+    Result run = Run({"--dosbox-conf", start == root_ ? conf : "../dosbox.conf"});
+    EXPECT_NE(run.output.find("(Msg # 3)\n  DONE\n"), std::string::npos) << run.output;
+    WriteFile(drive_ / "gt/netmail/message.ctl",
+              MessageRecord(2, "Hello", 370, 5) + MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
+  }
   // A configuration that cannot be read is a command line kovisk cannot take.
   Result missing = Run({"--dosbox-conf=" + (root_ / "none.conf").string()});
   EXPECT_EQ(missing.status, 2);

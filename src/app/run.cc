@@ -14,6 +14,7 @@
 #include "host/nodelist.h"
 #include "kovisk_version.h"
 #include "platform/held_output.h"
+#include "platform/host_path.h"
 #include "platform/log_file.h"
 #include "platform/overlay_file_system.h"
 #include "platform/real_file_system.h"
@@ -502,14 +503,12 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
                   problem + "\n");
       return 2;
     }
-    std::string absolute = config_name;
-    if (!absolute.starts_with("/")) absolute = platform::WorkingDirectory() + "/" + absolute;
-    const std::string directory = absolute.substr(0, absolute.rfind('/') + 1);
-    host::DosboxDrives found =
-        host::ReadDosboxDrives(*config, directory, environment.Get("HOME").value_or(""));
-    for (const std::string& skipped : found.skipped) {
-      error_output.Emit("kovisk: " + Printable(config_name) + ":" + Printable(skipped) +
-                        "; skipped\n");
+    const host::DosboxHost dosbox_host{
+        platform::HostFolderOf(config_name), platform::TildeHome(environment),
+        platform::IsAbsoluteHostPath, platform::HostPathFrom, platform::IsHostDirectory};
+    host::DosboxDrives found = host::ReadDosboxDrives(*config, dosbox_host);
+    for (const std::string& remark : found.remarks) {
+      error_output.Emit("kovisk: " + Printable(config_name) + ":" + Printable(remark) + "\n");
     }
     for (const auto& [letter, dir] : found.drives) {
       drives[letter] = dir;

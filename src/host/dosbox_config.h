@@ -1,6 +1,7 @@
 #ifndef KOVISK_HOST_DOSBOX_CONFIG_H_
 #define KOVISK_HOST_DOSBOX_CONFIG_H_
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,21 +14,52 @@ namespace kovisk::host {
 struct DosboxDrives {
   // Capital drive letters and the host directories mounted as them.
   std::map<char, std::string> drives;
-  // The value of the last "SET GTPATH=" line, if any.
+  // The value of the last "SET GTPATH=" line, if any; an empty value removes it, as in DOS.
   std::optional<std::string> gtpath;
-  // One text for each line that names a drive in a way this reading cannot follow
-  // ("12: imgmount is not followed"), in file order.
-  std::vector<std::string> skipped;
+  // What the sysop should know of the reading, in file order, each text beginning with its
+  // line number: a line that names a drive in a way this reading cannot follow and each option
+  // of a kept mount that it passes over, ending "; skipped" ("12: imgmount is not followed
+  // (only directory mounts are); skipped", "14: mount option -freesize 1024 is not needed;
+  // skipped"), and a kept mount that kovisk may read otherwise than DOSBox does: a relative
+  // path, with the full path to write instead ("7: the mount path drive_e is relative: ...").
+  std::vector<std::string> remarks;
 };
 
-// Reads the [autoexec] lines "mount X path" (optionally with "-t dir|floppy|cdrom" and
-// "-label NAME"), "mount -u X" and "set GTPATH=...", letters and commands in any case, a
-// leading "@" allowed. A path may be in double quotes; "~" at its start stands for `home`; a
-// relative path lies in `config_directory`. Later lines win. "imgmount", other options and a
-// mount without a path are listed in `skipped`; other lines are not about drives and are
-// passed over.
-DosboxDrives ReadDosboxDrives(std::string_view config_text, std::string_view config_directory,
-                              std::string_view home);
+// What reading a configuration needs of the system it runs on (see platform/host_path.h).
+struct DosboxHost {
+  // The absolute folder of the configuration file; a relative mount path is taken from it.
+  std::string config_directory;
+  // What a leading "~" of a mount path stands for; nothing where "~" is a name like any other.
+  std::optional<std::string> home;
+  // True when a host path names one place whatever the working directory.
+  std::function<bool(std::string_view path)> is_absolute;
+  // A relative host path taken from a directory.
+  std::function<std::string(std::string_view directory, std::string_view path)> path_from;
+  // True when the host path names a directory: DOSBox mounts nothing else.
+  std::function<bool(const std::string& path)> is_directory;
+};
+
+// Reads the [autoexec] lines as DOSBox 0.74 runs them. A line is trimmed; one that starts with
+// "#" or "%" is a comment; "[name]" begins a section (what follows "]" is passed over), and
+// every section but [autoexec] ends it (where DOSBox would read on past a name it does not
+// know). A command may start with "@"; "> file", "< file" and "| ..." are the shell's and are
+// passed over. Words are parted by blanks only (not tabs); a word that starts with a double
+// quote runs to the next one.
+//
+// "mount X path" mounts a directory: options "-t dir|floppy|cdrom" (in small letters),
+// "-freesize N" and "-size S" may stand anywhere, and the drive letter ("X" or "X:") and the
+// path are the first two other words; further words are DOSBox's own options (-label, -usecd,
+// -ioctl, ...) and are passed over, each with its value (the next word when that does not start
+// with "-"). A drive that is mounted already keeps its first mount, as in DOSBox, until
+// "mount -u X". A path must name a directory; "~" or "~/..." at its start stands for `home`;
+// a relative path is taken from the configuration's folder. "-t overlay" (later DOSBox
+// versions put DOS writes into the overlay directory) drops the drive it names: kovisk cannot
+// follow it. "set GTPATH=..." sets `gtpath`, the variable's name in any case.
+//
+// "imgmount", other mount types, a line with "%" (DOSBox puts variables in) and a mount that
+// DOSBox refuses are named in `remarks` and change nothing; lines of other commands are not
+// about drives and are passed over.
+DosboxDrives ReadDosboxDrives(std::string_view config_text, const DosboxHost& host);
 
 }  // namespace kovisk::host
 
