@@ -174,7 +174,7 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   // Another run holds the message base: a preview takes no lock and does not wait for it.
   platform::RealFileSystem other_run({}, drive_.string());
   std::unique_ptr<platform::FileLock> held =
-      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
+      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0), nullptr);
   ASSERT_NE(held, nullptr);
   const auto start = std::chrono::steady_clock::now();
   Result preview = Run({"--dry-run"});
@@ -302,7 +302,7 @@ TEST_F(HostTree, OverviewPageShowsHostTextsAsTextOnly) {
   // Another run holds the message base: the overview takes no lock and does not wait for it.
   platform::RealFileSystem other_run({}, drive_.string());
   std::unique_ptr<platform::FileLock> held =
-      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
+      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0), nullptr);
   ASSERT_NE(held, nullptr);
   Result result = Run({"--overview", "--html", page.string()});
   held.reset();
@@ -444,6 +444,22 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
   LayOut();
   working_directory_.clear();
   EXPECT_EQ(Run().errors, "");
+}
+
+TEST_F(HostTree, ControlBytesOfAHostPathNeverReachStandardError) {
+  if (kSystemHasDriveLetters) GTEST_SKIP() << "names here cannot hold control bytes";
+  const fs::path drive = root_ / "c\x1b[31m\a";
+  fs::rename(drive_, drive);
+  environment_["KOVISK_DRIVE_C"] = drive.string();
+  working_directory_ = drive;
+  fs::remove(drive / "gt/gtmdir.bbs");
+  Result result = Run();
+  EXPECT_NE(result.errors.find("kovisk:   host path " + (root_ / "c?[31m?/gt/GTMDIR.BBS").string() +
+                               "\n"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_EQ(result.errors.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.errors.find('\a'), std::string::npos);
 }
 
 TEST_F(HostTree, QuietIsSilentUnlessARequestIsAnsweredOrSomethingGoesWrong) {
@@ -590,6 +606,12 @@ TEST_F(HostTree, DrivesFromADosboxConfiguration) {
                 "this file's folder (" + d_dir + "), DOSBox from the directory it is started " +
                 "in; write the full path to be sure: mount d " + d_dir + "\n" + "kovisk: " + conf +
                 ":5: imgmount is not followed (only directory mounts are); skipped\n");
+  // GTPATH set but empty stands for no GTPATH: the configuration's is taken.
+  environment_["GTPATH"] = "";
+  EXPECT_NE(
+      Run({"--dosbox-conf", conf, "--show-drives"}).output.find("GTPATH=C:\\GT   (" + conf + ")\n"),
+      std::string::npos);
+  environment_.erase("GTPATH");
   // KOVISK_DRIVE_X wins over the configuration.
   environment_["KOVISK_DRIVE_D"] = drive_.string();
   environment_["KOVISK_DOSBOX_CONF"] = conf;

@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "app/held_output.h"
 #include "app/preview.h"
 #include "echo/bag_consolidation.h"
 #include "echo/control_table.h"
@@ -13,7 +14,6 @@
 #include "host/dosbox_config.h"
 #include "host/nodelist.h"
 #include "kovisk_version.h"
-#include "platform/held_output.h"
 #include "platform/host_path.h"
 #include "platform/log_file.h"
 #include "platform/overlay_file_system.h"
@@ -484,7 +484,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
                 " (iconv)\n");
     return 2;
   }
-  std::optional<platform::HeldOutput> held;
+  std::optional<HeldOutput> held;
   if (options.quiet) held.emplace(terminal, errors);
   platform::Terminal& console_terminal = held ? held->terminal() : terminal;
   platform::ErrorOutput& error_output = held ? held->errors() : errors;

@@ -37,6 +37,4 @@ PathScope::PathScope(std::string_view dos_path, std::string_view host_path)
 
 PathScope::~PathScope() { current_path = previous_; }
 
-const char* CurrentOperation() { return current_operation; }
-
 }  // namespace kovisk::platform

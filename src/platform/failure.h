@@ -151,9 +151,6 @@ class PathScope {
   const PathScope* previous_;
 };
 
-// Returns the name of the innermost operation in force, or nullptr.
-const char* CurrentOperation();
-
 }  // namespace kovisk::platform
 
 #endif  // KOVISK_PLATFORM_FAILURE_H_

@@ -22,7 +22,7 @@ TEST(FailureMessageTest, GivesTheMessageOfEachCode) {
 }
 
 TEST(FailureTest, RecordsTheInnermostOperation) {
-  EXPECT_EQ(CurrentOperation(), nullptr);
+  EXPECT_EQ(Failure(FailureCode::kFileNotFound).operation(), "");
   Failure outside(FailureCode::kFileNotFound);
   EXPECT_EQ(outside.code(), 53);
   EXPECT_EQ(outside.operation(), "");
@@ -35,12 +35,12 @@ TEST(FailureTest, RecordsTheInnermostOperation) {
       EXPECT_EQ(inner.operation(), "LoadEchoTable");
       EXPECT_STREQ(inner.what(), "File not found in LoadEchoTable");
     }
-    EXPECT_STREQ(CurrentOperation(), "Run");
+    EXPECT_EQ(Failure(FailureCode::kFileNotFound).operation(), "Run");
     Failure unknown(static_cast<FailureCode>(99));
     EXPECT_EQ(unknown.code(), 99);
     EXPECT_STREQ(unknown.what(), "Unprintable error in Run");
   }
-  EXPECT_EQ(CurrentOperation(), nullptr);
+  EXPECT_EQ(Failure(FailureCode::kFileNotFound).operation(), "");
 }
 
 TEST(FailureTest, CarriesTheInnermostPathScope) {
@@ -64,7 +64,7 @@ TEST(FailureTest, KeepsItsOperationAfterTheScopeEnds) {
     OperationScope scope("SortEchoTable");
     throw Failure(FailureCode::kOutOfMemory);
   } catch (const Failure& failure) {
-    EXPECT_EQ(CurrentOperation(), nullptr);
+    EXPECT_EQ(Failure(FailureCode::kFileNotFound).operation(), "");
     EXPECT_STREQ(failure.what(), "Out of memory in SortEchoTable");
   }
 }

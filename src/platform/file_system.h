@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/signals.h"
+
 namespace kovisk::platform {
 
 // Every path handed to a FileSystem is the DOS text the program computes ("C:\GT\MM\MM.CNF",
@@ -111,9 +113,10 @@ class FileSystem {
   // Takes the exclusive lock on an existing file that every run of the program on these files
   // takes before it changes them. Other readers and writers of the file are not held back.
   // While another holds the lock this waits for it up to `wait`, and returns nullptr when it is
-  // still held then.
+  // still held then, or as soon as `stop` (may be null) asks the run to stop.
   virtual std::unique_ptr<FileLock> LockExclusive(std::string_view path,
-                                                  std::chrono::milliseconds wait) = 0;
+                                                  std::chrono::milliseconds wait,
+                                                  const StopRequest* stop) = 0;
   // Returns the name this file system knows the file of `path` by: every text that reaches
   // the same file gives the same name, whether the file exists or not. A directory on the way
   // that is missing fails as opening the file would.

@@ -113,7 +113,8 @@ std::optional<std::string> RenameOver(const std::string& from, const std::string
 
 // Takes the exclusive lock between runs on an existing file, waiting up to `wait` while another
 // holds it; nullptr when it is still held then.
-std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait);
+std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait,
+                                   const StopRequest* stop);
 
 }  // namespace kovisk::platform::internal
 

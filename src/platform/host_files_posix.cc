@@ -412,7 +412,8 @@ std::optional<std::string> RenameOver(const std::string& from, const std::string
   return SyncDirectory(ParentDirectory(to));
 }
 
-std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait) {
+std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait,
+                                   const StopRequest* stop) {
   // A lock needs no access to the bytes; a file the system will not open for reading is
   // opened for writing only.
   int fd = RetryOpen(path, O_RDONLY | O_NONBLOCK);
@@ -424,8 +425,10 @@ std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::millise
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return lock;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) ThrowErrno(errno);
-    // A stop signal ends the wait too; the caller asks why it got no lock.
-    if (std::chrono::steady_clock::now() >= give_up || StopSignalCaught()) return nullptr;
+    // A stop ends the wait too; the caller asks why it got no lock.
+    if (std::chrono::steady_clock::now() >= give_up || (stop != nullptr && stop->Requested())) {
+      return nullptr;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }

@@ -478,7 +478,8 @@ std::optional<std::string> RenameOver(const std::string& from, const std::string
   return std::nullopt;
 }
 
-std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait) {
+std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait,
+                                   const StopRequest* stop) {
   // A lock needs no access to the bytes.
   HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -496,8 +497,10 @@ std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::millise
     if (::GetLastError() != ERROR_LOCK_VIOLATION && ::GetLastError() != ERROR_IO_PENDING) {
       ThrowLastError();
     }
-    // Ctrl-C ends the wait too; the caller asks why it got no lock.
-    if (std::chrono::steady_clock::now() >= give_up || StopSignalCaught()) return nullptr;
+    // A stop ends the wait too; the caller asks why it got no lock.
+    if (std::chrono::steady_clock::now() >= give_up || (stop != nullptr && stop->Requested())) {
+      return nullptr;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }

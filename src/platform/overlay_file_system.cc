@@ -102,7 +102,8 @@ std::unique_ptr<OutputFile> OverlayFileSystem::CreateWorkFile(std::string_view p
 }
 
 std::unique_ptr<FileLock> OverlayFileSystem::LockExclusive(std::string_view path,
-                                                           std::chrono::milliseconds) {
+                                                           std::chrono::milliseconds,
+                                                           const StopRequest*) {
   if (!Contents(path)) throw Failure(FailureCode::kFileNotFound);
   return std::make_unique<FileLock>();
 }

@@ -30,8 +30,8 @@ class OverlayFileSystem : public FileSystem {
   void Replace(std::string_view from, std::string_view to) override;
   // Changes only memory, so it holds back no other run: the lock is always free and the other
   // file system is not locked.
-  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
-                                          std::chrono::milliseconds wait) override;
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path, std::chrono::milliseconds wait,
+                                          const StopRequest* stop) override;
   std::string CanonicalName(std::string_view path) override;
 
   // What a file holds as seen through the overlay; nothing when it is missing.

@@ -47,8 +47,8 @@ TEST_F(OverlayFileSystemTest, ReadsThroughToTheOtherFileSystem) {
   std::unique_ptr<RecordFile> records = overlay_.OpenRecordFile(
       "C:\\MAILOUT\\GCONSOL.CTL", RecordAccess::kRead, IfRecordFileMissing::kFail);
   EXPECT_EQ(records->Length(), 10u);
-  EXPECT_NE(overlay_.LockExclusive("C:\\GT\\MM.CNF", {}), nullptr);
-  EXPECT_EQ(CodeOf([&] { overlay_.LockExclusive("C:\\GT\\NONE", {}); }), 53);
+  EXPECT_NE(overlay_.LockExclusive("C:\\GT\\MM.CNF", {}, nullptr), nullptr);
+  EXPECT_EQ(CodeOf([&] { overlay_.LockExclusive("C:\\GT\\NONE", {}, nullptr); }), 53);
 }
 
 TEST_F(OverlayFileSystemTest, ChangesShadowTheOtherFileSystemUnderEverySpelling) {
@@ -78,7 +78,7 @@ TEST_F(OverlayFileSystemTest, ChangesShadowTheOtherFileSystemUnderEverySpelling)
                                       IfRecordFileMissing::kFail);
             }),
             53);
-  EXPECT_EQ(CodeOf([&] { overlay_.LockExclusive("C:\\GT\\MM.CNF", {}); }), 53);
+  EXPECT_EQ(CodeOf([&] { overlay_.LockExclusive("C:\\GT\\MM.CNF", {}, nullptr); }), 53);
   EXPECT_EQ(CodeOf([&] { overlay_.Replace("C:\\GT\\MM.CNF", "C:\\GT\\X"); }), 53);
   overlay_.CreateWorkFile("C:\\GT\\MM.CNF", "C:\\GT\\MM.CNF")->Write("again");
   EXPECT_EQ(overlay_.Contents("C:\\GT\\MM.CNF"), "again");

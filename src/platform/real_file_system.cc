@@ -337,10 +337,11 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
 }
 
 std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
-                                                        std::chrono::milliseconds wait) {
+                                                        std::chrono::milliseconds wait,
+                                                        const StopRequest* stop) {
   HostPath host = Resolve(path);
   if (!host.exists) throw Failure(FailureCode::kFileNotFound);
-  return internal::LockFile(host.path, wait);
+  return internal::LockFile(host.path, wait, stop);
 }
 
 std::unique_ptr<OutputFile> RealFileSystem::OutputFileOn(std::unique_ptr<OutputChannel> channel,

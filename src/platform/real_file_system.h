@@ -100,8 +100,8 @@ class RealFileSystem : public FileSystem {
   // An advisory lock on the whole file (flock; on Windows LockFileEx on one byte far past its
   // end, so the records stay free to read and write), which closing another descriptor of it
   // does not drop; it is polled while another process holds it.
-  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
-                                          std::chrono::milliseconds wait) override;
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path, std::chrono::milliseconds wait,
+                                          const StopRequest* stop) override;
   // The host path of the file as the system tells names apart: the one of an existing file,
   // otherwise the directory's with the name in ASCII capitals, since every spelling of it
   // reaches the file once it is made.

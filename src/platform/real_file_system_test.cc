@@ -415,13 +415,14 @@ TEST_F(RealFileSystemTest, LockIsExclusiveUntilDroppedAndSurvivesOtherDescriptor
   using std::chrono::milliseconds;
   RealFileSystem files = Standard();
   RealFileSystem other_run = Standard();
-  std::unique_ptr<FileLock> held = files.LockExclusive("c:\\gt\\mm\\mm.cnf", milliseconds(0));
+  std::unique_ptr<FileLock> held =
+      files.LockExclusive("c:\\gt\\mm\\mm.cnf", milliseconds(0), nullptr);
   ASSERT_NE(held, nullptr);
   // Another descriptor of the file, opened and closed, leaves the lock in place.
   files.OpenRecordFile("C:\\GT\\MM\\MM.CNF", RecordAccess::kRead, IfRecordFileMissing::kFail)
       ->Close();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(250)), nullptr);
+  EXPECT_EQ(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(250), nullptr), nullptr);
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(250));
   // Readers and writers are not held back.
   other_run
@@ -429,10 +430,26 @@ TEST_F(RealFileSystemTest, LockIsExclusiveUntilDroppedAndSurvivesOtherDescriptor
                       IfRecordFileMissing::kFail)
       ->WriteAt(0, "C");
   held.reset();
-  EXPECT_NE(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(0)), nullptr);
+  EXPECT_NE(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", milliseconds(0), nullptr), nullptr);
   EXPECT_EQ(Get("c/GT/MM/MM.CNF"), "Cnf");
   EXPECT_EQ(Names("c/GT/MM"), std::set<std::string>{"MM.CNF"});
-  EXPECT_EQ(CodeOf([&] { files.LockExclusive("C:\\GT\\NONE", milliseconds(0)); }), 53);
+  EXPECT_EQ(CodeOf([&] { files.LockExclusive("C:\\GT\\NONE", milliseconds(0), nullptr); }), 53);
+}
+
+TEST_F(RealFileSystemTest, AStopEndsTheWaitForALockThatIsHeld) {
+  // Asked at every look at the lock; it says stop at the third.
+  struct CountingStop : StopRequest {
+    bool Requested() const override { return ++asked >= 3; }
+    mutable int asked = 0;
+  } stop;
+  RealFileSystem files = Standard();
+  RealFileSystem other_run = Standard();
+  std::unique_ptr<FileLock> held =
+      files.LockExclusive("C:\\GT\\MM\\MM.CNF", std::chrono::milliseconds(0), nullptr);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(other_run.LockExclusive("C:\\GT\\MM\\MM.CNF", std::chrono::seconds(60), &stop),
+            nullptr);
+  EXPECT_EQ(stop.asked, 3);
 }
 
 TEST_F(RealFileSystemTest, ReplaceRenamesOverAnExistingFile) {

@@ -58,7 +58,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   // Held to the end of the scan, through the error trap too: a second run must not read a
   // request this one is answering, nor share its work file.
   const std::unique_ptr<platform::FileLock> lock =
-      context.fs.LockExclusive(message_control_path, kMessageBaseWait);
+      context.fs.LockExclusive(message_control_path, kMessageBaseWait, context.stop);
   const auto stopped = [&] { return context.stop && context.stop->Requested(); };
   if (!lock && stopped()) return ScanEnd::kStopped;
   if (!lock) {

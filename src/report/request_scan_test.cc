@@ -255,7 +255,7 @@ TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
   std::string request = Request(1, 370, 5);
   memory_.AddFile(kControl, request);
   const std::unique_ptr<platform::FileLock> other_run =
-      memory_.LockExclusive(kControl, std::chrono::milliseconds(0));
+      memory_.LockExclusive(kControl, std::chrono::milliseconds(0), nullptr);
   ASSERT_NE(other_run, nullptr);
   const auto before = memory_.Files();
   const test_support::CaughtFailure failed = test_support::FailureOf([&] { Scan(); });
@@ -272,24 +272,25 @@ TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
 TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
   memory_.AddFile(kControl, Request(1, 370, 5) + Request(2, 370, 6));
   int held_while_answering = 0;
-  const ScanContext context{faulty_,
-                            console_,
-                            clock_,
-                            settings_,
-                            control_table_,
-                            echo_table_,
-                            356,
-                            "1/2",
-                            [&](const MessageHeaderRecord&, int64_t, std::string_view) {
-                              if (!memory_.LockExclusive(kControl, std::chrono::milliseconds(0))) {
-                                ++held_while_answering;
-                              }
-                            },
-                            {}};
+  const ScanContext context{
+      faulty_,
+      console_,
+      clock_,
+      settings_,
+      control_table_,
+      echo_table_,
+      356,
+      "1/2",
+      [&](const MessageHeaderRecord&, int64_t, std::string_view) {
+        if (!memory_.LockExclusive(kControl, std::chrono::milliseconds(0), nullptr)) {
+          ++held_while_answering;
+        }
+      },
+      {}};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
   EXPECT_EQ(held_while_answering, 2);
   EXPECT_EQ(faulty_.Count(FileCall::kLock), 1);
-  EXPECT_NE(memory_.LockExclusive(kControl, std::chrono::milliseconds(0)), nullptr);
+  EXPECT_NE(memory_.LockExclusive(kControl, std::chrono::milliseconds(0), nullptr), nullptr);
 }
 
 TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtTheEnd) {
@@ -315,6 +316,21 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
     EXPECT_EQ(ScanRequests(again), ScanEnd::kDone);
     EXPECT_EQ(counting.Count(FileCall::kRecordSync), 1);
   }
+}
+
+TEST_F(RequestScanTest, AStopDuringTheWaitForTheMessageBaseEndsTheScanUnanswered) {
+  struct Always : platform::StopRequest {
+    bool Requested() const override { return true; }
+  } stop;
+  memory_.AddFile(kControl, Request(1, 370, 5));
+  const std::unique_ptr<platform::FileLock> other_run =
+      memory_.LockExclusive(kControl, std::chrono::milliseconds(0), nullptr);
+  const auto before = memory_.Files();
+  ScanContext context{faulty_, console_, clock_, settings_, control_table_, echo_table_, 356,
+                      "1/2",   {},       {},     {},        &stop};
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
+  EXPECT_EQ(memory_.Files(), before);
+  EXPECT_EQ(terminal_.text(), "");
 }
 
 TEST_F(RequestScanTest, StopRequestFinishesTheRequestInHandAndEndsBeforeTheNext) {

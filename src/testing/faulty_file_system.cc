@@ -138,9 +138,10 @@ std::unique_ptr<OutputFile> FaultyFileSystem::CreateWorkFile(std::string_view pa
 }
 
 std::unique_ptr<FileLock> FaultyFileSystem::LockExclusive(std::string_view path,
-                                                          std::chrono::milliseconds wait) {
+                                                          std::chrono::milliseconds wait,
+                                                          const StopRequest* stop) {
   Check(FileCall::kLock, path);
-  return base_.LockExclusive(path, wait);
+  return base_.LockExclusive(path, wait, stop);
 }
 
 void FaultyFileSystem::Replace(std::string_view from, std::string_view to) {

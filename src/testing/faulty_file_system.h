@@ -50,8 +50,8 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path,
                                              std::string_view replaces) override;
   void Replace(std::string_view from, std::string_view to) override;
-  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
-                                          std::chrono::milliseconds wait) override;
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path, std::chrono::milliseconds wait,
+                                          const StopRequest* stop) override;
   std::string CanonicalName(std::string_view path) override;
 
   // Counts the call and throws when it is one to fail. Used by the wrapped files too;

@@ -66,8 +66,8 @@ TEST_F(FaultyFileSystemTest, FailPathFailsEveryCallOnThePathIncludingOpenFiles) 
   EXPECT_EQ(CodeOf([&] { out->Close(); }), 61);
   EXPECT_EQ(base_.Contents("C:\\GT\\OUT"), "kept");
 
-  EXPECT_EQ(CodeOf([&] { faulty_.LockExclusive("C:\\GT\\OTHER", {}); }), 75);
-  EXPECT_NE(faulty_.LockExclusive("C:\\GT\\OUT", {}), nullptr);
+  EXPECT_EQ(CodeOf([&] { faulty_.LockExclusive("C:\\GT\\OTHER", {}, nullptr); }), 75);
+  EXPECT_NE(faulty_.LockExclusive("C:\\GT\\OUT", {}, nullptr), nullptr);
 }
 
 TEST_F(FaultyFileSystemTest, AReplaceIsACallOnBothItsPaths) {

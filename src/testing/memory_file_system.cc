@@ -138,7 +138,8 @@ std::unique_ptr<OutputFile> MemoryFileSystem::CreateWorkFile(std::string_view pa
 }
 
 std::unique_ptr<FileLock> MemoryFileSystem::LockExclusive(std::string_view path,
-                                                          std::chrono::milliseconds) {
+                                                          std::chrono::milliseconds,
+                                                          const StopRequest*) {
   std::string key = Key(path);
   RequireParent(key);
   if (files_.count(key) == 0) throw Failure(FailureCode::kFileNotFound);

@@ -46,8 +46,8 @@ class MemoryFileSystem : public FileSystem {
   void Replace(std::string_view from, std::string_view to) override;
   // A lock held through this file system is busy for every other caller at once: it never
   // waits.
-  std::unique_ptr<FileLock> LockExclusive(std::string_view path,
-                                          std::chrono::milliseconds wait) override;
+  std::unique_ptr<FileLock> LockExclusive(std::string_view path, std::chrono::milliseconds wait,
+                                          const StopRequest* stop) override;
   // The key of the path (see Key); 76 when its directory is missing.
   std::string CanonicalName(std::string_view path) override;
 

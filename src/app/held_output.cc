@@ -1,21 +1,11 @@
-#include "platform/held_output.h"
+#include "app/held_output.h"
 
-namespace kovisk::platform {
+namespace kovisk::app {
 
-namespace {
+HeldOutput::HeldOutput(platform::Terminal& terminal, platform::ErrorOutput& errors)
+    : real_terminal_(terminal), real_errors_(errors), terminal_(*this), errors_(*this) {}
 
-HeldOutput* active = nullptr;
-
-}  // namespace
-
-HeldOutput::HeldOutput(Terminal& terminal, ErrorOutput& errors)
-    : real_terminal_(terminal), real_errors_(errors), terminal_(*this), errors_(*this) {
-  active = this;
-}
-
-HeldOutput::~HeldOutput() {
-  if (active == this) active = nullptr;
-}
+HeldOutput::~HeldOutput() = default;
 
 void HeldOutput::Release() {
   if (released_) return;
@@ -68,8 +58,4 @@ void HeldOutput::HoldingErrors::Emit(std::string_view text) {
   }
 }
 
-void ReleaseHeldOutput() {
-  if (active != nullptr) active->Release();
-}
-
-}  // namespace kovisk::platform
+}  // namespace kovisk::app

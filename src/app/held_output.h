@@ -1,5 +1,5 @@
-#ifndef KOVISK_PLATFORM_HELD_OUTPUT_H_
-#define KOVISK_PLATFORM_HELD_OUTPUT_H_
+#ifndef KOVISK_APP_HELD_OUTPUT_H_
+#define KOVISK_APP_HELD_OUTPUT_H_
 
 #include <string>
 #include <string_view>
@@ -7,7 +7,7 @@
 
 #include "platform/console.h"
 
-namespace kovisk::platform {
+namespace kovisk::app {
 
 // Holds what goes to the console and to standard error until Release, then writes it all in
 // the order it came and lets everything after it through. A run that is never released writes
@@ -15,15 +15,15 @@ namespace kovisk::platform {
 // writes.
 class HeldOutput {
  public:
-  HeldOutput(Terminal& terminal, ErrorOutput& errors);
+  HeldOutput(platform::Terminal& terminal, platform::ErrorOutput& errors);
   // Drops what is still held: a run that never needed the sysop says nothing.
   ~HeldOutput();
   HeldOutput(const HeldOutput&) = delete;
   HeldOutput& operator=(const HeldOutput&) = delete;
 
   // The streams to write to instead of the ones given.
-  Terminal& terminal() { return terminal_; }
-  ErrorOutput& errors() { return errors_; }
+  platform::Terminal& terminal() { return terminal_; }
+  platform::ErrorOutput& errors() { return errors_; }
 
   // Writes everything held and stops holding. Calling it again does nothing.
   void Release();
@@ -31,7 +31,7 @@ class HeldOutput {
 
  private:
   enum class Stream { kConsole, kErrors };
-  class HoldingTerminal : public Terminal {
+  class HoldingTerminal : public platform::Terminal {
    public:
     explicit HoldingTerminal(HeldOutput& owner) : owner_(owner) {}
     void Emit(std::string_view bytes) override;
@@ -46,7 +46,7 @@ class HeldOutput {
    private:
     HeldOutput& owner_;
   };
-  class HoldingErrors : public ErrorOutput {
+  class HoldingErrors : public platform::ErrorOutput {
    public:
     explicit HoldingErrors(HeldOutput& owner) : owner_(owner) {}
     void Emit(std::string_view text) override;
@@ -57,19 +57,14 @@ class HeldOutput {
 
   void Hold(Stream stream, std::string_view text);
 
-  Terminal& real_terminal_;
-  ErrorOutput& real_errors_;
+  platform::Terminal& real_terminal_;
+  platform::ErrorOutput& real_errors_;
   HoldingTerminal terminal_;
   HoldingErrors errors_;
   bool released_ = false;
   std::vector<std::pair<Stream, std::string>> held_;
 };
 
-// Releases the HeldOutput of the run, if one is holding. The path that ends a run on a signal
-// calls it once the request in hand is finished, so that the sysop sees what the run did. Not
-// for use inside a signal handler.
-void ReleaseHeldOutput();
+}  // namespace kovisk::app
 
-}  // namespace kovisk::platform
-
-#endif  // KOVISK_PLATFORM_HELD_OUTPUT_H_
+#endif  // KOVISK_APP_HELD_OUTPUT_H_

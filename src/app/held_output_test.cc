@@ -1,12 +1,12 @@
-#include "platform/held_output.h"
+#include "app/held_output.h"
 
 #include <gtest/gtest.h>
 
-namespace kovisk::platform {
+namespace kovisk::app {
 namespace {
 
 // Both streams in one transcript, standard error marked.
-class Recorder : public Terminal, public ErrorOutput {
+class Recorder : public platform::Terminal, public platform::ErrorOutput {
  public:
   void Emit(std::string_view bytes) override { text_.append(bytes); }
   bool OutputIsTerminal() const override { return false; }
@@ -14,7 +14,7 @@ class Recorder : public Terminal, public ErrorOutput {
   void WaitForKey() override { text_ += "<key>"; }
   const std::string& text() const { return text_; }
 
-  class Errors : public ErrorOutput {
+  class Errors : public platform::ErrorOutput {
    public:
     explicit Errors(Recorder& owner) : owner_(owner) {}
     void Emit(std::string_view text) override { owner_.text_ += "<err>" + std::string(text); }
@@ -57,7 +57,7 @@ TEST(HeldOutputTest, NeverReleasedWritesNothing) {
   EXPECT_EQ(recorder.text(), "");
 }
 
-TEST(HeldOutputTest, AKeyWaitAndTheSignalPathRelease) {
+TEST(HeldOutputTest, AKeyWaitAndAReleaseLetTheHeldTextOut) {
   Recorder recorder;
   Recorder::Errors errors(recorder);
   {
@@ -69,12 +69,12 @@ TEST(HeldOutputTest, AKeyWaitAndTheSignalPathRelease) {
   {
     HeldOutput held(recorder, errors);
     held.terminal().Emit(" done");
-    ReleaseHeldOutput();
+    held.Release();
     EXPECT_TRUE(held.released());
+    held.Release();  // once released: nothing more happens
   }
-  ReleaseHeldOutput();  // none holding: nothing happens
   EXPECT_EQ(recorder.text(), "Hit any key<key> done");
 }
 
 }  // namespace
-}  // namespace kovisk::platform
+}  // namespace kovisk::app
