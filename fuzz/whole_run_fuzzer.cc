@@ -14,6 +14,7 @@
 // texts. An overview's page is kept in memory.
 // KOVISK_FUZZ_SHOW=1 in the environment shows each run's console on standard error.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -170,13 +171,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::getenv("KOVISK_FUZZ_SHOW"))
     std::fwrite(terminal.text().data(), 1, terminal.text().size(), stderr);
   const std::map<std::string, std::string> after = fs.Files();
-  // A command line kovisk cannot take is no run: status 2, nothing read or written.
-  fuzz::Check(status == 0 || (status == 2 && after == before && terminal.text().empty()),
-              "every run ends with status 0");
+  // A command line kovisk cannot take is no run: status 2, nothing read or written. With
+  // --exit-status a run that did not come to "  DONE" may end with 1.
+  const bool exit_status =
+      std::find(arguments.begin(), arguments.end(), "--exit-status") != arguments.end();
+  fuzz::Check(status == 0 || (status == 2 && after == before && terminal.text().empty()) ||
+                  (status == 1 && exit_status && !terminal.text().ends_with("  DONE\n")),
+              "every run ends with status 0, or 1 with --exit-status");
 
-  const bool preview =
-      !arguments.empty() &&
-      (arguments[0] == "--dry-run" || arguments[0] == "--report" || arguments[0] == "--overview");
+  // Wherever it stands among the options (--quiet --dry-run, --exit-status --report=370/5).
+  const bool preview = std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
+    return a == "--dry-run" || a.starts_with("--report") || a == "--overview";
+  });
   if (preview) fuzz::Check(after == before, "a dry run, a report or an overview changes no file");
   for (const auto& [name, content] : before) {
     if (name.ends_with("\\TEMP.BAK")) continue;

@@ -24,6 +24,7 @@ if command -v man >/dev/null 2>&1; then
   MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "kovisk $version"
 fi
 for doc in README.md copyright changelog.Debian.gz docs/host-files.md examples/kovisk.service \
+           examples/kovisk-failed.service \
            examples/kovisk.timer examples/crontab; do
   test -f "$prefix/share/doc/kovisk/$doc"
 done

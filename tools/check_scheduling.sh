@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the shipped scheduling examples: the systemd units with systemd-analyze (when the
-# system has it), and the crontab line run as written, as cron runs it, on a sample host.
+# system has it), the crontab line run as written, as cron runs it, on a sample host, and the
+# service's command with its environment, which must fail (status 1) when the run fails.
 #
 #   tools/check_scheduling.sh SOURCE_DIR BUILD_DIR
 set -eu
@@ -13,10 +14,15 @@ if command -v systemd-analyze >/dev/null 2>&1; then
   mkdir "$work/units"
   sed "s#/usr/bin/kovisk#$build_dir/kovisk#" "$source_dir/examples/kovisk.service" \
     >"$work/units/kovisk.service"
-  cp "$source_dir/examples/kovisk.timer" "$work/units/"
-  # The man page is not installed here; the units themselves must verify cleanly.
+  cp "$source_dir/examples/kovisk.timer" "$source_dir/examples/kovisk-failed.service" \
+    "$work/units/"
+  # The man page is not installed here; the units themselves must verify cleanly, also with
+  # the failure unit named.
+  sed -i 's/^#OnFailure=/OnFailure=/' "$work/units/kovisk.service"
+  grep -q '^OnFailure=kovisk-failed.service$' "$work/units/kovisk.service"
   if ! out=$(systemd-analyze verify --man=no "$work/units/kovisk.service" \
-               "$work/units/kovisk.timer" 2>&1) || [ -n "$out" ]; then
+               "$work/units/kovisk.timer" "$work/units/kovisk-failed.service" 2>&1) ||
+     [ -n "$out" ]; then
     echo "systemd-analyze verify: $out" >&2
     exit 1
   fi
@@ -50,3 +56,40 @@ log="$work/srv/dosbox/kovisk.log"
 test "$(grep -c '^+ .* begin, kovisk ' "$log")" -eq 2
 grep -q '^+ .* answered ' "$log"
 echo "the crontab line answers the requests, logs them and is silent when there are none"
+
+# The service's command, in its working directory with its environment (a unit file writes a
+# backslash twice), on a fresh sample host: status 0 when the run answers its requests, status
+# 1 and the transcript when the run fails.
+service="$source_dir/examples/kovisk.service"
+unit_value() { sed -n "s/^$1=//p" "$service"; }
+exec_start=$(unit_value ExecStart)
+exec_start=${exec_start//\/srv\/dosbox/$work/srv/dosbox}
+exec_start=${exec_start/#\/usr\/bin\/kovisk/$build_dir/kovisk}
+directory=$(unit_value WorkingDirectory)
+directory=${directory//\/srv\/dosbox/$work/srv/dosbox}
+variables=()
+while IFS= read -r assignment; do
+  assignment=${assignment//\/srv\/dosbox/$work/srv/dosbox}
+  variables+=("${assignment//\\\\/\\}")
+done < <(unit_value Environment)
+rm -rf "$work/srv/dosbox/c" "$work/srv/dosbox/kovisk.log"
+"$build_dir/kovisk-sample-host" build "$work/srv/dosbox/c" --version 16 >/dev/null
+service_run() {
+  # shellcheck disable=SC2086  # ExecStart= is split into words, as systemd splits it
+  (cd "$directory" && env -i PATH=/usr/bin:/bin "${variables[@]}" "$@" $exec_start)
+}
+if ! out=$(service_run 2>&1); then
+  echo "the service's run failed: $out" >&2
+  exit 1
+fi
+status=0
+out=$(service_run GTPATH='C:\NOSUCH' 2>&1) || status=$?
+if [ "$status" -ne 1 ]; then
+  echo "the service's run on a host it cannot find ended with status $status, not 1: $out" >&2
+  exit 1
+fi
+case "$out" in
+  *"Unable to identify version of GT!"*) ;;
+  *) echo "the failed service run did not say why: $out" >&2; exit 1 ;;
+esac
+echo "the service's run fails its unit (status 1) when the run fails, and only then"

@@ -41,6 +41,24 @@ TEST_F(HostTree, SignalAtTheKeyPromptRestoresTheTerminalAndEndsByIt) {
   EXPECT_NE(result.output.rfind("\x1b[0m"), std::string::npos);
 }
 
+TEST_F(HostTree, QuietNeverWaitsForAKeyOnATerminal) {
+  fs::remove(drive_ / "gt/gtmdir.bbs");
+  // Nobody is there to press a key; should the run wait for one, the test stops it.
+  bool asked = false;
+  Result result = Run({"--quiet", "--exit-status"}, /*on_terminal=*/true,
+                      [&](const RunningProcess& process, const std::string& output) {
+                        if (asked || output.find("Hit any key") == std::string::npos) return;
+                        asked = true;
+                        kill(static_cast<pid_t>(process.id), SIGTERM);
+                      });
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("File not found in FindNetmailDirectory"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("Hit any key"), std::string::npos) << result.output;
+}
+
 TEST_F(HostTree, SignalDuringTheScanFinishesTheRequestInHandAndEndsByIt) {
   constexpr int kRequests = 200;
   std::string records;

@@ -114,6 +114,41 @@ TEST_F(HostTree, StartupFailuresEndWithTheirMessage) {
   }
 }
 
+TEST_F(HostTree, ExitStatusOneForAFailedRunWhenAskedFor) {
+  struct Case {
+    const char* name;
+    std::function<void(HostTree&)> change;
+    int failed_status;
+  } cases[] = {
+      {"answered", [](HostTree&) {}, 0},
+      {"a start-up message", [](HostTree& t) { t.environment_.erase("GTPATH"); }, 1},
+      {"an unhandled failure", [](HostTree& t) { fs::remove(t.drive_ / "gt/routing.bbs"); }, 1},
+  };
+  for (const Case& c : cases) {
+    const struct {
+      std::vector<std::string> arguments;
+      std::optional<std::string> variable;
+      int status;
+    } settings[] = {
+        {{}, std::nullopt, 0},
+        {{"--exit-status"}, std::nullopt, c.failed_status},
+        {{"--quiet", "--exit-status"}, std::nullopt, c.failed_status},
+        {{}, "1", c.failed_status},
+        {{}, "0", 0},
+    };
+    for (const auto& setting : settings) {
+      LayOut();
+      c.change(*this);
+      if (setting.variable) environment_["KOVISK_EXIT_STATUS"] = *setting.variable;
+      Result result = Run(setting.arguments);
+      EXPECT_EQ(result.status, setting.status)
+          << c.name << (setting.arguments.empty() ? "" : " " + setting.arguments.back())
+          << (setting.variable ? " KOVISK_EXIT_STATUS=" + *setting.variable : "") << "\n"
+          << result.output;
+    }
+  }
+}
+
 TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
   // Drive C: on a small disk of its own, filled up before the run.
   const fs::path disk = root_ / "small";
@@ -140,6 +175,10 @@ TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
       << result.output;
   EXPECT_EQ(ReadFile(drive_ / "gt/netmail/message.ctl"), control);
   EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00001.mes"), bundle);
+  // The same run for a scheduler that watches the status.
+  Result watched = Run({"--exit-status"});
+  EXPECT_EQ(watched.status, 1);
+  EXPECT_EQ(watched.output, result.output);
 }
 
 TEST_F(HostTree, NetmailDirectoryFromTheHostNeverLeavesTheDrive) {
@@ -182,6 +221,9 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   held.reset();
   EXPECT_EQ(preview.status, 0);
   EXPECT_EQ(Snapshot(), before);
+  // A saved transcript of a dry run cannot pass for a real one: standard error says so.
+  EXPECT_EQ(preview.errors, "kovisk: dry run: no host file was changed\n");
+  EXPECT_EQ(empty.errors, preview.errors);
 
   Run();
   std::string stored = ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg");
@@ -336,7 +378,9 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
     int status;
     std::string message;  // the start of standard error
   } cases[] = {
-      {{"--html", "page.html"}, 2, "kovisk: --html goes with --overview only\n\nUsage: "},
+      {{"--html", "page.html"},
+       2,
+       "kovisk: --html goes with --overview only\nTry 'kovisk --help' for more information.\n"},
       {{"--dry-run", "--html=page.html"}, 2, "kovisk: --html goes with --overview only\n"},
       {{"--overview", "--html"}, 2, "kovisk: --html needs the file to write\n"},
       {{"--overview", "--html", (root_ / "no/such/page.html").string()},
@@ -502,7 +546,7 @@ TEST_F(HostTree, LogsStartEndAnswersAndFailures) {
   WriteFile(log, "+ 22 Dec 10:00:00 [12] earlier line of another program\n");
   Result dry = Run({"--dry-run", "--log", log.string()});
   Result loud = Run();
-  EXPECT_EQ(dry.errors, "");
+  EXPECT_EQ(dry.errors, "kovisk: dry run: no host file was changed\n");
   environment_["KOVISK_LOG"] = log.string();
   // The request was answered by the plain run; lay it out again and answer it with the log.
   const std::string control = (drive_ / "gt/netmail/message.ctl").string();
@@ -533,7 +577,8 @@ TEST_F(HostTree, ALogThatCannotBeWrittenNeverStopsTheRun) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, loud.output);
   EXPECT_EQ(result.errors, "kovisk: cannot write the log " + root_.string() +
-                               ": Is a directory; the run goes on without it\n");
+                               ": Is a directory; the run goes on without it\n"
+                               "kovisk: dry run: no host file was changed\n");
 }
 
 TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
@@ -634,24 +679,46 @@ TEST_F(HostTree, DrivesFromADosboxConfiguration) {
 
 TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
   auto before = Snapshot();
-  const std::vector<std::string> cases[] = {
-      {"--bogus"},
-      {"-x"},
-      {"--report=370"},
-      {"ROUTE2.BBS", "--quiet"},
-      {"--dry-run", "--report", "370/5"},
-      {"--report"},
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"--dryrun"}, "unknown option --dryrun; did you mean --dry-run?"},
+      {{"--quiet", "--reprot=370/5"}, "unknown option --reprot=370/5; did you mean --report?"},
+      {{"--report=370"},
+       "--report cannot read the address 370: write it as NET/NODE, for example 370/5 or "
+       "2:370/5@fidonet"},
+      {{"--report", "370/5.1"},
+       "--report 370/5.1 names point 1 of 370/5, and the host keeps nodes only: give 370/5"},
+      {{"ROUTE2.BBS", "--quiet"}, "options come before the routing file: --quiet"},
+      {{"--dry-run", "--report", "370/5"}, "--dry-run and --report exclude each other"},
+      {{"--report"}, "--report needs the node's address as NET/NODE, for example 370/5"},
+      {{"--exit-status=1"}, "--exit-status takes no value"},
   };
-  for (const auto& arguments : cases) {
-    Result result = Run(arguments);
-    EXPECT_EQ(result.status, 2) << arguments[0];
-    EXPECT_EQ(result.output, "") << arguments[0];
-    EXPECT_EQ(result.errors.rfind("kovisk: ", 0), 0u) << arguments[0];
-    EXPECT_NE(result.errors.find("Usage: kovisk"), std::string::npos) << arguments[0];
+  for (const auto& c : cases) {
+    Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.arguments[0];
+    EXPECT_EQ(result.output, "") << c.arguments[0];
+    // The problem and where to read more; the usage text itself would scroll it away.
+    EXPECT_EQ(result.errors,
+              "kovisk: " + c.problem + "\nTry 'kovisk --help' for more information.\n")
+        << c.arguments[0];
   }
+  environment_["KOVISK_EXIT_STATUS"] = "yes";
+  Result setting = Run({"--dry-run"});
+  EXPECT_EQ(setting.status, 2);
+  EXPECT_EQ(setting.output, "");
+  EXPECT_EQ(setting.errors, "kovisk: KOVISK_EXIT_STATUS needs 1 (on), or 0 or nothing (off)\n");
   EXPECT_EQ(Snapshot(), before);
-  // --opt=value is the same as --opt value.
-  EXPECT_EQ(Run({"--report=370/5"}).output, Run({"--report", "370/5"}).output);
+  environment_.erase("KOVISK_EXIT_STATUS");
+  // --opt=value is the same as --opt value, and the address may be written in full.
+  const std::string report = Run({"--report", "370/5"}).output;
+  EXPECT_NE(report.find("  REPORT FOR 370/005 -> "), std::string::npos) << report;
+  for (const char* address : {"370/5", "2:370/5", "370/005.0", "2:370/5.0@fidonet"}) {
+    EXPECT_EQ(Run({std::string("--report=") + address}).output, report) << address;
+  }
 }
 
 TEST_F(HostTree, ArgumentSetsTheVersionOrNamesTheRoutingFile) {

@@ -1,20 +1,73 @@
 #include "app/options.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <utility>
+
+#include "app/usage_examples.h"
 
 namespace kovisk::app {
 
 namespace {
 
+// The long options, for the suggestion after a mistyped one.
+constexpr std::string_view kLongOptions[] = {
+    "--help",  "--version", "--dry-run",  "--report",      "--overview",    "--html",
+    "--quiet", "--log",     "--codepage", "--dosbox-conf", "--show-drives", "--exit-status",
+};
+
+// A number of the address, 0 to 65535, in decimal digits only.
 std::optional<uint16_t> ParseNumber(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
+  if (digits.empty()) return std::nullopt;
   uint32_t value = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<uint32_t>(c - '0');
+    if (value > 65535) return std::nullopt;
   }
-  if (value > 65535) return std::nullopt;
   return static_cast<uint16_t>(value);
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::string ToLowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// Whether `a` becomes `b` by at most one insertion, deletion or substitution of a character,
+// or by swapping two neighbours.
+bool AtMostOneEditApart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  size_t start = 0;
+  while (start < a.size() && a[start] == b[start]) ++start;
+  if (start == a.size()) return true;
+  if (a.size() < b.size()) return a.substr(start) == b.substr(start + 1);
+  if (a.substr(start + 1) == b.substr(start + 1)) return true;
+  return start + 1 < a.size() && a[start] == b[start + 1] && a[start + 1] == b[start] &&
+         a.substr(start + 2) == b.substr(start + 2);
+}
+
+// The problem with an argument that is no option, with the long option it was likely meant
+// to be.
+std::string UnknownOption(std::string_view argument, std::string_view name) {
+  std::string problem = "unknown option " + std::string(argument);
+  // "-x" is as near to "-h" as a typing slip, and nothing tells which was meant.
+  if (name.size() <= 2) return problem;
+  const std::string lower = ToLowerAscii(name);
+  for (std::string_view option : kLongOptions) {
+    if (AtMostOneEditApart(lower, option)) {
+      return problem + "; did you mean " + std::string(option) + "?";
+    }
+  }
+  return problem;
 }
 
 // One option as it was written: its name and, for "--opt=value", the value.
@@ -33,6 +86,59 @@ Written Split(std::string_view argument) {
   return {argument, std::nullopt};
 }
 
+// The net and node of an address as sysops write it: NET/NODE, with ZONE: before it, .POINT
+// after it and @DOMAIN at its end, each of them optional. Nothing, with the problem, for a
+// point other than 0 and for a text that is no such address.
+std::optional<std::pair<uint16_t, uint16_t>> ParseNodeAddress(std::string_view text,
+                                                              std::string& problem) {
+  const std::string shown(text);
+  std::string_view address = text;
+  const size_t at = address.find('@');
+  if (at != std::string_view::npos) {
+    // The domain names the network; the host keeps one network's net/node only.
+    if (at + 1 == address.size()) {
+      problem = "--report cannot read the address " + shown +
+                ": the \"@\" needs a domain after it, such as @fidonet";
+      return std::nullopt;
+    }
+    address = address.substr(0, at);
+  }
+  std::string_view zone, point;
+  if (const size_t colon = address.find(':'); colon != std::string_view::npos) {
+    zone = address.substr(0, colon);
+    address = address.substr(colon + 1);
+  } else {
+    zone = "0";
+  }
+  if (const size_t dot = address.find('.'); dot != std::string_view::npos) {
+    point = address.substr(dot + 1);
+    address = address.substr(0, dot);
+  } else {
+    point = "0";
+  }
+  const size_t slash = address.find('/');
+  std::string_view net_text = address.substr(0, slash);
+  std::string_view node_text =
+      slash == std::string_view::npos ? std::string_view() : address.substr(slash + 1);
+  if (!AllDigits(zone) || !AllDigits(net_text) || !AllDigits(node_text) || !AllDigits(point)) {
+    problem = "--report cannot read the address " + shown +
+              ": write it as NET/NODE, for example 370/5 or 2:370/5@fidonet";
+    return std::nullopt;
+  }
+  const std::optional<uint16_t> net = ParseNumber(net_text), node = ParseNumber(node_text);
+  if (!ParseNumber(zone) || !net || !node || !ParseNumber(point)) {
+    problem = "--report cannot read the address " + shown + ": its numbers run from 0 to 65535";
+    return std::nullopt;
+  }
+  if (const uint16_t point_number = *ParseNumber(point); point_number != 0) {
+    const std::string node_address = std::to_string(*net) + "/" + std::to_string(*node);
+    problem = "--report " + shown + " names point " + std::to_string(point_number) + " of " +
+              node_address + ", and the host keeps nodes only: give " + node_address;
+    return std::nullopt;
+  }
+  return std::pair(*net, *node);
+}
+
 Options BadUsage(std::string problem) {
   Options options;
   options.action = Action::kBadUsage;
@@ -41,6 +147,12 @@ Options BadUsage(std::string problem) {
 }
 
 }  // namespace
+
+std::optional<bool> ParseExitStatusSetting(std::string_view text) {
+  if (text == "1") return true;
+  if (text.empty() || text == "0") return false;
+  return std::nullopt;
+}
 
 std::optional<int> ParseCodePage(std::string_view text) {
   for (int number : {437, 850, 852, 866}) {
@@ -106,28 +218,29 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       if (!flag(options.show_drives)) return BadUsage(name + " takes no value");
     } else if (name == "--report") {
       std::optional<std::string> address = value();
-      std::optional<uint16_t> net, node;
-      if (address) {
-        size_t slash = address->find('/');
-        if (slash != std::string::npos) {
-          net = ParseNumber(std::string_view(*address).substr(0, slash));
-          node = ParseNumber(std::string_view(*address).substr(slash + 1));
-        }
-      }
-      if (!net || !node) {
+      if (!address || address->empty()) {
         return BadUsage("--report needs the node's address as NET/NODE, for example 370/5");
       }
+      std::string problem;
+      std::optional<std::pair<uint16_t, uint16_t>> numbers = ParseNodeAddress(*address, problem);
+      if (!numbers) return BadUsage(problem);
       report = true;
-      options.report_net = *net;
-      options.report_node = *node;
+      options.report_net = numbers->first;
+      options.report_node = numbers->second;
+    } else if (name == "--exit-status") {
+      if (!flag(options.exit_status)) return BadUsage(name + " takes no value");
     } else {
-      return BadUsage("unknown option " + argument);
+      return BadUsage(UnknownOption(argument, name));
     }
   }
   for (size_t j = i; j < arguments.size(); ++j) {
-    if (!arguments[j].empty() && arguments[j][0] == '-') {
-      return BadUsage("options come before the routing file: " + arguments[j]);
+    const std::string& argument = arguments[j];
+    if (argument.empty() || argument[0] != '-') continue;
+    const std::string_view name = Split(argument).name;
+    if (name == "-h" || std::ranges::find(kLongOptions, name) != std::end(kLongOptions)) {
+      return BadUsage("options come before the routing file: " + argument);
     }
+    return BadUsage(UnknownOption(argument, name));
   }
   if (help) {
     options.action = Action::kHelp;
@@ -160,21 +273,24 @@ std::string UsageText() {
          "distributes and how fresh each one's last G-Bag arrival is.\n"
          "\n"
          "Arguments:\n"
-         "  ROUTING             the routing file, relative to GTPATH (default ROUTING.BBS);\n"
-         "                      the host version comes from GTPATH\\MM\\MM.CNF\n"
+         "  ROUTING             the routing file in GTPATH (default ROUTING.BBS); the\n"
+         "                      host version comes from GTPATH\\MM\\MM.CNF\n"
          "  15, 16              exactly one of these sets the host version instead; the\n"
          "                      routing file stays ROUTING.BBS\n"
          "\n"
          "Options (options come first; --opt=value works as well as --opt value):\n"
          "  --dry-run           run as usual but change no file; show each reply instead\n"
-         "  --report NET/NODE   show the report that node would get now; change no file\n"
+         "  --report NET/NODE   show the report that node would get now; change no file;\n"
+         "                      2:370/5, 370/5.0 and 370/5@fidonet name node 370/5 too\n"
          "  --overview          show every node's G-Bag health and every echo's; change no\n"
          "                      host file\n"
          "  --html FILE         with --overview: also write it as a web page to FILE, a\n"
          "                      path of this system\n"
          "  --quiet             write nothing, to the console or to standard error, unless\n"
          "                      a request is answered or something goes wrong; then\n"
-         "                      everything held is written at once (for cron and timers)\n"
+         "                      everything held is written at once; never wait for a key\n"
+         "                      (for scheduled runs)\n"
+         "  --exit-status       exit 1 when the run ends in a failure (see Exit status)\n"
          "  --log FILE          append a line to FILE at the start and end of the run, for\n"
          "                      each answered request and for each failure\n"
          "  --codepage N        show host texts in DOS code page N: 437 (the default),\n"
@@ -188,22 +304,26 @@ std::string UsageText() {
          "  --version           show the program version and end\n"
          "\n"
          "Environment:\n"
-         "  GTPATH              the host's home directory, a DOS path such as C:\\GT\n"
-         "  KOVISK_DRIVE_X      the directory that stands for DOS drive X: (X from A to Z),\n"
-         "                      e.g. KOVISK_DRIVE_C=/srv/dosbox/c; \\MAILOUT lies at the root\n"
-         "                      of the drive holding the working directory, else of\n"
-         "                      GTPATH's drive\n"
+         "  GTPATH              the host's home directory, a DOS path such as C:\\GT\n" +
+         std::string(DriveVariableUsage()) +
          "  KOVISK_CODEPAGE     the code page when --codepage is not given\n"
          "  KOVISK_DOSBOX_CONF  the DOSBox configuration when --dosbox-conf is not given\n"
+         "  KOVISK_EXIT_STATUS  1: as --exit-status; 0 or empty: not\n"
          "  KOVISK_LOG          the log file when --log is not given\n"
          "  KOVISK_MAINTAINER   the address named in a failed reply (default 370/12)\n"
          "  NO_COLOR            when set and not empty, no colours on a terminal\n"
          "  SOURCE_DATE_EPOCH   seconds since 1970 UTC to use as the date and time\n"
          "\n"
          "Exit status:\n"
-         "  0                   every run, whatever its end, as host event schedulers expect\n"
-         "  1                   the page of --html could not be written\n"
-         "  2                   a command line kovisk cannot take; nothing read or written\n";
+         "  0                   every run, whatever its end, as host event schedulers\n"
+         "                      expect\n"
+         "  1                   with --exit-status: the run ended in a start-up message, a\n"
+         "                      failure or the error trap, or gave up waiting for another\n"
+         "                      run; and always: the page of --html could not be written\n"
+         "  2                   a command line kovisk cannot take; nothing read or written\n"
+         "\n"
+         "Examples:\n" +
+         std::string(UsageExamples());
 }
 
 }  // namespace kovisk::app

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovisk::app {
@@ -38,6 +39,9 @@ struct Options {
   std::string dosbox_conf;
   // --show-drives: show the drive mapping and end.
   bool show_drives = false;
+  // --exit-status: a run that ends in a start-up message, an unhandled failure or the error
+  // trap exits 1 instead of 0.
+  bool exit_status = false;
   // For kBadUsage: what is wrong, one line without its end.
   std::string problem;
 };
@@ -47,9 +51,18 @@ struct Options {
 // that is no option starts the command-line text, which runs to the end. An argument starting
 // with "-" that is no option (also within the command-line text), an option without its value
 // or with a value it cannot read, "--html" without "--overview", and options that exclude each
-// other give kBadUsage.
+// other give kBadUsage; the problem of an unknown option names the long option one typing slip
+// away from it ("did you mean --dry-run?") when there is one.
 // "--help" and "--version" win over every other option.
+//
+// The address of "--report" is taken as sysops write it: NET/NODE, with ZONE: before it,
+// .POINT after it and @DOMAIN at its end, each number 0 to 65535. The zone and the domain are
+// dropped, as the host keeps net/node only; point 0 is the node itself, and any other point is
+// kBadUsage.
 Options ParseOptions(const std::vector<std::string>& arguments);
+
+// What KOVISK_EXIT_STATUS says: "1" on, "0" or empty off; nothing for any other text.
+std::optional<bool> ParseExitStatusSetting(std::string_view text);
 
 // The code page a text names: "437", "850", "852" or "866"; nothing for any other text.
 std::optional<int> ParseCodePage(std::string_view text);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "testing/process.h"
+
 namespace kovisk::app {
 namespace {
 
@@ -102,13 +106,150 @@ TEST(OptionsTest, CommandLinesItCannotTake) {
   }
 }
 
+TEST(OptionsTest, ReadsNodeAddressesAsSysopsWriteThem) {
+  struct Case {
+    std::string address;
+    uint16_t net, node;
+  } cases[] = {
+      {"370/5", 370, 5},
+      {"370/005", 370, 5},
+      {"0/0", 0, 0},
+      {"65535/65535", 65535, 65535},
+      {"00000065535/1", 65535, 1},
+      {"2:370/5", 370, 5},
+      {"0:370/5", 370, 5},
+      {"370/5.0", 370, 5},
+      {"370/5.000", 370, 5},
+      {"370/5@fidonet", 370, 5},
+      {"2:370/5.0@fidonet", 370, 5},
+      {"21:370/5@fsxnet.nz", 370, 5},
+  };
+  for (const Case& c : cases) {
+    Options options = ParseOptions({"--report", c.address});
+    EXPECT_EQ(options.action, Action::kReport) << c.address << ": " << options.problem;
+    EXPECT_EQ(options.report_net, c.net) << c.address;
+    EXPECT_EQ(options.report_node, c.node) << c.address;
+  }
+  // Each refused with why: what cannot be read, a number out of range, a point.
+  const struct {
+    std::string address;
+    std::string problem;
+  } refused[] = {
+      {"370", "cannot read the address 370: write it as NET/NODE"},
+      {"370/", "cannot read the address 370/:"},
+      {"/5", "cannot read the address /5:"},
+      {"370/x", "cannot read the address 370/x:"},
+      {"370/5/6", "cannot read the address 370/5/6:"},
+      {"-370/5", "cannot read the address -370/5:"},
+      {"370/ 5", "cannot read the address 370/ 5:"},
+      {":370/5", "cannot read the address :370/5:"},
+      {"2:3:370/5", "cannot read the address 2:3:370/5:"},
+      {"370/5.", "cannot read the address 370/5.:"},
+      {"370/5.1.2", "cannot read the address 370/5.1.2:"},
+      {"370/5@", "cannot read the address 370/5@: the \"@\" needs a domain after it"},
+      {"@fidonet", "cannot read the address @fidonet:"},
+      {"70000/1", "cannot read the address 70000/1: its numbers run from 0 to 65535"},
+      {"1/65536", "its numbers run from 0 to 65535"},
+      {"65536:1/1", "its numbers run from 0 to 65535"},
+      {"1/1.65536", "its numbers run from 0 to 65535"},
+      {"370/5.1",
+       "--report 370/5.1 names point 1 of 370/5, and the host keeps nodes only: give "
+       "370/5"},
+      {"2:370/005.12@fidonet", "names point 12 of 370/5"},
+  };
+  for (const auto& c : refused) {
+    Options options = ParseOptions({"--report=" + c.address});
+    EXPECT_EQ(options.action, Action::kBadUsage) << c.address;
+    EXPECT_NE(options.problem.find(c.problem), std::string::npos)
+        << c.address << ": " << options.problem;
+  }
+}
+
+TEST(OptionsTest, ExitStatusFromTheOptionOrTheVariable) {
+  EXPECT_FALSE(ParseOptions({}).exit_status);
+  Options on = ParseOptions({"--exit-status", "--quiet", "ROUTE"});
+  EXPECT_EQ(on.action, Action::kAnswer);
+  EXPECT_TRUE(on.exit_status);
+  EXPECT_EQ(on.arguments, std::vector<std::string>{"ROUTE"});
+  EXPECT_EQ(ParseOptions({"--exit-status=1"}).action, Action::kBadUsage);
+  const struct {
+    std::string text;
+    std::optional<bool> on;
+  } settings[] = {
+      {"1", true},           {"0", false},           {"", false},
+      {"yes", std::nullopt}, {"true", std::nullopt}, {"01", std::nullopt},
+      {" 1", std::nullopt},  {"1 ", std::nullopt},   {"2", std::nullopt},
+  };
+  for (const auto& c : settings) EXPECT_EQ(ParseExitStatusSetting(c.text), c.on) << c.text;
+}
+
+TEST(OptionsTest, AnUnknownOptionNamesTheOneItIsATypingSlipFrom) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } cases[] = {
+      {{"--dryrun"}, "unknown option --dryrun; did you mean --dry-run?"},
+      {{"--dry-runn"}, "unknown option --dry-runn; did you mean --dry-run?"},
+      {{"--dry_run"}, "unknown option --dry_run; did you mean --dry-run?"},
+      {{"--rdy-run"}, "unknown option --rdy-run; did you mean --dry-run?"},
+      {{"-dry-run"}, "unknown option -dry-run; did you mean --dry-run?"},
+      {{"--DRY-RUN"}, "unknown option --DRY-RUN; did you mean --dry-run?"},
+      {{"--reprot=370/5"}, "unknown option --reprot=370/5; did you mean --report?"},
+      {{"--quiet", "--exitstatus"}, "unknown option --exitstatus; did you mean --exit-status?"},
+      {{"--show-drive"}, "unknown option --show-drive; did you mean --show-drives?"},
+      {{"--codepages", "866"}, "unknown option --codepages; did you mean --codepage?"},
+      {{"--hlep"}, "unknown option --hlep; did you mean --help?"},
+      {{"ROUTE2.BBS", "--dryrun"}, "unknown option --dryrun; did you mean --dry-run?"},
+      // Two slips, or too short to tell.
+      {{"--drrun"}, "unknown option --drrun"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"-"}, "unknown option -"},
+      {{"--"}, "unknown option --"},
+      // A known option in the wrong place says so.
+      {{"ROUTE2.BBS", "--dry-run"}, "options come before the routing file: --dry-run"},
+      {{"ROUTE2.BBS", "--log=k.log"}, "options come before the routing file: --log=k.log"},
+  };
+  for (const auto& c : cases) {
+    Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.action, Action::kBadUsage) << Shown(c.arguments);
+    EXPECT_EQ(options.problem, c.problem) << Shown(c.arguments);
+  }
+}
+
+TEST(OptionsTest, UsageFitsEightyColumnsAndSpeaksThisSystem) {
+  const std::string usage = UsageText();
+  std::istringstream lines(usage);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_LE(line.size(), 80u) << line;
+    for (char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
+  }
+  EXPECT_GT(count, 40);
+  EXPECT_TRUE(usage.ends_with("\n"));
+  // The examples are written as a sysop of this system writes them.
+  const std::vector<std::string> windows = {"set KOVISK_DRIVE_C=C:\\DOSBox\\c", "%USERPROFILE%\\",
+                                            "Task Scheduler", "schtasks"};
+  const std::vector<std::string> posix = {"KOVISK_DRIVE_C=/srv/dosbox/c", "~/", "cron",
+                                          "/usr/share/doc/kovisk", "crontab(5)"};
+  const bool on_windows = test_support::kSystemHasDriveLetters;
+  for (const std::string& text : on_windows ? windows : posix) {
+    EXPECT_NE(usage.find(text), std::string::npos) << text;
+  }
+  for (const std::string& text : on_windows ? posix : windows) {
+    EXPECT_EQ(usage.find(text), std::string::npos) << text;
+  }
+}
+
 TEST(OptionsTest, UsageNamesEveryOptionAndVariable) {
   std::string usage = UsageText();
-  for (const char* name :
-       {"GTPATH", "KOVISK_DRIVE_X", "KOVISK_MAINTAINER", "NO_COLOR", "SOURCE_DATE_EPOCH",
-        "KOVISK_LOG", "KOVISK_CODEPAGE", "KOVISK_DOSBOX_CONF", "--dry-run", "--report",
-        "--overview", "--html", "--help", "--version", "--quiet", "--log", "--codepage",
-        "--dosbox-conf", "--show-drives"}) {
+  for (const char* name : {"GTPATH",          "KOVISK_DRIVE_X",     "KOVISK_MAINTAINER",
+                           "NO_COLOR",        "SOURCE_DATE_EPOCH",  "KOVISK_LOG",
+                           "KOVISK_CODEPAGE", "KOVISK_DOSBOX_CONF", "--dry-run",
+                           "--report",        "--overview",         "--html",
+                           "--help",          "--version",          "--quiet",
+                           "--log",           "--codepage",         "--dosbox-conf",
+                           "--show-drives",   "--exit-status",      "KOVISK_EXIT_STATUS"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

@@ -37,6 +37,34 @@ namespace {
 constexpr std::string_view kTitle = "Kovisk Echo Report.  Version ";
 constexpr std::string_view kDateLine = "March 5, 1991   J. Marek Tull";
 
+// How a run ended, which its exit status follows.
+enum class RunEnd {
+  kDone,              // "  DONE"
+  kStopped,           // by a signal, between two requests
+  kStartupMessage,    // one of the five start-up messages
+  kErrorTrap,         // a reply failed and its error lines were written into it
+  kUnhandledFailure,  // a failure outside the traps, the wait for another run among them
+  kPageNotWritten,    // the overview was shown, its page could not be written
+};
+
+// Every end is 0, as host event schedulers expect, except a page that could not be written;
+// with --exit-status a run that failed is 1, for schedulers that watch the status. A run
+// stopped by a signal ends by that signal, whatever this gives.
+int ExitStatus(RunEnd end, const Options& options) {
+  switch (end) {
+    case RunEnd::kDone:
+    case RunEnd::kStopped:
+      return 0;
+    case RunEnd::kPageNotWritten:
+      return 1;
+    case RunEnd::kStartupMessage:
+    case RunEnd::kErrorTrap:
+    case RunEnd::kUnhandledFailure:
+      return options.exit_status ? 1 : 0;
+  }
+  return 0;
+}
+
 void CallForAttention(RunServices& services) {
   if (services.attention) services.attention();
 }
@@ -56,13 +84,13 @@ std::string FailureLogText(const platform::Failure& failure, const platform::Cod
 }
 
 // Ends the run with one of the start-up messages, on a line of its own in colour 14.
-int StartupEnd(RunServices& services, std::string_view message) {
+RunEnd StartupEnd(RunServices& services, std::string_view message) {
   CallForAttention(services);
   Log(services, LogMark::kFailure, message);
   platform::Console& console = services.console;
   console.SetColour(Colour::kYellow);
   console.WriteLine(message);
-  return 0;
+  return RunEnd::kStartupMessage;
 }
 
 std::string MaintainerAddress(const platform::Environment& environment) {
@@ -183,12 +211,12 @@ std::optional<std::string_view> DiscoverHost(const std::string& command_line, Ru
   return std::nullopt;
 }
 
-// Answers the requests of the message base, each on its line. Returns whether the scan went
-// through to its end.
-bool AnswerRequests(const Options& options, RunServices& services,
-                    const host::HostSettings& settings,
-                    const std::vector<echo::ControlRecord>& control_table,
-                    const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
+// Answers the requests of the message base, each on its line. Returns how the scan ended.
+report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
+                               const host::HostSettings& settings,
+                               const std::vector<echo::ControlRecord>& control_table,
+                               const std::vector<echo::EchoEntry>& echo_table,
+                               host::DayNumber today) {
   platform::Console& console = services.console;
   platform::FileSystem& fs = services.fs;
   console.WriteLine("  SEARCHING:");
@@ -242,12 +270,11 @@ bool AnswerRequests(const Options& options, RunServices& services,
       Log(services, LogMark::kFailure,
           "stopped by a signal; the requests left wait for the next run");
     }
-    return false;
   }
-  return true;
+  return end;
 }
 
-int RunPhases(const Options& options, const std::string& command_line, RunServices& services) {
+RunEnd RunPhases(const Options& options, const std::string& command_line, RunServices& services) {
   platform::Console& console = services.console;
   platform::FileSystem& fs = services.fs;
   host::HostSettings settings;
@@ -271,14 +298,23 @@ int RunPhases(const Options& options, const std::string& command_line, RunServic
     ShowReport(options, services, settings, control_table, echo_table, today);
   } else if (options.action == Action::kOverview) {
     CallForAttention(services);
-    if (ShowOverview(options, services, settings, control_table, echo_table, today) != 0) return 1;
-  } else if (!AnswerRequests(options, services, settings, control_table, echo_table, today)) {
-    return 0;
+    if (ShowOverview(options, services, settings, control_table, echo_table, today) != 0) {
+      return RunEnd::kPageNotWritten;
+    }
+  } else {
+    switch (AnswerRequests(options, services, settings, control_table, echo_table, today)) {
+      case report::ScanEnd::kDone:
+        break;
+      case report::ScanEnd::kErrorTrap:
+        return RunEnd::kErrorTrap;
+      case report::ScanEnd::kStopped:
+        return RunEnd::kStopped;
+    }
   }
 
   console.SetColour(Colour::kYellow);
   console.WriteLine("  DONE");
-  return 0;
+  return RunEnd::kDone;
 }
 
 }  // namespace
@@ -390,7 +426,7 @@ void WriteBanner(platform::Console& console) {
 }
 
 void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure,
-                             platform::ErrorOutput* errors) {
+                             platform::ErrorOutput* errors, KeyWait key_wait) {
   console.EndLine();
   console.Write(platform::FailureMessage(failure.code()));
   if (!failure.operation().empty()) console.Write(" in " + failure.operation());
@@ -399,7 +435,7 @@ void EndWithUnhandledFailure(platform::Console& console, const platform::Failure
     console.Flush();
     WriteFailureHint(*errors, failure, console.code_page());
   }
-  if (console.Interactive()) {
+  if (key_wait == KeyWait::kWhenInteractive && console.Interactive()) {
     console.Write("Hit any key to return to system");
     console.WaitForKey();
     console.EndLine();
@@ -416,18 +452,21 @@ int Run(const Options& options, RunServices& services) {
   }
   if (options.action == Action::kOverview) begin += ", overview";
   Log(services, LogMark::kEvent, begin);
-  int status = 0;
+  // A run with --quiet is a scheduled one: nobody is there to press a key.
+  const KeyWait key_wait = options.quiet ? KeyWait::kNever : KeyWait::kWhenInteractive;
+  RunEnd end = RunEnd::kUnhandledFailure;
   try {
-    status = RunPhases(options, command_line, services);
+    end = RunPhases(options, command_line, services);
   } catch (const platform::Failure& failure) {
     CallForAttention(services);
     Log(services, LogMark::kFailure, FailureLogText(failure, services.console.code_page()));
-    EndWithUnhandledFailure(services.console, failure, services.errors);
+    EndWithUnhandledFailure(services.console, failure, services.errors, key_wait);
   } catch (const std::bad_alloc&) {
     CallForAttention(services);
     Log(services, LogMark::kFailure, "Out of memory");
     EndWithUnhandledFailure(services.console,
-                            platform::Failure(platform::FailureCode::kOutOfMemory));
+                            platform::Failure(platform::FailureCode::kOutOfMemory), nullptr,
+                            key_wait);
   }
   // The console's last lines may fail only as they are pushed out at the end.
   if (std::optional<std::string> problem = services.console.WriteProblem()) {
@@ -441,14 +480,14 @@ int Run(const Options& options, RunServices& services) {
     }
   }
   Log(services, LogMark::kEvent, "end, " + program);
-  return status;
+  return ExitStatus(end, options);
 }
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& process_environment,
          platform::Clock& clock, const HostFilesMaker& make_host_files,
          const platform::StopRequest* stop, const PageWriter& write_page) {
-  const Options options = ParseOptions(arguments);
+  Options options = ParseOptions(arguments);
   switch (options.action) {
     case Action::kHelp:
       terminal.Emit(UsageText());
@@ -459,7 +498,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
       terminal.Flush();
       return 0;
     case Action::kBadUsage:
-      errors.Emit("kovisk: " + options.problem + "\n\n" + UsageText());
+      errors.Emit("kovisk: " + options.problem + "\nTry 'kovisk --help' for more information.\n");
       return 2;
     default:
       break;
@@ -476,6 +515,15 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
       }
       code_page_number = *number;
     }
+  }
+  if (!options.exit_status) {
+    std::optional<bool> on =
+        ParseExitStatusSetting(environment.Get("KOVISK_EXIT_STATUS").value_or(""));
+    if (!on) {
+      errors.Emit("kovisk: KOVISK_EXIT_STATUS needs 1 (on), or 0 or nothing (off)\n");
+      return 2;
+    }
+    options.exit_status = *on;
   }
   std::optional<platform::CodePage> code_page =
       platform::CodePage::Load(code_page_number == 0 ? 437 : code_page_number);
@@ -545,25 +593,34 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::FileSystem& host_files =
       make_host_files(drives, platform::RealFileSystem::DriveOf(gtpath), error_output);
 
-  std::optional<std::string> no_colour = environment.Get("NO_COLOR");
-  const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
-  platform::Console console(console_terminal,
-                            colours ? platform::Colours::kOn : platform::Colours::kOff, *code_page);
-  platform::OverlayFileSystem preview_files(host_files);
-  platform::FileSystem& fs = options.action == Action::kAnswer
-                                 ? host_files
-                                 : static_cast<platform::FileSystem&>(preview_files);
-  RunServices services{fs, console, clock, run_environment, &error_output,
-                       {}, nullptr, stop,  write_page};
-  if (held) services.attention = [&held] { held->Release(); };
-  std::string log_name = options.log_file;
-  if (log_name.empty()) log_name = environment.Get("KOVISK_LOG").value_or("");
-  std::optional<platform::AppendingLogFile> log_file;
-  if (!log_name.empty()) log_file.emplace(log_name);
-  RunLog log(log_file ? &*log_file : nullptr, Printable(log_name), clock, platform::ProcessId(),
-             error_output, services.attention);
-  services.log = &log;
-  return Run(options, services);
+  int status = 0;
+  {
+    std::optional<std::string> no_colour = environment.Get("NO_COLOR");
+    const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
+    platform::Console console(
+        console_terminal, colours ? platform::Colours::kOn : platform::Colours::kOff, *code_page);
+    platform::OverlayFileSystem preview_files(host_files);
+    platform::FileSystem& fs = options.action == Action::kAnswer
+                                   ? host_files
+                                   : static_cast<platform::FileSystem&>(preview_files);
+    RunServices services{fs, console, clock, run_environment, &error_output,
+                         {}, nullptr, stop,  write_page};
+    if (held) services.attention = [&held] { held->Release(); };
+    std::string log_name = options.log_file;
+    if (log_name.empty()) log_name = environment.Get("KOVISK_LOG").value_or("");
+    std::optional<platform::AppendingLogFile> log_file;
+    if (!log_name.empty()) log_file.emplace(log_name);
+    RunLog log(log_file ? &*log_file : nullptr, Printable(log_name), clock, platform::ProcessId(),
+               error_output, services.attention);
+    services.log = &log;
+    status = Run(options, services);
+  }
+  // After the console has put its colours back. With --quiet it goes with the run's output,
+  // and a run that had nothing to say stays silent.
+  if (options.action == Action::kDryRun) {
+    error_output.Emit("kovisk: dry run: no host file was changed\n");
+  }
+  return status;
 }
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,

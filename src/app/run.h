@@ -48,8 +48,11 @@ struct RunServices {
 // request scan (or, for Action::kReport, the one report, for Action::kOverview the node and
 // conference tables) and "  DONE". For Action::kDryRun each stored reply is shown after its
 // request line; the caller hands in a file system that keeps changes in memory for these.
-// Every end of the run gives exit status 0, which this returns, except an overview page that
-// cannot be written: its message goes to `errors` and the status is 1.
+// Returns the exit status: 0 at every end of the run, except an overview page that cannot be
+// written (its message goes to `errors`, status 1) and, with options.exit_status, a run that
+// ended in a start-up message, an unhandled failure (the wait for another run's hold on the
+// message base among them) or the error trap (status 1). With options.quiet an unhandled
+// failure never waits for a key.
 int Run(const Options& options, RunServices& services);
 
 // The program: reads the options, answers --help and --version, and otherwise makes the
@@ -57,9 +60,10 @@ int Run(const Options& options, RunServices& services);
 // through an overlay that keeps every change in memory. With --quiet the console and `errors`
 // are held until the run calls for attention. `stop` (may be null) ends the request scan
 // between two requests, without "  DONE". The page of --overview --html goes through
-// `write_page`. A command line it cannot take writes the problem and the usage to `errors` and
-// returns 2 having read nothing; every run returns 0, except an overview whose page cannot be
-// written, which returns 1.
+// `write_page`. A command line it cannot take writes the problem and a pointer to --help to
+// `errors` and returns 2 having read nothing, as does a KOVISK_CODEPAGE or KOVISK_EXIT_STATUS
+// it cannot read; otherwise it returns what Run returns, KOVISK_EXIT_STATUS=1 standing for
+// --exit-status. A dry run ends with a line on `errors` that no host file was changed.
 //
 // The drives are the mounts of a DOSBox configuration (--dosbox-conf or KOVISK_DOSBOX_CONF)
 // with KOVISK_DRIVE_X over them; `make_host_files` gives the real file system for them and
@@ -96,10 +100,16 @@ void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& fa
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);
 
+enum class KeyWait {
+  kWhenInteractive,  // "Hit any key to return to system" when the console is interactive
+  kNever,            // a scheduled run, which must end by itself
+};
+
 // The ending of an unhandled failure: a line end, the message and " in " and the operation,
-// then the hint on `errors` when given, and the key wait when the console is interactive.
+// then the hint on `errors` when given, and the key wait that `key_wait` allows.
 void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure,
-                             platform::ErrorOutput* errors = nullptr);
+                             platform::ErrorOutput* errors = nullptr,
+                             KeyWait key_wait = KeyWait::kWhenInteractive);
 
 }  // namespace kovisk::app
 

@@ -326,14 +326,174 @@ TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
   }
 }
 
+TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
+  using platform::FaultyFileSystem;
+  const std::string control = "C:\\GT\\NETMAIL\\MESSAGE.CTL";
+  struct AlwaysStop : platform::StopRequest {
+    bool Requested() const override { return true; }
+  } stop;
+  std::unique_ptr<platform::FileLock> other_run;
+  // A version-15 host, whose reply is one message file of its own.
+  const auto add_request = [&](int16_t number) {
+    fs_.AddFile("C:\\GT\\MM\\MM.CNF", "gc=15\r\n");
+    fs_.AddFile(control, test_support::MessageRecord(number, "ECHOMAIL REPORT", 370, 5));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FaultyFileSystem&)> change;
+    std::vector<std::string> arguments;
+    std::string ending;  // of the transcript, to show the run ended as meant
+    int status;          // without --exit-status
+    int failed_status;   // with it
+    const platform::StopRequest* stop = nullptr;
+  } cases[] = {
+      {"done", [](FaultyFileSystem&) {}, {}, "  SEARCHING:\n  DONE\n", 0, 0},
+      {"a request answered", [&](FaultyFileSystem&) { add_request(3); }, {}, "3)\n  DONE\n", 0, 0},
+      {"a request not answered",
+       [&](FaultyFileSystem&) { add_request(0); },
+       {},
+       "bad message number\n  DONE\n",
+       0,
+       0},
+      {"a start-up message",
+       [&](FaultyFileSystem&) { environment_.Set("GTPATH", ""); },
+       {},
+       "GTPATH not set!\n",
+       0,
+       1},
+      {"a start-up message of a report",
+       [&](FaultyFileSystem&) { fs_.Delete("C:\\GT\\MM\\MM.CNF"); },
+       {"--report", "370/5"},
+       "Unable to identify version of GT!\n",
+       0,
+       1},
+      {"an unhandled failure of a dry run",
+       [&](FaultyFileSystem&) { fs_.Delete("C:\\GT\\ROUTING.BBS"); },
+       {"--dry-run"},
+       "\nFile not found in LoadEchoTable\n",
+       0,
+       1},
+      {"the error trap",
+       [&](FaultyFileSystem& faulty) {
+         add_request(3);
+         faulty.FailNth(platform::FileCall::kWrite, 1, platform::FailureCode::kDiskFull);
+       },
+       {},
+       "(Msg # 3)\n",
+       0,
+       1},
+      {"another run holds the message base",
+       [&](FaultyFileSystem&) {
+         add_request(3);
+         other_run = fs_.LockExclusive(control, std::chrono::milliseconds(0));
+       },
+       {},
+       "\nPermission denied in ScanRequests\n",
+       0,
+       1},
+      {"stopped by a signal",
+       [&](FaultyFileSystem&) { add_request(3); },
+       {},
+       "  SEARCHING:\n",
+       0,
+       0,
+       &stop},
+      {"an overview page that cannot be written",
+       [](FaultyFileSystem&) {},
+       {"--overview", "--html=p.html"},
+       "     -     Second\n\n",
+       1,
+       1},
+  };
+  const PageWriter refused = [](const std::string&, std::string_view) {
+    throw platform::Failure(platform::FailureCode::kPermissionDenied);
+  };
+  // The option, and the variable that stands for it.
+  const struct {
+    std::vector<std::string> option;
+    std::optional<std::string> variable;
+    bool failed;
+  } settings[] = {
+      {{}, std::nullopt, false}, {{"--exit-status"}, std::nullopt, true},
+      {{}, "1", true},           {{}, "0", false},
+      {{}, "", false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& setting : settings) {
+      fs_ = platform::MemoryFileSystem();
+      environment_ = platform::MapEnvironment();
+      SetUpHost();
+      if (setting.variable) environment_.Set("KOVISK_EXIT_STATUS", *setting.variable);
+      FaultyFileSystem faulty(fs_);
+      c.change(faulty);
+      std::vector<std::string> arguments = setting.option;
+      arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+      platform::CapturingTerminal terminal;
+      platform::CapturingErrorOutput errors;
+      const int status =
+          Main(arguments, terminal, errors, environment_, clock_, faulty, c.stop, refused);
+      const std::string shown =
+          std::string(c.name) + (setting.option.empty() ? "" : ", option") +
+          (setting.variable ? ", KOVISK_EXIT_STATUS=" + *setting.variable : "");
+      EXPECT_EQ(status, setting.failed ? c.failed_status : c.status) << shown;
+      EXPECT_TRUE(terminal.text().ends_with(c.ending)) << shown << "\n" << terminal.text();
+      other_run.reset();
+    }
+  }
+}
+
+TEST_F(RunTest, QuietNeverWaitsForAKey) {
+  fs_.Delete("C:\\GT\\ROUTING.BBS");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--quiet"}}) {
+    platform::CapturingTerminal terminal(/*is_terminal=*/true);
+    platform::CapturingErrorOutput errors;
+    Main(arguments, terminal, errors, environment_, clock_, fs_);
+    const bool quiet = !arguments.empty();
+    EXPECT_EQ(terminal.keys_waited(), quiet ? 0 : 1);
+    EXPECT_EQ(terminal.text().find("Hit any key") == std::string::npos, quiet) << terminal.text();
+    EXPECT_NE(terminal.text().find("File not found in LoadEchoTable\n"), std::string::npos);
+  }
+}
+
+TEST_F(RunTest, DryRunSaysOnStandardErrorThatNothingWasChanged) {
+  const std::string line = "kovisk: dry run: no host file was changed\n";
+  fs_.AddFile("C:\\GT\\MM\\MM.CNF", "gc=15\r\n");
+  fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL",
+              test_support::MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string errors;
+  } cases[] = {
+      {{"--dry-run"}, line},
+      {{"--quiet", "--dry-run"}, line},
+      {{}, ""},
+      {{"--report", "370/5"}, ""},
+  };
+  for (const auto& c : cases) {
+    platform::CapturingTerminal terminal;
+    platform::CapturingErrorOutput errors;
+    Main(c.arguments, terminal, errors, environment_, clock_, fs_);
+    EXPECT_EQ(errors.text(), c.errors) << (c.arguments.empty() ? "" : c.arguments[0]);
+  }
+  // The request was answered by the plain run; a quiet dry run with nothing to say stays
+  // silent.
+  platform::CapturingTerminal terminal;
+  platform::CapturingErrorOutput errors;
+  Main({"--quiet", "--dry-run"}, terminal, errors, environment_, clock_, fs_);
+  EXPECT_EQ(terminal.text(), "");
+  EXPECT_EQ(errors.text(), "");
+}
+
 TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
   platform::CapturingTerminal terminal;
   platform::CapturingErrorOutput errors;
   platform::FaultyFileSystem watched(fs_);
   EXPECT_EQ(Main({"--report", "x"}, terminal, errors, environment_, clock_, watched), 2);
   EXPECT_EQ(terminal.text(), "");
-  EXPECT_EQ(errors.text().rfind("kovisk: --report needs", 0), 0u);
-  EXPECT_NE(errors.text().find(UsageText()), std::string::npos);
+  EXPECT_EQ(errors.text(),
+            "kovisk: --report cannot read the address x: write it as NET/NODE, for example "
+            "370/5 or 2:370/5@fidonet\nTry 'kovisk --help' for more information.\n");
   for (platform::FileCall call :
        {platform::FileCall::kOpenForReading, platform::FileCall::kOpenRecordFile,
         platform::FileCall::kOpenForWriting, platform::FileCall::kReplace}) {
