@@ -385,7 +385,7 @@ TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
       {"another run holds the message base",
        [&](FaultyFileSystem&) {
          add_request(3);
-         other_run = fs_.LockExclusive(control, std::chrono::milliseconds(0));
+         other_run = fs_.LockExclusive(control, std::chrono::milliseconds(0), nullptr);
        },
        {},
        "\nPermission denied in ScanRequests\n",
