@@ -70,5 +70,6 @@ windows-test: windows
 windows-zip: windows
 	tools/windows_zip.sh $(WINDOWS_BUILD)
 
+# Every build folder the targets make, the sanitizer build that CI makes with BUILD= included.
 clean:
-	rm -rf $(BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD) $(FUZZ_BUILD) build-sanitize

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.home_directory = "C:\\GT\\";
   settings.routing_file_name = "ROUTING.BBS";
   fuzz::AllowFailure([&] {
-    echo::BagConsolidation bag = echo::CheckBagConsolidation(fs, settings, requester);
+    echo::BagConsolidation bag = echo::BagConsolidationSection(fs, settings).Check(requester);
     fuzz::Check(!(bag.not_consolidated && bag.f_flag), "only a node line carries the F flag");
   });
   return 0;

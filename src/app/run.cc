@@ -107,7 +107,7 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
   const std::string address = report::RequesterAddress(options.report_net, options.report_node);
   host::Nodelist nodelist(services.fs, settings.home_directory);
   const host::NodelistEntry requester = nodelist.Lookup(address);
-  const echo::BagConsolidation bag = echo::CheckBagConsolidation(services.fs, settings, address);
+  const echo::BagConsolidation bag = echo::BagConsolidationSection(services.fs, settings).Check(address);
   const std::vector<echo::ControlRecord> bag_table =
       report::BuildBagTable(control_table, options.report_net, options.report_node);
   auto report_text = std::make_shared<std::string>();

@@ -25,11 +25,6 @@ bool IsNodeLine(std::string_view line, std::string_view address) {
 
 }  // namespace
 
-BagConsolidation CheckBagConsolidation(platform::FileSystem& fs, const host::HostSettings& settings,
-                                       std::string_view requester_address) {
-  return BagConsolidationSection(fs, settings).Check(requester_address);
-}
-
 BagConsolidationSection::BagConsolidationSection(platform::FileSystem& fs,
                                                  const host::HostSettings& settings)
     : fs_(fs), path_(settings.home_directory + settings.routing_file_name) {}

@@ -18,21 +18,17 @@ struct BagConsolidation {
   bool f_flag = false;           // the node line holds "F" or "f"
 };
 
-// Reads home_directory + routing_file_name from its first line: the first line that begins
-// (after leading blanks) with "BAG CONSOLIDATION", case-exact, then the first later line that
-// begins (after leading blanks) with the requester address followed by a character that is not
-// a digit, or by nothing. Without either line the requester is not consolidated and has no F.
-// A missing routing file fails with 53.
-BagConsolidation CheckBagConsolidation(platform::FileSystem& fs, const host::HostSettings& settings,
-                                       std::string_view requester_address);
-
-// The bag-consolidation section of one run's routing file, read at the first check and kept:
-// the program never writes the routing file. Each check gives what CheckBagConsolidation gives
-// for the same requester, and fails as it does; a check after a failure reads the file anew.
+// The bag-consolidation section of one run's routing file, home_directory + routing_file_name,
+// read at the first check and kept: the program never writes the routing file.
 class BagConsolidationSection {
  public:
   BagConsolidationSection(platform::FileSystem& fs, const host::HostSettings& settings);
 
+  // The requester's line: read from the file's first line on, the first line that begins
+  // (after leading blanks) with "BAG CONSOLIDATION", case-exact, then the first later line that
+  // begins (after leading blanks) with the requester address followed by a character that is
+  // not a digit, or by nothing. Without either line the requester is not consolidated and has
+  // no F. A missing routing file fails with 53; a check after a failure reads the file anew.
   BagConsolidation Check(std::string_view requester_address);
 
  private:

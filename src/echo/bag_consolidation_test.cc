@@ -24,7 +24,7 @@ class BagConsolidationTest : public ::testing::Test {
   }
 
   BagConsolidation Check(std::string_view address) {
-    return CheckBagConsolidation(fs_, settings_, address);
+    return BagConsolidationSection(fs_, settings_).Check(address);
   }
 
   platform::MemoryFileSystem fs_;

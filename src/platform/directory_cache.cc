@@ -57,6 +57,16 @@ void DirectoryCache::RememberDirectory(const std::string& dir, std::string_view 
   directories_.insert_or_assign(DirectoryKey(dir, name), std::move(found));
 }
 
+const std::string* DirectoryCache::KnownPath(std::string_view dos_directory) const {
+  auto known = paths_.find(dos_directory);
+  return known == paths_.end() ? nullptr : &known->second;
+}
+
+const std::string& DirectoryCache::RememberPath(std::string_view dos_directory,
+                                                std::string found) {
+  return paths_.insert_or_assign(std::string(dos_directory), std::move(found)).first->second;
+}
+
 DirectoryCache::Listings::iterator DirectoryCache::Enter(const std::string& path, NameNow now) {
   std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(path);
   if (!parts) return listings_.end();
@@ -69,7 +79,8 @@ DirectoryCache::Listings::iterator DirectoryCache::Enter(const std::string& path
     if (searched == parent || internal::DirectoryHolds(path, searched) ||
         internal::DirectoryHolds(path, known->second)) {
       known = directories_.erase(known);
-      ++forgotten_;
+      // A path worked out through it may lead elsewhere now.
+      paths_.clear();
     } else {
       ++known;
     }

@@ -53,9 +53,12 @@ class DirectoryCache {
   // Changed(to, kExists), with the time of a directory holding both taken once.
   void Renamed(const std::string& from, const std::string& to);
 
-  // How many times remembered directories were forgotten so far: what was worked out from
-  // them holds while this stays the same.
-  uint64_t forgotten() const { return forgotten_; }
+  // The host directory that the directory part of a DOS text on a mapped drive
+  // ("C:\GT\NETMAIL\") led to, remembered by RememberPath when every directory on its way
+  // was found; it holds as long as none of the run's remembered directories is forgotten, which
+  // forgets all of these. Null when not known.
+  const std::string* KnownPath(std::string_view dos_directory) const;
+  const std::string& RememberPath(std::string_view dos_directory, std::string found);
 
   // The directory with symbolic links, "." and ".." resolved and without a trailing separator,
   // worked out once per directory text; the text itself (less trailing separators) when the
@@ -88,7 +91,8 @@ class DirectoryCache {
   Listings listings_;
   // Remembered directories by DirectoryKey.
   std::map<std::string, std::string, std::less<>> directories_;
-  uint64_t forgotten_ = 0;
+  // Remembered paths by their DOS directory text.
+  std::map<std::string, std::string, std::less<>> paths_;
   std::map<std::string, std::string, std::less<>> canonical_;
 };
 

@@ -174,15 +174,10 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
     size_t start = LastComponentStart(rest);
     std::string_view last = rest.substr(start, rest.find_first_of("\\/", start) - start);
     if (!last.empty() && last != "." && last != "..") {
-      if (located_forgotten_ != directories_.forgotten()) {
-        located_.clear();
-        located_forgotten_ = directories_.forgotten();
-      }
       located_key = dos_path.substr(0, 2 + start);
-      auto known = located_.find(located_key);
-      if (known != located_.end()) {
+      if (const std::string* known = directories_.KnownPath(located_key)) {
         *name = last;
-        return known->second;
+        return *known;
       }
     }
   }
@@ -255,7 +250,7 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
       throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
     }
   } else if (!located_key.empty()) {
-    return located_.emplace(located_key, std::move(walked.back())).first->second;
+    return directories_.RememberPath(located_key, std::move(walked.back()));
   }
   *storage = std::move(walked.back());
   return *storage;

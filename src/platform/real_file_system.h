@@ -153,10 +153,6 @@ class RealFileSystem : public FileSystem {
   bool said_unsynced_ = false;
   // Filled by lookups, so kept by const Resolve too.
   mutable DirectoryCache directories_;
-  // The host directory of each directory part of a text on a mapped drive ("C:\GT\NETMAIL\")
-  // whose walk found every directory, while directories_ has forgotten none since.
-  mutable std::map<std::string, std::string, std::less<>> located_;
-  mutable uint64_t located_forgotten_ = 0;
 };
 
 }  // namespace kovisk::platform
