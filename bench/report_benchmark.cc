@@ -11,7 +11,7 @@
 #include "host/nodelist.h"
 #include "platform/clock.h"
 #include "report/bag_table.h"
-#include "report/report.h"
+#include "report/composition.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_file_system.h"
 #include "text/line_writer.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "report/report_body.h"
+#include "report/body_storage.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 

@@ -14,16 +14,16 @@
 #include "host/dosbox_config.h"
 #include "host/nodelist.h"
 #include "kovisk_version.h"
+#include "overview/overview.h"
+#include "overview/overview_page.h"
 #include "platform/host_path.h"
 #include "platform/log_file.h"
 #include "platform/overlay_file_system.h"
 #include "platform/real_file_system.h"
 #include "platform/string_file.h"
 #include "report/bag_table.h"
+#include "report/composition.h"
 #include "report/error_trap.h"
-#include "report/overview.h"
-#include "report/overview_page.h"
-#include "report/report.h"
 #include "report/request_scan.h"
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -107,7 +107,8 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
   const std::string address = report::RequesterAddress(options.report_net, options.report_node);
   host::Nodelist nodelist(services.fs, settings.home_directory);
   const host::NodelistEntry requester = nodelist.Lookup(address);
-  const echo::BagConsolidation bag = echo::BagConsolidationSection(services.fs, settings).Check(address);
+  const echo::BagConsolidation bag =
+      echo::BagConsolidationSection(services.fs, settings).Check(address);
   const std::vector<echo::ControlRecord> bag_table =
       report::BuildBagTable(control_table, options.report_net, options.report_node);
   auto report_text = std::make_shared<std::string>();
@@ -131,12 +132,12 @@ int ShowOverview(const Options& options, RunServices& services, const host::Host
                  const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
   host::Nodelist nodelist(services.fs, settings.home_directory);
   echo::BagConsolidationSection bag_section(services.fs, settings);
-  const report::Overview overview =
-      report::BuildOverview(nodelist, bag_section, control_table, echo_table, today);
-  report::WriteOverview(services.console, overview);
+  const overview::Overview overview =
+      overview::BuildOverview(nodelist, bag_section, control_table, echo_table, today);
+  overview::WriteOverview(services.console, overview);
   if (options.html_file.empty()) return 0;
   const std::string date = host::DateText(services.clock.Now());
-  const std::string page = report::OverviewPage(
+  const std::string page = overview::OverviewPage(
       overview, {settings.own_bbs_name, settings.own_address, date, services.console.code_page()});
   try {
     services.write_page(options.html_file, page);

@@ -5,7 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "report/report_body.h"
+#include "report/body_storage.h"
 
 namespace kovisk::report {
 

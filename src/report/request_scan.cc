@@ -5,8 +5,8 @@
 #include "platform/failure.h"
 #include "report/bag_table.h"
 #include "report/error_trap.h"
-#include "report/report.h"
-#include "report/report_body.h"
+#include "report/composition.h"
+#include "report/body_storage.h"
 #include "text/text.h"
 
 namespace kovisk::report {

@@ -1,13 +1,13 @@
-#ifndef KOVISK_REPORT_OVERVIEW_PAGE_H_
-#define KOVISK_REPORT_OVERVIEW_PAGE_H_
+#ifndef KOVISK_OVERVIEW_OVERVIEW_PAGE_H_
+#define KOVISK_OVERVIEW_OVERVIEW_PAGE_H_
 
 #include <string>
 #include <string_view>
 
+#include "overview/overview.h"
 #include "platform/code_page.h"
-#include "report/overview.h"
 
-namespace kovisk::report {
+namespace kovisk::overview {
 
 // What the page's heading names: the own system and the day of the figures.
 struct PageHeading {
@@ -29,6 +29,6 @@ std::string OverviewPage(const Overview& overview, const PageHeading& heading);
 std::string HtmlText(std::string_view host_text,
                      const platform::CodePage& code_page = platform::CodePage::Cp437());
 
-}  // namespace kovisk::report
+}  // namespace kovisk::overview
 
-#endif  // KOVISK_REPORT_OVERVIEW_PAGE_H_
+#endif  // KOVISK_OVERVIEW_OVERVIEW_PAGE_H_

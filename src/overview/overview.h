@@ -1,5 +1,5 @@
-#ifndef KOVISK_REPORT_OVERVIEW_H_
-#define KOVISK_REPORT_OVERVIEW_H_
+#ifndef KOVISK_OVERVIEW_OVERVIEW_H_
+#define KOVISK_OVERVIEW_OVERVIEW_H_
 
 #include <cstdint>
 #include <optional>
@@ -12,10 +12,10 @@
 #include "host/day_number.h"
 #include "host/nodelist.h"
 #include "platform/console.h"
+#include "report/composition.h"
 #include "report/echo_rating.h"
-#include "report/report.h"
 
-namespace kovisk::report {
+namespace kovisk::overview {
 
 // One node with records in the control table, with the figures its report would give now.
 struct OverviewNode {
@@ -29,9 +29,9 @@ struct OverviewNode {
   // The echo of its report with the oldest G-Bag day (the first of equals in table order) and
   // that echo's rating, which is the node's worst; none when no echo comes in its G-Bag.
   std::optional<size_t> oldest;  // an index into Overview::echoes
-  EchoRating worst;
+  report::EchoRating worst;
   // One cell for each echo of Overview::echoes, in the same order.
-  std::vector<ConferenceRow> cells;
+  std::vector<report::ConferenceRow> cells;
 };
 
 // One echo that a report can list, with what reaches the nodes of the control table.
@@ -41,7 +41,7 @@ struct OverviewEcho {
   int64_t nodes = 0;        // how many nodes get it in a G-Bag
   std::optional<int64_t> newest_day;
   std::optional<int64_t> oldest_day;
-  EchoRating worst;  // the rating of oldest_day, set with it
+  report::EchoRating worst;  // the rating of oldest_day, set with it
 };
 
 struct Overview {
@@ -64,6 +64,6 @@ Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& 
 // Writes the node table and the echo table, each line within 80 columns.
 void WriteOverview(platform::Console& console, const Overview& overview);
 
-}  // namespace kovisk::report
+}  // namespace kovisk::overview
 
-#endif  // KOVISK_REPORT_OVERVIEW_H_
+#endif  // KOVISK_OVERVIEW_OVERVIEW_H_

@@ -1,4 +1,4 @@
-#include "report/overview.h"
+#include "overview/overview.h"
 
 #include <algorithm>
 #include <set>
@@ -9,7 +9,15 @@
 #include "report/message_header.h"
 #include "text/text.h"
 
-namespace kovisk::report {
+namespace kovisk::overview {
+
+using report::Conference;
+using report::ConferenceRow;
+using report::ConferenceShown;
+using report::ConferenceTable;
+using report::EchoRating;
+using report::Grade;
+using report::LookOf;
 
 namespace {
 
@@ -117,10 +125,10 @@ Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& 
 
   // Which echo table entries are conferences depends on the tag alone, the same for every
   // node: an empty bag table tells them apart.
-  const std::vector<Conference> conferences = ReadConferences(echo_table);
+  const std::vector<Conference> conferences = report::ReadConferences(echo_table);
   std::vector<size_t> conference_rows;
   {
-    const ConferenceTable shape = RateConferences(conferences, {}, {}, today);
+    const ConferenceTable shape = report::RateConferences(conferences, {}, {}, today);
     for (size_t i = 0; i < shape.rows.size(); ++i) {
       if (shape.rows[i].shown == ConferenceShown::kNever) continue;
       conference_rows.push_back(i);
@@ -134,12 +142,12 @@ Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& 
     OverviewNode& node = overview.nodes.emplace_back();
     node.net = net;
     node.node = node_number;
-    node.address = RequesterAddress(node.net, node.node);
+    node.address = report::RequesterAddress(node.net, node.node);
     node.sysop_name = nodelist.Lookup(node.address).sysop_name;
     const echo::BagConsolidation bag = bag_section.Check(node.address);
     node.consolidated = !bag.not_consolidated;
-    const ConferenceTable table =
-        RateConferences(conferences, BuildBagTable(control_table, node.net, node.node), bag, today);
+    const ConferenceTable table = report::RateConferences(
+        conferences, report::BuildBagTable(control_table, node.net, node.node), bag, today);
     node.g_bag = table.g_bag;
     node.average = table.average;
     for (size_t e = 0; e < conference_rows.size(); ++e) {
@@ -176,4 +184,4 @@ void WriteOverview(platform::Console& console, const Overview& overview) {
   console.EndLine();
 }
 
-}  // namespace kovisk::report
+}  // namespace kovisk::overview

@@ -1,10 +1,18 @@
-#include "report/overview_page.h"
+#include "overview/overview_page.h"
 
 #include "kovisk_version.h"
 #include "platform/console.h"
 #include "text/text.h"
 
-namespace kovisk::report {
+namespace kovisk::overview {
+
+using report::Conference;
+using report::ConferenceRow;
+using report::ConferenceShown;
+using report::ConferenceTable;
+using report::EchoRating;
+using report::Grade;
+using report::LookOf;
 
 namespace {
 
@@ -249,4 +257,4 @@ std::string OverviewPage(const Overview& overview, const PageHeading& heading) {
   return page;
 }
 
-}  // namespace kovisk::report
+}  // namespace kovisk::overview

@@ -1,4 +1,4 @@
-#include "report/report_body.h"
+#include "report/body_storage.h"
 
 #include "platform/failure.h"
 #include "text/text.h"

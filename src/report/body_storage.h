@@ -1,5 +1,5 @@
-#ifndef KOVISK_REPORT_REPORT_BODY_H_
-#define KOVISK_REPORT_REPORT_BODY_H_
+#ifndef KOVISK_REPORT_BODY_STORAGE_H_
+#define KOVISK_REPORT_BODY_STORAGE_H_
 
 #include <cstdint>
 #include <memory>
@@ -77,4 +77,4 @@ class ReportBody {
 
 }  // namespace kovisk::report
 
-#endif  // KOVISK_REPORT_REPORT_BODY_H_
+#endif  // KOVISK_REPORT_BODY_STORAGE_H_

@@ -1,4 +1,4 @@
-#include "report/report.h"
+#include "report/composition.h"
 
 #include <cstdint>
 #include <string>

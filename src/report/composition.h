@@ -1,5 +1,5 @@
-#ifndef KOVISK_REPORT_REPORT_H_
-#define KOVISK_REPORT_REPORT_H_
+#ifndef KOVISK_REPORT_COMPOSITION_H_
+#define KOVISK_REPORT_COMPOSITION_H_
 
 #include <cstdint>
 #include <optional>
@@ -95,4 +95,4 @@ std::string FooterTime(const platform::LocalTime& now);
 
 }  // namespace kovisk::report
 
-#endif  // KOVISK_REPORT_REPORT_H_
+#endif  // KOVISK_REPORT_COMPOSITION_H_

@@ -1,4 +1,4 @@
-#include "report/report_body.h"
+#include "report/body_storage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "report/overview_page.h"
+#include "overview/overview_page.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace kovisk::report {
+namespace kovisk::overview {
 namespace {
 
 TEST(HtmlTextTest, EscapesMarkupAndShowsTheCodePage) {
@@ -16,4 +16,4 @@ TEST(HtmlTextTest, EscapesMarkupAndShowsTheCodePage) {
 }
 
 }  // namespace
-}  // namespace kovisk::report
+}  // namespace kovisk::overview
