@@ -416,7 +416,9 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
        },
        "\nPath not found in LoadControlTable\n",
        {"kovisk: Path not found in LoadControlTable: \\MAILOUT\\GCONSOL.CTL\n",
-        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"},
+        "kovisk:   no mapped drive holds the working directory, nor GTPATH, so the current "
+        "drive is the host root /: start kovisk inside drive C:, or set GTPATH to a path on a "
+        "mapped drive\n"},
        true},
   };
   // Where names ignore case, a host path shows the case the DOS text gives.

@@ -57,9 +57,9 @@ FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal);
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
 //   unmapped drive is the Windows drive of that letter, and failure 76 on other systems.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
-//   directory holds the working directory (the longest such); when none does, on Windows the
-//   working directory's own drive unless its letter is mapped elsewhere, then the home drive
-//   when it is mapped, otherwise the host root ("/").
+//   directory holds the working directory (the longest such); when none does, the home drive
+//   when it is mapped, otherwise the host root ("/", on Windows the root of the working
+//   directory's own drive).
 // - Any other text is relative to the working directory.
 // - "." components are dropped; ".." goes back one directory but never above the root of
 //   its drive ("C:\..\X" is "C:\X"); a relative text climbs from the working directory up
@@ -72,7 +72,8 @@ FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal);
 class RealFileSystem : public FileSystem {
  public:
   // `drives` maps capital drive letters to host directories. `home_drive` is the drive of the
-  // host's home directory (see DriveOf), the current drive of a run started outside every drive.
+  // host's home directory (see DriveOf), the current drive of a run started outside every drive
+  // when it is mapped.
   RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
                  std::optional<char> home_drive = std::nullopt);
 
@@ -114,12 +115,15 @@ class RealFileSystem : public FileSystem {
 
  private:
   struct CurrentDrive {
+    // Why the drive is current.
+    enum class Why { kHoldsWorkingDirectory, kHomeDrive, kHostRoot };
     std::string root;            // the drive's directory as it was given
     std::string canonical_root;  // the same as the system names it
+    Why why = Why::kHostRoot;
   };
   // The mapped drive whose directory holds the working directory (the longest such); when none
-  // does, the working directory's own Windows drive when no mapping takes its letter, then the
-  // home drive when it is mapped, otherwise the host root.
+  // does, the home drive when it is mapped, otherwise the host root (on Windows the root of the
+  // working directory's own drive).
   CurrentDrive FindCurrentDrive() const;
   // The root of the host system that the working directory lies under ("/", "C:\").
   std::string HostRoot() const;
@@ -130,9 +134,9 @@ class RealFileSystem : public FileSystem {
   // Fails as Resolve does.
   const std::string& DirectoryOf(std::string_view dos_path, std::string_view* name,
                                  std::string* storage) const;
-  // What to do about a directory missing on the way to `dos_path`, which Resolve began at
-  // `root`.
-  std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root) const;
+  // What to do about a directory missing on the way to a DOS path text; `current` is the
+  // current drive the text began at when it is rooted ("\MAILOUT\..."), otherwise null.
+  std::string MissingDirectoryHint(const CurrentDrive* current) const;
 
   std::map<char, std::string> drives_;
   std::string working_directory_;

@@ -35,6 +35,31 @@ TEST(RealFileSystemWindowsTest, CurrentDriveIsFoundInAnyLetterCaseFromASubdirect
 using test_support::CodeOf;
 using test_support::RealFileSystemTest;
 
+TEST_F(RealFileSystemTest, OutsideEveryDriveTheWorkingDirectorysOwnDriveIsCurrent) {
+  // With no mapping at all (a host on the Windows drives themselves), and with mappings when
+  // GTPATH's drive is not one of them, the current drive is the Windows drive that the working
+  // directory lies on.
+  const std::string own = root_.substr(0, 3);  // "C:\"
+  ASSERT_EQ(own.substr(1), ":\\") << root_;
+  Put("d/work/MAILOUT/GCONSOL.CTL", "ctl");
+  for (RealFileSystem files : {RealFileSystem({}, Host("d/work"), 'C'),
+                               RealFileSystem({{'M', Host("d/work")}}, Host("c"), 'Q')}) {
+    const std::string rooted = "\\" + Host("d/work/mailout/gconsol.ctl").substr(3);
+    RealFileSystem::HostPath resolved = files.Resolve(rooted);
+    EXPECT_TRUE(resolved.exists) << rooted;
+    EXPECT_TRUE(fs::equivalent(resolved.path, Host("d/work/MAILOUT/GCONSOL.CTL"))) << rooted;
+    try {
+      files.OpenForReading("\\KOVISK-NONE\\GCONSOL.CTL", IfMissing::kFail);
+      ADD_FAILURE();
+    } catch (const Failure& failure) {
+      EXPECT_NE(failure.hint().find("so the current drive is " + own.substr(0, 2) +
+                                    ", the Windows drive of the working directory"),
+                std::string::npos)
+          << failure.hint();
+    }
+  }
+}
+
 TEST_F(RealFileSystemTest, WorkFileIsCreatedNewOverAnOldOneAndNeverOverADirectory) {
   RealFileSystem files = Standard();
   Put("c/temp.bak", "old work, longer than the new");
