@@ -13,6 +13,7 @@
 #include "host/dosbox_config.h"
 #include "host/nodelist.h"
 #include "platform/held_output.h"
+#include "platform/line_end.h"
 #include "platform/log_file.h"
 #include "platform/overlay_file_system.h"
 #include "platform/real_file_system.h"
@@ -105,7 +106,8 @@ int ShowOverview(const Options& options, RunServices& services, const host::Host
   const std::string page = report::OverviewPage(
       overview, {settings.own_bbs_name, settings.own_address, date, services.console.code_page()});
   try {
-    services.write_page(options.html_file, page);
+    // The page is a text file of this system, with its line ends.
+    services.write_page(options.html_file, platform::WithSystemLineEnds(page));
   } catch (const platform::Failure& failure) {
     if (services.errors != nullptr) {
       services.console.Flush();
