@@ -53,7 +53,7 @@ FailureCode FailureCodeFromWindowsError(unsigned long error, Refusal refusal);
 // The host's files, reached through the DOS path texts the program computes:
 // - "\" and "/" separate components; empty components are dropped.
 // - A text beginning with "/" is a host absolute path (texts read from host files never reach
-//   here so; see HostFileText). On Windows it is rooted on the working directory's drive.
+//   here so; see HostFileText). On Windows it is rooted on the current drive (see below).
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
 //   unmapped drive is the Windows drive of that letter, and failure 76 on other systems.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
