@@ -107,11 +107,14 @@ namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// The host path for the Windows file calls, at any length (see SystemPath).
+std::wstring Wide(std::string_view path) { return SystemPath(path); }
+
 // Everything of a file is shared: other programs may read, write, rename and delete it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
-  return ::CreateFileW(SystemPath(path).c_str(), access, kShareAll, nullptr, disposition,
+  return ::CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -322,7 +325,7 @@ std::optional<char> OwnDriveOf(std::string_view host_path) {
 
 std::string CanonicalDirectory(const std::string& dir) {
   std::string canonical = dir;
-  HANDLE handle = ::CreateFileW(SystemPath(dir).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE handle = ::CreateFileW(Wide(dir).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -351,6 +354,7 @@ std::string CanonicalDirectory(const std::string& dir) {
 std::string ComparablePath(const std::string& path) { return ToUpperAscii(path); }
 
 bool DirectoryHolds(std::string_view dir, std::string_view path) {
+  // The paths as they are written, not as the file calls take them.
   std::wstring wide_dir = WidePath(dir);
   std::wstring wide_path = WidePath(path);
   if (wide_path.size() < wide_dir.size()) return false;
@@ -364,7 +368,7 @@ bool DirectoryHolds(std::string_view dir, std::string_view path) {
 }
 
 EntryKind KindOf(const std::string& path, FileIdentity*) {
-  DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+  DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return ::GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? EntryKind::kLoopOfLinks
                                                            : EntryKind::kMissing;
@@ -376,11 +380,11 @@ EntryKind KindOf(const std::string& path, FileIdentity*) {
 
 bool NameExists(const std::string& path) {
   // Attributes are those of the name itself, a link included.
-  return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::optional<DirectoryStamp> StampOf(const std::string& dir) {
-  HANDLE handle = ::CreateFileW(SystemPath(dir).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+  HANDLE handle = ::CreateFileW(Wide(dir).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info;
@@ -399,7 +403,7 @@ std::optional<DirectoryStamp> StampOf(const std::string& dir) {
 std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(SystemPath(JoinHostPath(dir, "*")).c_str(), &found);
+  HANDLE search = ::FindFirstFileW(Wide(JoinHostPath(dir, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     if (::GetLastError() == ERROR_FILE_NOT_FOUND) return names;
     return std::nullopt;
@@ -462,7 +466,7 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path, std::string_view
 
 std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_view dos_path,
                                           std::shared_ptr<const SystemCallFault> fault) {
-  const std::wstring wide = SystemPath(path);
+  const std::wstring wide = Wide(path);
   DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // The name itself is removed: a link, never what it leads to.
@@ -486,7 +490,7 @@ std::unique_ptr<OutputFile> CreateNewFile(const std::string& path, std::string_v
 }
 
 void RenameOver(const std::string& from, const std::string& to) {
-  if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+  if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ThrowLastError(Refusal::kDeleteOrRename);
   }
@@ -494,8 +498,8 @@ void RenameOver(const std::string& from, const std::string& to) {
 
 std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait) {
   // A lock needs no access to the bytes.
-  HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   auto lock = std::make_unique<WindowsFileLock>(handle);
   // One byte far past the end of any message base, so that the records themselves stay free to

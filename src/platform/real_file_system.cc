@@ -137,14 +137,17 @@ std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   return chain;
 }
 
-std::string RealFileSystem::MissingDirectoryHint(const CurrentDrive* current) const {
+std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
+                                                 const std::string& root) const {
   const std::string missing = "a directory on the way is missing";
-  if (current == nullptr || current->why == CurrentDrive::Why::kHoldsWorkingDirectory) {
+  if (dos_path.empty() || dos_path[0] != '\\') return missing;
+  const CurrentDrive current = FindCurrentDrive();
+  if (current.root != root || current.why == CurrentDrive::Why::kHoldsWorkingDirectory) {
     return missing;
   }
   // A rooted text on a current drive that was chosen for want of one holding the working
   // directory: say which one and why, since that is most likely what went wrong.
-  if (current->why == CurrentDrive::Why::kHomeDrive) {
+  if (current.why == CurrentDrive::Why::kHomeDrive) {
     return "no mapped drive holds the working directory, so the current drive is " +
            std::string(1, *home_drive_) + ":, the drive of GTPATH, and " + missing +
            " there: start kovisk inside the drive that holds it";
@@ -152,7 +155,7 @@ std::string RealFileSystem::MissingDirectoryHint(const CurrentDrive* current) co
   const std::optional<char> own = internal::OwnDriveOf(working_directory_);
   const std::string host_root =
       own ? std::string(1, *own) + ":, the Windows drive of the working directory"
-          : "the host root " + current->root;
+          : "the host root " + current.root;
   if (drives_.empty()) {
     if (!own) {
       return "no drive is mapped: set KOVISK_DRIVE_C (or another letter) to the directory that "
@@ -197,8 +200,6 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
   std::string_view rest = dos_path;
   std::string root;
   bool relative = false;
-  // The current drive of a rooted text, for the hint when a directory on the way is missing.
-  std::optional<CurrentDrive> current;
   if (!rest.empty() && rest[0] == '/') {
     root = internal::HostRootOf(rest).value_or(FindCurrentDrive().root);
   } else if (rest.size() >= 2 && rest[1] == ':' &&
@@ -218,8 +219,7 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
     }
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
-    current = FindCurrentDrive();
-    root = current->root;
+    root = FindCurrentDrive().root;
   } else {
     root = working_directory_;
     relative = true;
@@ -254,8 +254,7 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
       throw Failure(FailureCode::kPathFileAccessError);
     }
     if (!entry || entry->kind != EntryKind::kDirectory) {
-      throw Failure(FailureCode::kPathNotFound)
-          .WithHint(MissingDirectoryHint(current ? &*current : nullptr));
+      throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
     }
     directories_.RememberDirectory(walked.back(), component, entry->path);
     walked.push_back(std::move(entry->path));
@@ -264,8 +263,7 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
   if (*name == ".." && walked.size() > 1) walked.pop_back();
   if (walked.size() <= unchecked) {
     if (!IsDirectory(walked.back())) {
-      throw Failure(FailureCode::kPathNotFound)
-          .WithHint(MissingDirectoryHint(current ? &*current : nullptr));
+      throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
     }
   } else if (!located_key.empty()) {
     return located_.emplace(located_key, std::move(walked.back())).first->second;

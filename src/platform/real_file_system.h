@@ -134,9 +134,9 @@ class RealFileSystem : public FileSystem {
   // Fails as Resolve does.
   const std::string& DirectoryOf(std::string_view dos_path, std::string_view* name,
                                  std::string* storage) const;
-  // What to do about a directory missing on the way to a DOS path text; `current` is the
-  // current drive the text began at when it is rooted ("\MAILOUT\..."), otherwise null.
-  std::string MissingDirectoryHint(const CurrentDrive* current) const;
+  // What to do about a directory missing on the way to `dos_path`, which Resolve began at
+  // `root`.
+  std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root) const;
 
   std::map<char, std::string> drives_;
   std::string working_directory_;
