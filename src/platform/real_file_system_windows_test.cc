@@ -109,7 +109,7 @@ void RemoveTree(const std::string& dir) {
 }
 
 TEST_F(RealFileSystemTest, ADriveFolderOf300CharactersServesAsAnyOther) {
-  // Past the length Windows takes without the long form; names found ignoring case, a work
+  // Past the length Windows takes without the long form; names found ignoring case, a new
   // file made and renamed over its bundle, the lock, the current drive from a directory in it.
   std::string folder = "c";
   while (folder.size() < 300) folder += "/a-folder-name-of-forty-characters-each-x";
@@ -129,7 +129,7 @@ TEST_F(RealFileSystemTest, ADriveFolderOf300CharactersServesAsAnyOther) {
   std::unique_ptr<FileLock> lock =
       files.LockExclusive("C:\\GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
   EXPECT_NE(lock, nullptr);
-  std::unique_ptr<OutputFile> work = files.CreateWorkFile("C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
+  std::unique_ptr<OutputFile> work = files.OpenForWriting("C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
   work->Write("new bundle");
   work->Close();
   files.Replace("C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK", "C:\\GT\\NETMAIL\\GTMSGS\\00001.MES");
