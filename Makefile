@@ -67,8 +67,10 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 windows-test: windows
 	tools/wine_run.sh $(WINDOWS_BUILD)/kovisk_tests.exe
 
+# The release zip, then a look at it as a Windows sysop meets it.
 windows-zip: windows
 	tools/windows_zip.sh $(WINDOWS_BUILD)
+	tools/check_windows_zip.sh $(WINDOWS_BUILD)/kovisk-$$(sed -n 's/^project(kovisk VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows-x86_64.zip
 
 # Every build folder the targets make, the sanitizer build that CI makes with BUILD= included.
 clean:

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Linux kovisk and kovisk.exe (under Wine) on the sample host of both versions and
 # checks that each leaves the tree byte for byte as the other does, with the same console
-# transcript apart from the line ends. kovisk.exe finds its drive C: three ways: mapped to a
+# transcript apart from the line ends. kovisk.exe finds its drive C: four ways: mapped to a
 # Windows path, mapped with other letter case, a trailing "\" and started from a subdirectory,
-# and, with no KOVISK_DRIVE_C at all, as the Windows drive C: itself.
+# mapped to a folder of more than 300 characters, and, with no KOVISK_DRIVE_C at all, as the
+# Windows drive C: itself.
 #
 #   tools/check_windows_sample.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
 #
@@ -80,6 +81,19 @@ for version in 15 16; do
     "$drive_c/$dir" "$work/linux$version.out" "$work/win$version.out"
   rm -rf "${drive_c:?}/$dir"
 done
+
+# Drive C: mapped to a folder of more than 300 characters, past what Windows takes without the
+# long form of a path. Started outside it (Wine starts no program in so long a working
+# directory), so the current drive is that of GTPATH.
+long_dir="kovisk-check-long"
+while [ ${#long_dir} -lt 300 ]; do long_dir="$long_dir/a-folder-name-of-forty-characters-each-x"; done
+rm -rf "${drive_c:?}/kovisk-check-long"
+"$sample_host" build "$drive_c/$long_dir" --version 16 --date 12-23-2026 >/dev/null
+(cd "$drive_c" && GTPATH='C:\GT' KOVISK_DRIVE_C="C:\\${long_dir//\//\\}" \
+  SOURCE_DATE_EPOCH=$epoch wine "$windows/kovisk.exe" </dev/null >"$work/long.out" 2>&1)
+compare "version 16, drive mapped to a folder of ${#long_dir} characters" "$work/linux16" \
+  "$drive_c/$long_dir" "$work/linux16.out" "$work/long.out"
+rm -rf "${drive_c:?}/kovisk-check-long"
 
 # No KOVISK_DRIVE_C: "C:\GT" is the Windows drive C: itself.
 "$sample_host" build "$work/own" --version 16 --date 12-23-2026 >/dev/null

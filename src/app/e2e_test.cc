@@ -17,6 +17,7 @@
 
 #include "app/host_tree_fixture.h"
 #include "kovisk_version.h"
+#include "platform/line_end.h"
 #include "platform/real_file_system.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
@@ -323,7 +324,7 @@ bool CleanUtf8(const std::string& page) {
     unsigned char c = static_cast<unsigned char>(page[i]);
     size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     if (length == 0 || i + length > page.size()) return false;
-    if (length == 1 && c < 0x20 && c != '\n') return false;
+    if (length == 1 && c < 0x20 && c != '\n' && c != '\r') return false;
     for (size_t k = 1; k < length; ++k) {
       if ((static_cast<unsigned char>(page[i + k]) >> 6) != 2) return false;
     }
@@ -360,6 +361,14 @@ TEST_F(HostTree, OverviewPageShowsHostTextsAsTextOnly) {
   EXPECT_EQ(after, before);
 
   EXPECT_TRUE(CleanUtf8(html));
+  // Its lines end as the system's own text files do, and no other CR or LF is in it.
+  const std::string_view end = platform::SystemLineEnd();
+  std::string without_line_ends = html;
+  for (size_t at; (at = without_line_ends.find(end)) != std::string::npos;) {
+    without_line_ends.erase(at, end.size());
+  }
+  EXPECT_EQ(without_line_ends.find_first_of("\r\n"), std::string::npos);
+  EXPECT_TRUE(html.ends_with("</html>" + std::string(end)));
   for (const char* markup : {"<script", "<img", "<i>", "alert(1)</"}) {
     EXPECT_EQ(html.find(markup), std::string::npos) << markup;
   }
@@ -415,7 +424,8 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
   WriteFile(page, "old page");
   Result replaced = Run({"--overview", "--html=" + page.string()});
   EXPECT_EQ(replaced.status, 0);
-  EXPECT_EQ(ReadFile(page).rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(ReadFile(page).rfind("<!DOCTYPE html>" + std::string(platform::SystemLineEnd()), 0),
+            0u);
   auto after = Snapshot();
   after.erase(page.generic_string());
   EXPECT_EQ(after, before);
@@ -460,7 +470,9 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
        },
        "\nPath not found in LoadControlTable\n",
        {"kovisk: Path not found in LoadControlTable: \\MAILOUT\\GCONSOL.CTL\n",
-        "kovisk:   no mapped drive holds the working directory: start kovisk inside drive C:"},
+        "kovisk:   no mapped drive holds the working directory, nor GTPATH, so the current "
+        "drive is the host root /: start kovisk inside drive C:, or set GTPATH to a path on a "
+        "mapped drive\n"},
        true},
   };
   // Where names ignore case, a host path shows the case the DOS text gives.
@@ -525,11 +537,19 @@ TEST_F(HostTree, QuietIsSilentUnlessARequestIsAnsweredOrSomethingGoesWrong) {
   EXPECT_NE(failed.errors.find("C:\\GT\\ROUTING.BBS"), std::string::npos) << failed.errors;
 }
 
-// The log's lines with the process id taken out.
+// The log's lines with the process id taken out; each must end as the system ends lines.
 std::vector<std::string> LogLines(const fs::path& log) {
   std::vector<std::string> lines;
-  std::istringstream in(ReadFile(log));
-  for (std::string line; std::getline(in, line);) {
+  const std::string text = ReadFile(log);
+  const std::string_view end = platform::SystemLineEnd();
+  for (size_t start = 0, stop; start < text.size(); start = stop + end.size()) {
+    stop = text.find(end, start);
+    if (stop == std::string::npos) {
+      ADD_FAILURE() << "the last line has no line end: " << text.substr(start);
+      break;
+    }
+    const std::string line = text.substr(start, stop - start);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
     size_t open = line.find('['), close = line.find("] ");
     EXPECT_TRUE(open == 18 && close != std::string::npos) << line;
     for (size_t i = open + 1; i < close; ++i) EXPECT_TRUE(isdigit(line[i])) << line;
@@ -543,7 +563,8 @@ TEST_F(HostTree, LogsStartEndAnswersAndFailures) {
   fs::create_directories(log.parent_path());
   WriteFile(drive_ / "gt/nodelist.bbs", NodelistFileLine("370/500", "Demo BBS", "Own Sysop") +
                                             NodelistFileLine("370/5", "Alpha", "\x80\x9e\x07\n"));
-  WriteFile(log, "+ 22 Dec 10:00:00 [12] earlier line of another program\n");
+  WriteFile(log, "+ 22 Dec 10:00:00 [12] earlier line of another program" +
+                     std::string(platform::SystemLineEnd()));
   Result dry = Run({"--dry-run", "--log", log.string()});
   Result loud = Run();
   EXPECT_EQ(dry.errors, "kovisk: dry run: no host file was changed\n");
@@ -597,9 +618,9 @@ TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
       cp866.output.find("370/005 -> \u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432"),
       std::string::npos)
       << cp866.output;
-  EXPECT_NE(ReadFile(log).find("answered 370/005 \u0418\u0432\u0430\u043d "
-                               "\u041f\u0435\u0442\u0440\u043e\u0432, msg #3\n"),
-            std::string::npos);
+  EXPECT_EQ(LogLines(log).at(1),
+            "+ 23 Dec 13:05:07 [] answered 370/005 \u0418\u0432\u0430\u043d "
+            "\u041f\u0435\u0442\u0440\u043e\u0432, msg #3");
   // The files keep the host's bytes.
   EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").find("report for " + name + ","),
             std::string::npos);

@@ -17,6 +17,7 @@
 #include "overview/overview.h"
 #include "overview/overview_page.h"
 #include "platform/host_path.h"
+#include "platform/line_end.h"
 #include "platform/log_file.h"
 #include "platform/overlay_file_system.h"
 #include "platform/real_file_system.h"
@@ -140,7 +141,8 @@ int ShowOverview(const Options& options, RunServices& services, const host::Host
   const std::string page = overview::OverviewPage(
       overview, {settings.own_bbs_name, settings.own_address, date, services.console.code_page()});
   try {
-    services.write_page(options.html_file, page);
+    // The page is a text file of this system, with its line ends.
+    services.write_page(options.html_file, platform::WithSystemLineEnds(page));
   } catch (const platform::Failure& failure) {
     if (services.errors != nullptr) {
       services.console.Flush();

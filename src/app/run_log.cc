@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/line_end.h"
+
 namespace kovisk::app {
 
 namespace {
@@ -20,7 +22,7 @@ std::string LogLine(LogMark mark, const platform::LocalTime& time, long process_
                 time.day, kMonths[month - 1], time.hour, time.minute, time.second, process_id);
   std::string line = head;
   line.append(text);
-  line += '\n';
+  line.append(platform::SystemLineEnd());
   return line;
 }
 

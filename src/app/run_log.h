@@ -18,7 +18,8 @@ enum class LogMark : char {
 
 // The line of a log in the form mailers and tossers write theirs: the mark, a blank, the day
 // and time ("03 Dec 14:05:03", English month, day zero-filled), a blank, the process id in
-// brackets, a blank, the text, and "\n".
+// brackets, a blank, the text, and the line end of the system's own text files ("\n", on
+// Windows CR LF), as the other programs of the system end the lines of a log they share.
 std::string LogLine(LogMark mark, const platform::LocalTime& time, long process_id,
                     std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/line_end.h"
 #include "testing/capturing_output.h"
 #include "testing/fixed_clock.h"
 
@@ -16,10 +17,10 @@ TEST(LogLineTest, WritesTheMailerForm) {
     const char* line;
   } cases[] = {
       {LogMark::kEvent, 12, 23, 14, 5, 3, 4711,
-       "+ 23 Dec 14:05:03 [4711] answered 370/005 Ann, msg #3\n"},
-      {LogMark::kFailure, 1, 3, 0, 0, 0, 1, "! 03 Jan 00:00:00 [1] answered 370/005 Ann, msg #3\n"},
+       "+ 23 Dec 14:05:03 [4711] answered 370/005 Ann, msg #3"},
+      {LogMark::kFailure, 1, 3, 0, 0, 0, 1, "! 03 Jan 00:00:00 [1] answered 370/005 Ann, msg #3"},
       {LogMark::kEvent, 5, 31, 23, 59, 59, 99999,
-       "+ 31 May 23:59:59 [99999] answered 370/005 Ann, msg #3\n"},
+       "+ 31 May 23:59:59 [99999] answered 370/005 Ann, msg #3"},
   };
   for (const Case& c : cases) {
     platform::LocalTime time;
@@ -28,7 +29,8 @@ TEST(LogLineTest, WritesTheMailerForm) {
     time.hour = c.hour;
     time.minute = c.minute;
     time.second = c.second;
-    EXPECT_EQ(LogLine(c.mark, time, c.pid, "answered 370/005 Ann, msg #3"), c.line);
+    EXPECT_EQ(LogLine(c.mark, time, c.pid, "answered 370/005 Ann, msg #3"),
+              c.line + std::string(platform::SystemLineEnd()));
   }
 }
 

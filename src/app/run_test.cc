@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kovisk_version.h"
+#include "platform/line_end.h"
 #include "platform/overlay_file_system.h"
 #include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
@@ -560,7 +561,7 @@ TEST_F(RunTest, QuietOverviewShowsItsTablesAndHandsThePageToTheWriter) {
   std::vector<std::string> written;
   const PageWriter writer = [&](const std::string& path, std::string_view bytes) {
     written.push_back(path);
-    EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n"));
+    EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>" + std::string(platform::SystemLineEnd())));
   };
   const auto before = fs_.Files();
   EXPECT_EQ(Main({"--quiet", "--overview", "--html=p.html"}, terminal, errors, environment_, clock_,

@@ -21,7 +21,8 @@ struct PageHeading {
 // The overview as one self-contained HTML page in UTF-8: the heading, a heat map of nodes by
 // conferences coloured by rating with its legend, the node table and the conference table. It
 // needs no other file, script or font. Every host text is shown as its characters in the
-// heading's code page and escaped, so no byte of a host file becomes markup.
+// heading's code page and escaped, so no byte of a host file becomes markup. Its lines end in
+// "\n".
 std::string OverviewPage(const Overview& overview, const PageHeading& heading);
 
 // The host text as HTML text: its code page shown as Unicode, with "&", "<", ">", '"' and "'"

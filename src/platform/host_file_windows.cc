@@ -31,7 +31,7 @@ void WriteAll(HANDLE handle, const char* data, size_t size) {
 
 void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
   if (host_path.empty()) throw Failure(FailureCode::kBadFileName);
-  const std::wstring target = internal::WideFromText(host_path);
+  const std::wstring target = internal::SystemPath(host_path);
   // A new file beside the old one, with a name no other file has.
   std::random_device seed;
   std::wstring temporary;
@@ -42,7 +42,8 @@ void ReplaceHostFile(const std::string& host_path, std::string_view bytes) {
              : kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = target + L"." + std::to_wstring(seed() % 1000000);
+    // Named as a path of its own, since the name may make it long where the page's is not.
+    temporary = internal::SystemPath(host_path + "." + std::to_string(seed() % 1000000));
     handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;

@@ -23,20 +23,8 @@ namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// The host path for the Windows calls: each component converted on its own (a directory
-// named in UTF-8 may hold a file with a CP437 name), separators as "\".
-std::wstring Wide(std::string_view path) {
-  std::wstring wide;
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-      wide += WideFromText(path.substr(start, i - start));
-      if (i < path.size()) wide += L'\\';
-      start = i + 1;
-    }
-  }
-  return wide;
-}
+// The host path for the Windows file calls, at any length (see SystemPath).
+std::wstring Wide(std::string_view path) { return SystemPath(path); }
 
 // Everything of a file is shared: other programs may read, write, rename and delete it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -301,8 +289,9 @@ std::string CanonicalDirectory(const std::string& dir) {
 std::string ComparablePath(const std::string& path) { return ToUpperAscii(path); }
 
 bool DirectoryHolds(std::string_view dir, std::string_view path) {
-  std::wstring wide_dir = Wide(dir);
-  std::wstring wide_path = Wide(path);
+  // The paths as they are written, not as the file calls take them.
+  std::wstring wide_dir = WidePath(dir);
+  std::wstring wide_path = WidePath(path);
   if (wide_path.size() < wide_dir.size()) return false;
   // Windows names are compared ignoring case, as the file system itself does.
   if (::CompareStringOrdinal(wide_dir.data(), static_cast<int>(wide_dir.size()), wide_path.data(),

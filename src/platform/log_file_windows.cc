@@ -11,7 +11,7 @@ HANDLE Handle(intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
 // What went wrong, in the words the POSIX build uses for the same cases.
 std::string Problem(DWORD error, const std::string& host_path) {
-  DWORD attributes = ::GetFileAttributesW(internal::WideFromText(host_path).c_str());
+  DWORD attributes = ::GetFileAttributesW(internal::SystemPath(host_path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return "Is a directory";
   }
@@ -39,7 +39,7 @@ AppendingLogFile::~AppendingLogFile() {
 std::optional<std::string> AppendingLogFile::Append(std::string_view line) {
   if (file_ == -1) {
     // Append access only: every write lands at the end, whoever else writes the log.
-    HANDLE handle = ::CreateFileW(internal::WideFromText(host_path_).c_str(), FILE_APPEND_DATA,
+    HANDLE handle = ::CreateFileW(internal::SystemPath(host_path_).c_str(), FILE_APPEND_DATA,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Problem(::GetLastError(), host_path_);

@@ -90,18 +90,17 @@ std::string RealFileSystem::HostRoot() const {
 }
 
 RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
+  // Outside every drive the host root stands in: "/", or on Windows the drive the working
+  // directory lies on, where a host that needs no mapping keeps its files.
   std::string root = HostRoot();
-  CurrentDrive current{root, internal::CanonicalDirectory(root)};
-  std::optional<char> own = internal::OwnDriveOf(working_directory_);
-  if (own && drives_.count(*own) == 0) {
-    // On Windows the working directory lies on a drive of its own, which is the DOS drive of
-    // that letter when no KOVISK_DRIVE_X takes the letter elsewhere.
-  } else if (home_drive_) {
-    // A run started outside every drive (from cron, in the home directory) takes the home
-    // directory's drive, where the host keeps its own files.
+  CurrentDrive current{root, internal::CanonicalDirectory(root), CurrentDrive::Why::kHostRoot};
+  if (home_drive_) {
+    // A run started outside every drive (from cron in the home directory, from another Windows
+    // drive) takes GTPATH's drive, where the host keeps its own files.
     auto home = drives_.find(*home_drive_);
     if (home != drives_.end()) {
-      current = CurrentDrive{home->second, directories_.Canonical(home->second)};
+      current = CurrentDrive{home->second, directories_.Canonical(home->second),
+                             CurrentDrive::Why::kHomeDrive};
     }
   }
   // Directories are compared as the system names them, so that a drive reached through a
@@ -112,7 +111,7 @@ RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
     std::string prefix = directories_.Canonical(dir);
     if (internal::DirectoryHolds(prefix, working) && prefix.size() >= best) {
       best = prefix.size();
-      current = CurrentDrive{dir, prefix};
+      current = CurrentDrive{dir, prefix, CurrentDrive::Why::kHoldsWorkingDirectory};
     }
   }
   return current;
@@ -125,7 +124,7 @@ std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   // climbed as the host's own directories.
   if (!internal::DirectoryHolds(drive.canonical_root, working)) {
     std::string root = HostRoot();
-    drive = CurrentDrive{root, internal::CanonicalDirectory(root)};
+    drive = CurrentDrive{root, internal::CanonicalDirectory(root), CurrentDrive::Why::kHostRoot};
   }
   std::vector<std::string> chain{drive.root};
   if (working.size() > drive.canonical_root.size()) {
@@ -147,20 +146,39 @@ std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
 
 std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
                                                  const std::string& root) const {
-  if (dos_path.empty() || dos_path[0] != '\\' || root != HostRoot()) {
-    return "a directory on the way is missing";
+  const std::string missing = "a directory on the way is missing";
+  if (dos_path.empty() || dos_path[0] != '\\') return missing;
+  const CurrentDrive current = FindCurrentDrive();
+  if (current.root != root || current.why == CurrentDrive::Why::kHoldsWorkingDirectory) {
+    return missing;
   }
-  // A rooted text that fell back on the host root: no drive was current.
+  // A rooted text on a current drive that was chosen for want of one holding the working
+  // directory: say which one and why, since that is most likely what went wrong.
+  if (current.why == CurrentDrive::Why::kHomeDrive) {
+    return "no mapped drive holds the working directory, so the current drive is " +
+           std::string(1, *home_drive_) + ":, the drive of GTPATH, and " + missing +
+           " there: start kovisk inside the drive that holds it";
+  }
+  const std::optional<char> own = internal::OwnDriveOf(working_directory_);
+  const std::string host_root =
+      own ? std::string(1, *own) + ":, the Windows drive of the working directory"
+          : "the host root " + current.root;
   if (drives_.empty()) {
-    return "no drive is mapped: set KOVISK_DRIVE_C (or another letter) to the directory that "
-           "stands for the drive holding \\MAILOUT";
+    if (!own) {
+      return "no drive is mapped: set KOVISK_DRIVE_C (or another letter) to the directory that "
+             "stands for the drive holding \\MAILOUT";
+    }
+    return "no drive is mapped, so the current drive is " + host_root + ", and " + missing +
+           " there: start kovisk on the drive that holds it, or set KOVISK_DRIVE_C (or another "
+           "letter) to the directory that stands for that drive";
   }
   std::string letters;
   for (const auto& [letter, dir] : drives_) {
     if (!letters.empty()) letters += " or ";
     letters += std::string(1, letter) + ":";
   }
-  return "no mapped drive holds the working directory: start kovisk inside drive " + letters +
+  return "no mapped drive holds the working directory, nor GTPATH, so the current drive is " +
+         host_root + ": start kovisk inside drive " + letters +
          ", or set GTPATH to a path on a mapped drive";
 }
 

@@ -61,13 +61,13 @@ struct RealFileSystemSetup {
 // The host's files, reached through the DOS path texts the program computes:
 // - "\" and "/" separate components; empty components are dropped.
 // - A text beginning with "/" is a host absolute path (texts read from host files never reach
-//   here so; see HostFileText). On Windows it is rooted on the working directory's drive.
+//   here so; see HostFileText). On Windows it is rooted on the current drive (see below).
 // - A text beginning with a drive "X:" lies under the directory given by KOVISK_DRIVE_X; an
 //   unmapped drive is the Windows drive of that letter, and failure 76 on other systems.
 // - A text beginning with "\" lies under the root of the current drive: the mapped drive whose
-//   directory holds the working directory (the longest such); when none does, on Windows the
-//   working directory's own drive unless its letter is mapped elsewhere, then the home drive
-//   when it is mapped, otherwise the host root ("/").
+//   directory holds the working directory (the longest such); when none does, the home drive
+//   when it is mapped, otherwise the host root ("/", on Windows the root of the working
+//   directory's own drive).
 // - Any other text is relative to the working directory.
 // - "." components are dropped; ".." goes back one directory but never above the root of
 //   its drive ("C:\..\X" is "C:\X"); a relative text climbs from the working directory up
@@ -80,7 +80,8 @@ struct RealFileSystemSetup {
 class RealFileSystem : public FileSystem {
  public:
   // `drives` maps capital drive letters to host directories. `home_drive` is the drive of the
-  // host's home directory (see DriveOf), the current drive of a run started outside every drive.
+  // host's home directory (see DriveOf), the current drive of a run started outside every drive
+  // when it is mapped.
   RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
                  std::optional<char> home_drive = std::nullopt, RealFileSystemSetup setup = {});
 
@@ -121,12 +122,15 @@ class RealFileSystem : public FileSystem {
 
  private:
   struct CurrentDrive {
+    // Why the drive is current.
+    enum class Why { kHoldsWorkingDirectory, kHomeDrive, kHostRoot };
     std::string root;            // the drive's directory as it was given
     std::string canonical_root;  // the same as the system names it
+    Why why = Why::kHostRoot;
   };
   // The mapped drive whose directory holds the working directory (the longest such); when none
-  // does, the working directory's own Windows drive when no mapping takes its letter, then the
-  // home drive when it is mapped, otherwise the host root.
+  // does, the home drive when it is mapped, otherwise the host root (on Windows the root of the
+  // working directory's own drive).
   CurrentDrive FindCurrentDrive() const;
   // The root of the host system that the working directory lies under ("/", "C:\").
   std::string HostRoot() const;

@@ -99,6 +99,9 @@ TEST_F(RealFileSystemTest, WithoutACurrentDriveRootedTextsTakeTheHomeDrive) {
   // Started outside every drive, as from cron in the home directory.
   RealFileSystem outside({{'C', Host("c")}, {'D', Host("d")}}, "/", 'C');
   EXPECT_EQ(Key(outside.Resolve("\\gt\\mm\\mm.cnf").path), Key(Host("c/GT/MM/MM.CNF")));
+  // Also from a directory on a Windows drive of its own, whose letter no mapping takes.
+  RealFileSystem elsewhere({{'M', Host("c")}}, Host("d/work"), 'M');
+  EXPECT_EQ(Key(elsewhere.Resolve("\\gt\\mm\\mm.cnf").path), Key(Host("c/GT/MM/MM.CNF")));
   // A working directory inside a drive wins over the home drive.
   RealFileSystem inside({{'C', Host("c")}, {'D', Host("d/work")}}, Host("d/work/sub"), 'C');
   EXPECT_EQ(Key(inside.Resolve("\\SUB\\LOCAL.DAT").path), Key(Host("d/work/sub/Local.dat")));
@@ -135,15 +138,46 @@ TEST_F(RealFileSystemTest, FailuresNameTheirFileAndWhatToDo) {
       EXPECT_NE(failure.hint().find(c.hint), std::string::npos) << failure.hint();
     }
   }
-  // A rooted text outside every drive, with no home drive to fall back on.
-  RealFileSystem outside({{'C', Host("c")}, {'D', Host("d")}}, "/");
-  try {
-    outside.OpenForReading("\\MAILOUT\\GCONSOL.CTL", IfMissing::kFail);
-    ADD_FAILURE();
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.hint(),
-              "no mapped drive holds the working directory: start kovisk inside drive C: or D:, "
-              "or set GTPATH to a path on a mapped drive");
+}
+
+TEST_F(RealFileSystemTest, MissingRootedDirectoriesSayWhichDriveWasCurrentAndWhy) {
+  struct Case {
+    const char* name;
+    RealFileSystem files;
+    std::vector<std::string> says;
+    std::string never_says;
+  } cases[] = {
+      {"inside a drive", Standard(), {"a directory on the way is missing"}, "current drive"},
+      {"outside every drive, GTPATH on drive C:",
+       RealFileSystem({{'C', Host("c")}, {'D', Host("d")}}, root_, 'C'),
+       {"no mapped drive holds the working directory, so the current drive is C:, the drive of "
+        "GTPATH, and a directory on the way is missing there: start kovisk inside the drive "
+        "that holds it"},
+       "set GTPATH"},
+      {"outside every drive, GTPATH on none",
+       RealFileSystem({{'C', Host("c")}, {'D', Host("d")}}, root_, 'Q'),
+       {"no mapped drive holds the working directory, nor GTPATH, so the current drive is ",
+        ": start kovisk inside drive C: or D:, or set GTPATH to a path on a mapped drive"},
+       "the drive of GTPATH"},
+      {"no drive mapped",
+       RealFileSystem({}, root_, 'C'),
+       {"no drive is mapped",
+        "set KOVISK_DRIVE_C (or another letter) to the directory that "
+        "stands for"},
+       "GTPATH"},
+  };
+  for (Case& c : cases) {
+    try {
+      c.files.OpenForReading("\\KOVISK-NONE\\GCONSOL.CTL", IfMissing::kFail);
+      ADD_FAILURE() << c.name;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.code(), 76) << c.name;
+      for (const std::string& part : c.says) {
+        EXPECT_NE(failure.hint().find(part), std::string::npos) << c.name << ": " << failure.hint();
+      }
+      EXPECT_EQ(failure.hint().find(c.never_says), std::string::npos)
+          << c.name << ": " << failure.hint();
+    }
   }
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "platform/host_files.h"
 #include "platform/real_file_system.h"
 #include "platform/real_file_system_fixture.h"
+#include "platform/windows_text.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {
@@ -34,6 +38,31 @@ TEST(RealFileSystemWindowsTest, CurrentDriveIsFoundInAnyLetterCaseFromASubdirect
 
 using test_support::CodeOf;
 using test_support::RealFileSystemTest;
+
+TEST_F(RealFileSystemTest, OutsideEveryDriveTheWorkingDirectorysOwnDriveIsCurrent) {
+  // With no mapping at all (a host on the Windows drives themselves), and with mappings when
+  // GTPATH's drive is not one of them, the current drive is the Windows drive that the working
+  // directory lies on.
+  const std::string own = root_.substr(0, 3);  // "C:\"
+  ASSERT_EQ(own.substr(1), ":\\") << root_;
+  Put("d/work/MAILOUT/GCONSOL.CTL", "ctl");
+  for (RealFileSystem files : {RealFileSystem({}, Host("d/work"), 'C'),
+                               RealFileSystem({{'M', Host("d/work")}}, Host("c"), 'Q')}) {
+    const std::string rooted = "\\" + Host("d/work/mailout/gconsol.ctl").substr(3);
+    RealFileSystem::HostPath resolved = files.Resolve(rooted);
+    EXPECT_TRUE(resolved.exists) << rooted;
+    EXPECT_TRUE(fs::equivalent(resolved.path, Host("d/work/MAILOUT/GCONSOL.CTL"))) << rooted;
+    try {
+      files.OpenForReading("\\KOVISK-NONE\\GCONSOL.CTL", IfMissing::kFail);
+      ADD_FAILURE();
+    } catch (const Failure& failure) {
+      EXPECT_NE(failure.hint().find("so the current drive is " + own.substr(0, 2) +
+                                    ", the Windows drive of the working directory"),
+                std::string::npos)
+          << failure.hint();
+    }
+  }
+}
 
 TEST_F(RealFileSystemTest, WorkFileIsCreatedNewOverAnOldOneAndNeverOverADirectory) {
   RealFileSystem files = Standard();
@@ -108,6 +137,56 @@ TEST_F(RealFileSystemTest, ReplaceKeepsTheOldFileWhenTheNewOneIsHeldOpen) {
   files.Replace("C:\\TEMP.BAK", "C:\\00001.MES");
   EXPECT_EQ(Get("c/00001.MES"), "new bundle");
   EXPECT_FALSE(fs::exists(Host("c/TEMP.BAK")));
+}
+
+// Removes a tree of any depth, which the C++ library's calls cannot do past 260 characters.
+void RemoveTree(const std::string& dir) {
+  for (const std::string& name :
+       internal::DirectoryNames(dir).value_or(std::vector<std::string>{})) {
+    const std::string path = internal::JoinHostPath(dir, name);
+    if (internal::KindOf(path) == internal::EntryKind::kDirectory) {
+      RemoveTree(path);
+    } else {
+      ::DeleteFileW(internal::SystemPath(path).c_str());
+    }
+  }
+  ::RemoveDirectoryW(internal::SystemPath(dir).c_str());
+}
+
+TEST_F(RealFileSystemTest, ADriveFolderOf300CharactersServesAsAnyOther) {
+  // Past the length Windows takes without the long form; names found ignoring case, a new
+  // file made and renamed over its bundle, the lock, the current drive from a directory in it.
+  std::string folder = "c";
+  while (folder.size() < 300) folder += "/a-folder-name-of-forty-characters-each-x";
+  Put(folder + "/GT/NETMAIL/GTMSGS/00001.MES", "old bundle");
+  Put(folder + "/GT/NETMAIL/MESSAGE.CTL", "records");
+  fs::create_directories(Host(folder + "/mailout"));
+  ASSERT_GE(Host(folder + "/GT/NETMAIL/GTMSGS/00001.MES").size(), 300u);
+  RealFileSystem files({{'C', Host(folder)}}, Host(folder + "/GT/NETMAIL"));
+  EXPECT_EQ(test_support::ReadAll(
+                *files.OpenForReading("\\gt\\netmail\\gtmsgs\\00001.mes", IfMissing::kFail)),
+            "old bundle");
+  std::unique_ptr<RecordFile> records = files.OpenRecordFile(
+      "C:\\GT\\NETMAIL\\MESSAGE.CTL", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
+  EXPECT_EQ(records->Length(), 7u);
+  records->WriteAt(0, "R");
+  records->Close();
+  std::unique_ptr<FileLock> lock =
+      files.LockExclusive("C:\\GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
+  EXPECT_NE(lock, nullptr);
+  std::unique_ptr<OutputFile> work = files.OpenForWriting("C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
+  work->Write("new bundle");
+  work->Close();
+  files.Replace("C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK", "C:\\GT\\NETMAIL\\GTMSGS\\00001.MES");
+  EXPECT_EQ(Get(folder + "/GT/NETMAIL/GTMSGS/00001.MES"), "new bundle");
+  EXPECT_EQ(Get(folder + "/GT/NETMAIL/MESSAGE.CTL"), "Records");
+  EXPECT_EQ(internal::DirectoryNames(Host(folder + "/GT/NETMAIL/GTMSGS")),
+            std::vector<std::string>{"00001.MES"});
+  std::unique_ptr<OutputFile> control = files.OpenForWriting("\\MAILOUT\\GCONSOL.CTL");
+  control->Close();
+  EXPECT_TRUE(fs::exists(Host(folder + "/MAILOUT/GCONSOL.CTL")));
+  lock.reset();
+  RemoveTree(Host("c"));
 }
 
 }  // namespace

@@ -14,6 +14,16 @@ std::string Utf8FromWide(std::wstring_view wide);
 // DOS names it.
 std::wstring WideFromText(std::string_view text);
 
+// A host path in UTF-16, each component converted on its own (a directory named in UTF-8 may
+// hold a file with a CP437 name), separators as "\".
+std::wstring WidePath(std::string_view host_path);
+
+// A host path as the Windows file calls take it at any length: WidePath, and from
+// kLongPathFrom characters on (see long_path.h) made absolute and normalised as the system does
+// (GetFullPathNameW) and put in the "\\?\" form. A relative path is made absolute first, since
+// that may make it long.
+std::wstring SystemPath(std::string_view host_path);
+
 }  // namespace kovisk::platform::internal
 
 #endif  // KOVISK_PLATFORM_WINDOWS_TEXT_H_
