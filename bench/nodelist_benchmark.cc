@@ -1,4 +1,4 @@
-// Micro-benchmarks of the nodelist: the run-wide index against the stream search it replaces.
+// Micro-benchmarks of the nodelist: the lookups of a large run and of a run of one request.
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +38,8 @@ std::vector<std::string> Requesters(int nodes, int count) {
   return addresses;
 }
 
-// A run's lookups: every requester and the own node once per reply, through one index.
-void BM_IndexedRun(benchmark::State& state) {
+// A run's lookups: every requester and the own node once per reply, through one nodelist.
+void BM_RunOfLookups(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
   kovisk::platform::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS", MakeNodelist(nodes));
@@ -53,21 +53,24 @@ void BM_IndexedRun(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_IndexedRun)->Arg(33699)->Arg(67398)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunOfLookups)->Arg(33699)->Arg(67398)->Unit(benchmark::kMillisecond);
 
-// One requester found by the stream search from the file's start, as each lookup once was.
-void BM_StreamSearchLookup(benchmark::State& state) {
+// The lookups of a run of one request: the own node at start-up, then one requester whose
+// zero-filled form is not listed, which takes the pass to the end.
+void BM_OneRequestRun(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
   kovisk::platform::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS", MakeNodelist(nodes));
   const std::vector<std::string> requesters = Requesters(nodes, 64);
   size_t next = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kovisk::host::LookupNodelist(fs, kHome, requesters[next]));
+    kovisk::host::Nodelist nodelist(fs, kHome);
+    benchmark::DoNotOptimize(nodelist.Lookup("370/500"));
+    benchmark::DoNotOptimize(nodelist.Lookup(requesters[next]));
     next = (next + 1) % requesters.size();
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StreamSearchLookup)->Arg(33699)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneRequestRun)->Arg(33699)->Arg(67398)->Unit(benchmark::kMillisecond);
 
 }  // namespace

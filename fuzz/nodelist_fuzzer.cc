@@ -14,8 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS", std::string(nodelist));
   fuzz::AllowFailure([&] {
-    host::NodelistEntry entry = host::LookupNodelist(fs, "C:\\GT\\", key);
+    const host::NodelistEntry entry = host::Nodelist(fs, "C:\\GT\\").Lookup(key);
     fuzz::Check(entry.bbs_name.size() <= 21, "the BBS name comes from columns 40 to 60");
+    // Asked after another lookup has taken the pass on (to the end, unless that node is
+    // listed), the node's line is read from where the pass noted it: the same fields.
+    host::Nodelist passed(fs, "C:\\GT\\");
+    passed.Lookup("65535/065535");
+    const host::NodelistEntry again = passed.Lookup(key);
+    fuzz::Check(again.bbs_name == entry.bbs_name && again.sysop_name == entry.sysop_name,
+                "a lookup gives the same fields wherever the pass stands");
   });
   return 0;
 }

@@ -102,11 +102,10 @@ std::string MaintainerAddress(const platform::Environment& environment) {
 
 // Shows the report the node would get now, written into memory.
 void ShowReport(const Options& options, RunServices& services, const host::HostSettings& settings,
-                const std::vector<echo::ControlRecord>& control_table,
+                host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
   platform::Console& console = services.console;
   const std::string address = report::RequesterAddress(options.report_net, options.report_node);
-  host::Nodelist nodelist(services.fs, settings.home_directory);
   const host::NodelistEntry requester = nodelist.Lookup(address);
   const echo::BagConsolidation bag =
       echo::BagConsolidationSection(services.fs, settings).Check(address);
@@ -129,9 +128,8 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
 // Shows the overview and writes its page when one is asked for. Returns the exit status: 1
 // when the page cannot be written, after saying so on standard error.
 int ShowOverview(const Options& options, RunServices& services, const host::HostSettings& settings,
-                 const std::vector<echo::ControlRecord>& control_table,
+                 host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
                  const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
-  host::Nodelist nodelist(services.fs, settings.home_directory);
   echo::BagConsolidationSection bag_section(services.fs, settings);
   const overview::Overview overview =
       overview::BuildOverview(nodelist, bag_section, control_table, echo_table, today);
@@ -154,8 +152,9 @@ int ShowOverview(const Options& options, RunServices& services, const host::Host
   return 0;
 }
 
-// Finds the host's home, version, netmail directory, own address and BBS name, each shown on
-// its line. Returns the start-up message that ends the run when one cannot be found.
+// Finds the host's home, version, netmail directory and own address, each shown on its line
+// (the own address's line waits for the BBS name). Returns the start-up message that ends the
+// run when one cannot be found.
 std::optional<std::string_view> DiscoverHost(const std::string& command_line, RunServices& services,
                                              host::HostSettings& settings) {
   platform::Console& console = services.console;
@@ -206,35 +205,41 @@ std::optional<std::string_view> DiscoverHost(const std::string& command_line, Ru
     settings.own_node = *node;
     settings.own_address = settings.own_net + "/" + settings.own_node;
   }
-  console.Write("  NODE    = " + settings.own_address + " - ");
-  settings.own_bbs_name = host::ConsoleBbsName(
-      host::LookupNodelist(services.fs, settings.home_directory, settings.own_address).bbs_name);
-  console.WriteLine(settings.own_bbs_name);
-
   return std::nullopt;
+}
+
+// Shows the own address and, from the nodelist, the own BBS name on their line.
+void ShowOwnNode(platform::Console& console, host::Nodelist& nodelist,
+                 host::HostSettings& settings) {
+  console.Write("  NODE    = " + settings.own_address + " - ");
+  settings.own_bbs_name = host::ConsoleBbsName(nodelist.Lookup(settings.own_address).bbs_name);
+  console.WriteLine(settings.own_bbs_name);
 }
 
 // Answers the requests of the message base, each on its line. Returns how the scan ended.
 report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
-                               const host::HostSettings& settings,
+                               const host::HostSettings& settings, host::Nodelist& nodelist,
                                const std::vector<echo::ControlRecord>& control_table,
                                const std::vector<echo::EchoEntry>& echo_table,
                                host::DayNumber today) {
   platform::Console& console = services.console;
   platform::FileSystem& fs = services.fs;
   console.WriteLine("  SEARCHING:");
-  report::ScanContext scan{fs,
-                           console,
-                           services.clock,
-                           settings,
-                           control_table,
-                           echo_table,
-                           today,
-                           MaintainerAddress(services.environment),
-                           {},
-                           {},
-                           {},
-                           services.stop};
+  report::ScanContext scan{
+      fs,
+      console,
+      services.clock,
+      settings,
+      nodelist,
+      control_table,
+      echo_table,
+      today,
+      MaintainerAddress(services.environment),
+      {},
+      {},
+      {},
+      services.stop,
+  };
   scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number,
                       std::string_view sysop_name) {
     CallForAttention(services);
@@ -288,6 +293,9 @@ RunEnd RunPhases(const Options& options, const std::string& command_line, RunSer
   if (std::optional<std::string_view> missing = DiscoverHost(command_line, services, settings)) {
     return StartupEnd(services, *missing);
   }
+  // One nodelist for the run: the own node's lookup and every later one share its pass.
+  host::Nodelist nodelist(fs, settings.home_directory);
+  ShowOwnNode(console, nodelist, settings);
 
   // The date is read once for the number and once more for the line, as the clock gives it.
   const host::DayNumber today = host::ComputeDayNumber(host::DateText(services.clock.Now()));
@@ -298,14 +306,16 @@ RunEnd RunPhases(const Options& options, const std::string& command_line, RunSer
   echo::SortEchoTable(echo_table, console, services.clock);
   if (options.action == Action::kReport) {
     CallForAttention(services);
-    ShowReport(options, services, settings, control_table, echo_table, today);
+    ShowReport(options, services, settings, nodelist, control_table, echo_table, today);
   } else if (options.action == Action::kOverview) {
     CallForAttention(services);
-    if (ShowOverview(options, services, settings, control_table, echo_table, today) != 0) {
+    if (ShowOverview(options, services, settings, nodelist, control_table, echo_table, today) !=
+        0) {
       return RunEnd::kPageNotWritten;
     }
   } else {
-    switch (AnswerRequests(options, services, settings, control_table, echo_table, today)) {
+    switch (
+        AnswerRequests(options, services, settings, nodelist, control_table, echo_table, today)) {
       case report::ScanEnd::kDone:
         break;
       case report::ScanEnd::kErrorTrap:

@@ -574,5 +574,48 @@ TEST_F(RunTest, QuietOverviewShowsItsTablesAndHandsThePageToTheWriter) {
   EXPECT_EQ(fs_.Files(), before);
 }
 
+// Counts how often the nodelist is opened.
+class NodelistOpenCount : public platform::FaultyFileSystem {
+ public:
+  using FaultyFileSystem::FaultyFileSystem;
+  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view path,
+                                                      platform::IfMissing if_missing) override {
+    Note(path);
+    return FaultyFileSystem::OpenForReading(path, if_missing);
+  }
+  std::unique_ptr<platform::RecordFile> OpenRecordFile(
+      std::string_view path, platform::RecordAccess access,
+      platform::IfRecordFileMissing if_missing) override {
+    Note(path);
+    return FaultyFileSystem::OpenRecordFile(path, access, if_missing);
+  }
+  int opens = 0;
+
+ private:
+  void Note(std::string_view path) {
+    if (platform::MemoryFileSystem::Key(path) == "C:\\GT\\NODELIST.BBS") ++opens;
+  }
+};
+
+TEST_F(RunTest, OneNodelistServesTheWholeRun) {
+  // The own node at start-up, two requesters, the own node again in each report, and the
+  // overview's node: all through the one nodelist of the run.
+  fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL",
+              test_support::MessageRecord(3, "ECHOMAIL REPORT", 370, 5) +
+                  test_support::MessageRecord(4, "ECHOMAIL REPORT", 370, 6));
+  fs_.AddFile("C:\\MAILOUT\\GCONSOL.CTL",
+              std::string("\x72\x01\x05\x00\x01\x00\x01\x00\x50\x01", 10));
+  const std::vector<std::vector<std::string>> runs = {
+      {"--dry-run"}, {"--report", "370/5"}, {"--overview"}, {}};
+  for (const std::vector<std::string>& arguments : runs) {
+    NodelistOpenCount counting(fs_);
+    platform::CapturingTerminal terminal;
+    platform::CapturingErrorOutput errors;
+    EXPECT_EQ(Main(arguments, terminal, errors, environment_, clock_, counting), 0);
+    EXPECT_NE(terminal.text().find("Ann Smith"), std::string::npos) << terminal.text();
+    EXPECT_EQ(counting.opens, 1) << (arguments.empty() ? "" : arguments[0]);
+  }
+}
+
 }  // namespace
 }  // namespace kovisk::app

@@ -1,8 +1,8 @@
 #include "host/nodelist.h"
 
 #include <algorithm>
-#include <cstring>
-#include <optional>
+#include <bit>
+#include <cstddef>
 
 #include "platform/failure.h"
 #include "text/text.h"
@@ -11,57 +11,40 @@ namespace kovisk::host {
 
 namespace {
 
-constexpr size_t kChunk = 1 << 16;
+// What one read of the pass takes.
+constexpr size_t kPiece = 1 << 16;
 // What one read of a node line takes; most lines fit.
 constexpr size_t kLineRead = 512;
+// The slots of the first table of keys: room for 49,152 keys.
+constexpr size_t kFirstSlots = 1 << 16;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The node's line: from the first occurrence of `key` that starts the file or follows a byte
-// that is not a digit, up to the next carriage return or the end of the file.
-std::optional<std::string> SearchStream(platform::InputFile& file, std::string_view key) {
-  std::string window;
-  std::string chunk(kChunk, '\0');
-  bool at_file_start = true;
-  char before_window = 0;
-  bool ended = false;
-  size_t found = std::string::npos;
-  while (found == std::string::npos) {
-    if (ended) return std::nullopt;
-    size_t got = file.Read(chunk.data(), chunk.size());
-    if (got == 0) ended = true;
-    window.append(chunk.data(), got);
-    for (size_t p = window.find(key); p != std::string::npos; p = window.find(key, p + 1)) {
-      bool starts_file = p == 0 && at_file_start;
-      char before = p > 0 ? window[p - 1] : before_window;
-      if (starts_file || !IsDigit(before)) {
-        found = p;
-        break;
-      }
-    }
-    if (found != std::string::npos) break;
-    // Keep the tail that may hold the start of a key split by the next read.
-    size_t keep = std::min(window.size(), key.size() - 1);
-    if (window.size() > keep) {
-      before_window = window[window.size() - keep - 1];
-      at_file_start = false;
-      window.erase(0, window.size() - keep);
-    }
+// A key of digits and "/" of at most kMaxCodedLength characters as one number, four bits a
+// character: the digits as 1 to 10, the "/" as 11. No character is 0, so two keys have the
+// same code only when they are the same text.
+constexpr uint64_t kMaxCodedLength = 16;
+constexpr uint64_t kSlashCode = 11;
+uint64_t DigitCode(char c) { return static_cast<uint64_t>(c - '0') + 1; }
+
+// The code of a key of digits and "/" that is not too long for one.
+uint64_t Code(std::string_view key) {
+  uint64_t code = 0;
+  for (char c : key) code = code << 4 | (c == '/' ? kSlashCode : DigitCode(c));
+  return code;
+}
+
+// The code of an address of two runs of digits joined by "/"; nothing for an address of
+// another shape or one too long for a code.
+std::optional<uint64_t> KeyCode(std::string_view address) {
+  const size_t slash = address.find('/');
+  if (address.size() > kMaxCodedLength || slash == std::string_view::npos || slash == 0 ||
+      slash + 1 == address.size() ||
+      !std::all_of(address.begin(), address.end(), [](char c) { return IsDigit(c) || c == '/'; }) ||
+      address.find('/', slash + 1) != std::string_view::npos) {
+    return std::nullopt;
   }
-  std::string line = window.substr(found);
-  size_t searched = 0;
-  for (;;) {
-    size_t cr = line.find('\r', searched);
-    if (cr != std::string::npos) {
-      line.resize(cr);
-      return line;
-    }
-    searched = line.size();
-    if (ended) return line;
-    size_t got = file.Read(chunk.data(), chunk.size());
-    if (got == 0) ended = true;
-    line.append(chunk.data(), got);
-  }
+  return Code(address);
 }
 
 std::string Plain(std::string_view digits) {
@@ -91,59 +74,6 @@ std::optional<std::string> OtherForm(std::string_view address) {
   return other;
 }
 
-std::optional<std::string> FindNodeLine(platform::FileSystem& fs, const std::string& path,
-                                        std::string_view address) {
-  std::unique_ptr<platform::InputFile> file =
-      fs.OpenForReading(path, platform::IfMissing::kReturnNull);
-  if (!file) return std::nullopt;
-  return SearchStream(*file, std::string(address) + " ");
-}
-
-// Whether the address is two runs of digits joined by "/", the only keys the index holds.
-bool IsKeyShape(std::string_view address) {
-  size_t slash = address.find('/');
-  if (slash == std::string_view::npos || slash == 0 || slash + 1 == address.size()) return false;
-  for (size_t i = 0; i < address.size(); ++i) {
-    if (i != slash && !IsDigit(address[i])) return false;
-  }
-  return true;
-}
-
-// FNV-1a over the key's bytes, built one byte at a time as the file goes by.
-constexpr uint64_t kHashSeed = 14695981039346656037ull;
-uint64_t HashByte(uint64_t hash, char c) {
-  return (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-}
-
-// Whether any of the eight bytes of `word` is an ASCII digit: a byte's top bit is set in the
-// result exactly when '0' <= byte <= '9', each byte worked on without carries into the next.
-bool HasDigit(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kLow7 = kOnes * 127;
-  constexpr uint64_t kAbove = kOnes * (127 + '9' + 1);
-  constexpr uint64_t kBelow = kOnes * (127 - ('0' - 1));
-  const uint64_t low = word & kLow7;
-  return ((kAbove - low) & ~word & (low + kBelow) & (kOnes * 128)) != 0;
-}
-
-// An index entry: the hash's top bits above the key's offset.
-constexpr int kOffsetBits = 40;
-constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
-uint64_t HashPart(uint64_t hash) { return hash & ~kOffsetMask; }
-
-// Sorts the entries by their hash part and keeps entries of one hash part in the order they
-// stand in, which is the order of their offsets: a stable radix sort, a byte a pass.
-void SortByHashPart(std::vector<uint64_t>& entries) {
-  std::vector<uint64_t> sorted(entries.size());
-  for (int shift = kOffsetBits; shift < 64; shift += 8) {
-    size_t starts[257] = {};
-    for (uint64_t entry : entries) ++starts[((entry >> shift) & 0xff) + 1];
-    for (size_t i = 1; i < 257; ++i) starts[i] += starts[i - 1];
-    for (uint64_t entry : entries) sorted[starts[(entry >> shift) & 0xff]++] = entry;
-    entries.swap(sorted);
-  }
-}
-
 NodelistEntry EntryOf(const std::optional<std::string>& line) {
   if (!line) return NodelistEntry{"", "Sysop"};
   NodelistEntry entry;
@@ -159,19 +89,6 @@ NodelistEntry EntryOf(const std::optional<std::string>& line) {
 
 }  // namespace
 
-NodelistEntry LookupNodelist(platform::FileSystem& fs, std::string_view home_directory,
-                             std::string_view address) {
-  platform::OperationScope scope("LookupNodelist");
-  std::string path = std::string(home_directory) + "NODELIST.BBS";
-  std::optional<std::string> line = FindNodeLine(fs, path, address);
-  if (!line) {
-    if (std::optional<std::string> other = OtherForm(address)) {
-      line = FindNodeLine(fs, path, *other);
-    }
-  }
-  return EntryOf(line);
-}
-
 Nodelist::Nodelist(platform::FileSystem& fs, std::string_view home_directory)
     : fs_(fs), path_(std::string(home_directory) + "NODELIST.BBS") {}
 
@@ -180,132 +97,204 @@ Nodelist::~Nodelist() = default;
 NodelistEntry Nodelist::Lookup(std::string_view address) {
   platform::OperationScope scope("LookupNodelist");
   if (auto known = found_.find(address); known != found_.end()) return known->second;
-  if (!indexed_) BuildIndex();
+  if (!settled_) StartOver();
+  settled_ = false;
   std::optional<std::string> line = FindLine(address);
   if (!line) {
     if (std::optional<std::string> other = OtherForm(address)) line = FindLine(*other);
   }
+  settled_ = true;
   NodelistEntry entry = EntryOf(line);
   found_.emplace(std::string(address), entry);
   return entry;
 }
 
-void Nodelist::BuildIndex() {
-  std::unique_ptr<platform::RecordFile> file = fs_.OpenRecordFile(
-      path_, platform::RecordAccess::kRead, platform::IfRecordFileMissing::kReturnNull);
-  std::vector<uint64_t> index;
-  bool stream_only = false;
-  if (file) {
-    // One pass that notes every key "digits/digits " whose first digit starts the file or
-    // follows a byte that is not a digit: exactly the places the stream search accepts.
-    // `run_hash` covers the digit run in hand; `key_hash` the run before, its "/" and the run
-    // in hand, while the "/" joins them directly.
-    std::string chunk(kChunk, '\0');
-    uint64_t offset = 0;
-    bool in_run = false;
-    uint64_t run_start = 0;
-    uint64_t run_hash = 0;
-    bool key_open = false;  // the run in hand follows "digits/"
-    uint64_t key_start = 0;
-    uint64_t key_hash = 0;
-    for (;;) {
-      size_t got = file->ReadAt(offset, chunk.data(), chunk.size());
-      if (got == 0) break;
-      const char* const bytes = chunk.data();
-      size_t i = 0;
-      while (i < got) {
-        const char c = bytes[i];
-        if (IsDigit(c)) {
-          if (!in_run) {
-            in_run = true;
-            run_start = offset + i;
-            run_hash = kHashSeed;
-          }
-          run_hash = HashByte(run_hash, c);
-          if (key_open) key_hash = HashByte(key_hash, c);
-          ++i;
-          continue;
-        }
-        const bool run_ended = in_run;
-        in_run = false;
-        if (run_ended && c == ' ' && key_open) {
-          if (key_start > kOffsetMask) stream_only = true;
-          index.push_back(HashPart(key_hash) | (key_start & kOffsetMask));
-        }
-        key_open = run_ended && c == '/';
-        ++i;
-        if (key_open) {
-          key_start = run_start;
-          key_hash = HashByte(run_hash, '/');
-        } else {
-          // Outside a key nothing happens until the next digit, looked for eight bytes at a
-          // time.
-          uint64_t word;
-          while (i + sizeof word <= got) {
-            std::memcpy(&word, bytes + i, sizeof word);
-            if (HasDigit(word)) break;
-            i += sizeof word;
-          }
-          while (i < got && !IsDigit(bytes[i])) ++i;
-        }
-      }
-      offset += got;
-    }
-    if (stream_only) {
-      index = std::vector<uint64_t>();
-    } else {
-      SortByHashPart(index);
-      index.shrink_to_fit();
-    }
-  }
-  file_ = std::move(file);
-  index_ = std::move(index);
-  stream_only_ = stream_only;
-  indexed_ = true;
+void Nodelist::StartOver() {
+  file_.reset();
+  held_ = 0;
+  buffer_offset_ = 0;
+  scanned_ = 0;
+  read_to_end_ = false;
+  first_at_.Clear();
+  file_ = fs_.OpenRecordFile(path_, platform::RecordAccess::kRead,
+                             platform::IfRecordFileMissing::kReturnNull);
 }
 
 std::optional<std::string> Nodelist::FindLine(std::string_view address) {
   if (!file_) return std::nullopt;
-  if (!IsKeyShape(address) || stream_only_) {
-    // Only "digits/digits" addresses are indexed; any other text is searched as a stream.
-    std::unique_ptr<platform::InputFile> stream =
-        fs_.OpenForReading(path_, platform::IfMissing::kReturnNull);
-    if (!stream) return std::nullopt;
-    return SearchStream(*stream, std::string(address) + " ");
-  }
   const std::string key = std::string(address) + " ";
-  uint64_t hash = kHashSeed;
-  for (char c : address) hash = HashByte(hash, c);
-  const uint64_t part = HashPart(hash);
-  // One read gives the key's bytes and, for the right one, the start of its line.
-  std::string candidate(std::max(key.size(), kLineRead), '\0');
-  for (auto it = std::lower_bound(index_.begin(), index_.end(), part);
-       it != index_.end() && HashPart(*it) == part; ++it) {
-    // Another key with the same hash part is told apart by its bytes.
-    const uint64_t offset = *it & kOffsetMask;
-    size_t got = file_->ReadAt(offset, candidate.data(), candidate.size());
-    if (got >= key.size() && std::string_view(candidate.data(), key.size()) == key) {
-      return LineAt(offset, std::string_view(candidate.data(), got));
-    }
-  }
-  return std::nullopt;
+  const std::optional<uint64_t> code = KeyCode(address);
+  if (!code) return SearchFromStart(key);
+  if (std::optional<uint64_t> at = first_at_.Find(*code)) return LineAt(*at, key);
+  return PassOnTo(*code, key);
 }
 
-std::optional<std::string> Nodelist::LineAt(uint64_t offset, std::string_view start) {
-  std::string line;
-  std::string_view piece = start;
-  char buffer[kLineRead];
+std::optional<std::string> Nodelist::PassOnTo(uint64_t code, std::string_view key) {
+  // A key has a "/" in it: the pass goes from one "/" to the next and notes each one that
+  // joins two runs of digits followed by a blank, whose first digit starts the file or follows
+  // a byte that is not a digit: exactly the places where a key counts.
   for (;;) {
-    size_t cr = piece.find('\r');
+    const size_t slash = Held().find('/', scanned_);
+    if (slash == std::string::npos) {
+      if (NextPiece()) continue;
+      scanned_ = held_;
+      return std::nullopt;
+    }
+    scanned_ = slash + 1;
+    size_t start = slash;
+    while (start > 0 && slash - start < kMaxCodedLength && IsDigit(buffer_[start - 1])) --start;
+    if (start == slash) continue;
+    // The run goes on before the buffer or before `start`: a key too long for a code.
+    if (start > 0 ? IsDigit(buffer_[start - 1]) : buffer_offset_ > 0) continue;
+    size_t end = slash + 1;
+    while (end - start <= kMaxCodedLength && (end < held_ || ReadOn()) && IsDigit(buffer_[end])) {
+      ++end;
+    }
+    if (end == slash + 1 || end - start > kMaxCodedLength || end == held_ || buffer_[end] != ' ') {
+      continue;
+    }
+    const uint64_t met = Code(Held().substr(start, end - start));
+    if (first_at_.Note(met, buffer_offset_ + start) && met == code) {
+      scanned_ = end + 1;
+      return LineInBuffer(key);
+    }
+  }
+}
+
+bool Nodelist::NextPiece() {
+  // The bytes a key that reaches into the next piece may begin with stay.
+  const size_t keep = std::min(held_, static_cast<size_t>(kMaxCodedLength));
+  buffer_offset_ += held_ - keep;
+  std::copy(buffer_.begin() + static_cast<ptrdiff_t>(held_ - keep),
+            buffer_.begin() + static_cast<ptrdiff_t>(held_), buffer_.begin());
+  held_ = keep;
+  scanned_ = keep;
+  return ReadOn();
+}
+
+bool Nodelist::ReadOn() {
+  if (read_to_end_) return false;
+  // The buffer only grows, so its bytes are not cleared before each read.
+  if (buffer_.size() < held_ + kPiece) buffer_.resize(held_ + kPiece);
+  const size_t got = file_->ReadAt(buffer_offset_ + held_, buffer_.data() + held_, kPiece);
+  held_ += got;
+  // A read gives fewer bytes than asked only at the end of the file.
+  if (got < kPiece) read_to_end_ = true;
+  return got > 0;
+}
+
+std::string Nodelist::LineInBuffer(std::string_view key) {
+  // The key's bytes may lie in an earlier piece of the file, but they are the key's text;
+  // the rest of the line is read on into the buffer, where the pass finds it later.
+  size_t searched = scanned_;
+  size_t cr;
+  while ((cr = Held().find('\r', searched)) == std::string::npos) {
+    searched = held_;
+    if (!ReadOn()) break;
+  }
+  const size_t end = cr == std::string::npos ? held_ : cr;
+  std::string line(key);
+  line.append(Held().substr(scanned_, end - scanned_));
+  return line;
+}
+
+std::string Nodelist::LineAt(uint64_t offset, std::string_view key) {
+  std::string line(key);
+  char piece[kLineRead];
+  for (;;) {
+    const size_t got = file_->ReadAt(offset + line.size(), piece, sizeof piece);
+    const std::string_view read(piece, got);
+    const size_t cr = read.find('\r');
     if (cr != std::string_view::npos) {
-      line.append(piece.substr(0, cr));
+      line.append(read.substr(0, cr));
       return line;
     }
-    line.append(piece);
-    size_t got = file_->ReadAt(offset + line.size(), buffer, sizeof buffer);
-    if (got == 0) return line;
-    piece = std::string_view(buffer, got);
+    line.append(read);
+    if (got < sizeof piece) return line;
   }
+}
+
+std::optional<std::string> Nodelist::SearchFromStart(std::string_view key) {
+  // An address of another shape (the own address is whatever text the schedule gives) is
+  // not noted by the pass: it is searched for from the start of the file on its own.
+  std::string window;  // the bytes that may still hold the key's start
+  bool at_file_start = true;
+  char before_window = 0;
+  uint64_t next = 0;
+  bool more = true;
+  const auto read_on = [&](std::string& bytes) {
+    const size_t held = bytes.size();
+    bytes.resize(held + kPiece);
+    const size_t got = file_->ReadAt(next, bytes.data() + held, kPiece);
+    bytes.resize(held + got);
+    next += got;
+    more = got == kPiece;
+  };
+  for (;;) {
+    read_on(window);
+    for (size_t p = window.find(key); p != std::string::npos; p = window.find(key, p + 1)) {
+      const bool starts_file = p == 0 && at_file_start;
+      if (!starts_file && IsDigit(p > 0 ? window[p - 1] : before_window)) continue;
+      std::string line = window.substr(p);
+      size_t searched = 0;
+      for (;;) {
+        const size_t cr = line.find('\r', searched);
+        if (cr != std::string::npos) {
+          line.resize(cr);
+          return line;
+        }
+        searched = line.size();
+        if (!more) return line;
+        read_on(line);
+      }
+    }
+    if (!more) return std::nullopt;
+    // Keep the tail that may hold the start of a key split by the next read.
+    const size_t keep = std::min(window.size(), key.size() - 1);
+    if (window.size() > keep) {
+      before_window = window[window.size() - keep - 1];
+      at_file_start = false;
+      window.erase(0, window.size() - keep);
+    }
+  }
+}
+
+bool Nodelist::FirstOffsets::Note(uint64_t code, uint64_t offset) {
+  if ((used_ + 1) * 4 > slots_.size() * 3) {
+    // The first table has room for the nodes of a large nodelist, so that it is seldom
+    // rebuilt.
+    std::vector<Slot> old(slots_.empty() ? kFirstSlots : slots_.size() * 2, Slot{0, 0});
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.code != 0) slots_[SlotOf(slot.code)] = slot;
+    }
+  }
+  Slot& slot = slots_[SlotOf(code)];
+  if (slot.code != 0) return false;
+  slot = Slot{code, offset};
+  ++used_;
+  return true;
+}
+
+std::optional<uint64_t> Nodelist::FirstOffsets::Find(uint64_t code) const {
+  if (slots_.empty()) return std::nullopt;
+  const Slot& slot = slots_[SlotOf(code)];
+  if (slot.code == 0) return std::nullopt;
+  return slot.offset;
+}
+
+void Nodelist::FirstOffsets::Clear() {
+  slots_.clear();
+  used_ = 0;
+}
+
+size_t Nodelist::FirstOffsets::SlotOf(uint64_t code) const {
+  // The code's bits spread by a multiplication; the top ones pick the first slot tried.
+  const size_t mask = slots_.size() - 1;
+  size_t at =
+      static_cast<size_t>((code * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(slots_.size())));
+  while (slots_[at].code != 0 && slots_[at].code != code) at = (at + 1) & mask;
+  return at;
 }
 
 }  // namespace kovisk::host

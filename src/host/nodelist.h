@@ -19,20 +19,24 @@ struct NodelistEntry {
   std::string sysop_name;  // columns 62 on, without a ")"-closed 9-character suffix
 };
 
-// Finds `address` in home_directory + "NODELIST.BBS" and returns the node's BBS name and Sysop
-// name. The file is read as one stream; the key is the address followed by a blank, found at
-// the start of the file or after a byte that is not an ASCII digit, and the node's line runs
-// from the key to the next carriage return or the end of the file. A key that is not found is
-// tried once more in the address's other form (zero-filled "012/005" or plain "12/5"). A node
-// that is still not found, or a missing nodelist (which is not created), gives an empty BBS
-// name and the Sysop name "Sysop".
-NodelistEntry LookupNodelist(platform::FileSystem& fs, std::string_view home_directory,
-                             std::string_view address);
-
-// The nodelist of one run. The file is never written by the program, so it is indexed once, at
-// the first lookup: the index holds where each address key first occurs, not the file, and
-// every lookup then reads only the node's line. Each lookup gives exactly what LookupNodelist
-// gives for the same address. Until the first lookup nothing of the file is read.
+// The nodelist of one run, home_directory + "NODELIST.BBS"; the run makes one and every
+// lookup of the run goes through it.
+//
+// A lookup finds the address's key, the address followed by a blank, at its first occurrence
+// in the file that starts the file or follows a byte that is not an ASCII digit; the node's
+// line runs from the key to the next carriage return or the end of the file. A key that is
+// not in the file is tried once more in the address's other form (zero-filled "012/005" or
+// plain "12/5"). A node that is still not found, or a missing nodelist (which is not created),
+// gives an empty BBS name and the Sysop name "Sysop".
+//
+// The program never writes the file, so it is read in one pass, shared by every lookup of the
+// run: the pass notes where each key of the form "digits/digits" first stands and goes only as
+// far as the lookups so far need. A lookup of a key the pass has noted reads just the node's
+// line; one of a key it has not met yet takes the pass on until it meets the key, and one that
+// must know that a key is nowhere in the file takes the pass to the end, once for the run.
+// Nothing of the file is read before the first lookup, and the pass reads no byte twice. An
+// address of another shape or longer than 16 characters (only the own address, which is the
+// schedule's text, can be one) is searched for on its own, from the start of the file.
 class Nodelist {
  public:
   Nodelist(platform::FileSystem& fs, std::string_view home_directory);
@@ -40,26 +44,67 @@ class Nodelist {
   Nodelist(const Nodelist&) = delete;
   Nodelist& operator=(const Nodelist&) = delete;
 
-  // The node's BBS name and Sysop name, as LookupNodelist states it. Failures of the file
-  // are reported as LookupNodelist reports them; a lookup after a failure tries the file anew.
+  // The node's BBS name and Sysop name. Failures of the file carry the operation
+  // "LookupNodelist"; a lookup after a failure opens the file anew and starts a new pass.
   NodelistEntry Lookup(std::string_view address);
 
  private:
-  void BuildIndex();
+  // Where each key met so far first stands, by its code.
+  class FirstOffsets {
+   public:
+    // Notes where the key of `code` stands, unless it was met before; returns whether it
+    // was noted.
+    bool Note(uint64_t code, uint64_t offset);
+    std::optional<uint64_t> Find(uint64_t code) const;
+    void Clear();
+
+   private:
+    // An open-addressing table whose size is a power of two, at most three quarters full;
+    // a free slot holds code 0, which no key has.
+    struct Slot {
+      uint64_t code;
+      uint64_t offset;
+    };
+    // The slot that holds `code`, or the free one where it goes.
+    size_t SlotOf(uint64_t code) const;
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+  };
+
+  void StartOver();
   std::optional<std::string> FindLine(std::string_view address);
-  // The line from `offset` up to its carriage return, of which `start` holds the bytes read
-  // already.
-  std::optional<std::string> LineAt(uint64_t offset, std::string_view start);
+  // Takes the pass on until it notes the first occurrence of the key of `code` and returns
+  // its line; nothing when the file ends first.
+  std::optional<std::string> PassOnTo(uint64_t code, std::string_view key);
+  // Puts the next piece of the file in the pass's buffer, behind the few last bytes of the
+  // piece before; false when none is left.
+  bool NextPiece();
+  // Appends the next bytes of the file to the pass's buffer; false when none are left.
+  bool ReadOn();
+  // The line of the key that the pass has just noted, whose blank ends the bytes scanned.
+  std::string LineInBuffer(std::string_view key);
+  // The line of the key at `offset`, read anew.
+  std::string LineAt(uint64_t offset, std::string_view key);
+  std::optional<std::string> SearchFromStart(std::string_view key);
+  std::string_view Held() const { return std::string_view(buffer_.data(), held_); }
 
   platform::FileSystem& fs_;
   std::string path_;
-  bool indexed_ = false;
+  // False before the first lookup and while a lookup is under way, so that the lookup after
+  // one that failed starts over.
+  bool settled_ = false;
   std::unique_ptr<platform::RecordFile> file_;  // null when there is no nodelist
-  // Every "digits/digits " key in the file as one number: the top 24 bits of the key's hash
-  // above the 40 bits of its offset, sorted, so by hash and then by offset. When the file is
-  // too large for such offsets, nothing is indexed and every lookup searches the stream.
-  std::vector<uint64_t> index_;
-  bool stream_only_ = false;
+
+  // The pass: the first held_ bytes of buffer_ are those of the file from buffer_offset_ on,
+  // of which the first scanned_ have been looked at.
+  std::string buffer_;
+  size_t held_ = 0;
+  uint64_t buffer_offset_ = 0;
+  size_t scanned_ = 0;
+  bool read_to_end_ = false;  // the buffer holds the file's last byte
+  FirstOffsets first_at_;
+
   // Addresses already looked up: the own node is looked up for every report.
   std::map<std::string, NodelistEntry, std::less<>> found_;
 };

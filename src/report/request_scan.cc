@@ -1,12 +1,11 @@
 #include "report/request_scan.h"
 
 #include "echo/bag_consolidation.h"
-#include "host/nodelist.h"
 #include "platform/failure.h"
 #include "report/bag_table.h"
-#include "report/error_trap.h"
-#include "report/composition.h"
 #include "report/body_storage.h"
+#include "report/composition.h"
+#include "report/error_trap.h"
 #include "text/text.h"
 
 namespace kovisk::report {
@@ -71,8 +70,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
             " seconds; nothing was answered: run kovisk again when it ends");
   }
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
-  // Read once for the whole scan, at the first request: neither file is written by the run.
-  host::Nodelist nodelist(context.fs, settings.home_directory);
+  // Read once for the whole scan, at the first request: the run never writes it.
   echo::BagConsolidationSection bags(context.fs, settings);
   const std::vector<Conference> conferences = ReadConferences(context.echo_table);
 
@@ -104,7 +102,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
     // The address shows before the requester is looked up, so a lookup that fails ends the
     // run with the line begun.
     WriteRequestLineStart(console, address);
-    const host::NodelistEntry requester = nodelist.Lookup(address);
+    const host::NodelistEntry requester = context.nodelist.Lookup(address);
     const echo::BagConsolidation bag = bags.Check(address);
     const int16_t message_number = record.MessageNumber();
     WriteRequestLineEnd(console, requester.sysop_name, message_number);
@@ -127,7 +125,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       body.Open(message_number);
       const ReportInput input{address,   requester.sysop_name, bag,
                               bag_table, conferences,          context.today};
-      WriteReport(body.channel(), nodelist, settings, input, context.clock);
+      WriteReport(body.channel(), context.nodelist, settings, input, context.clock);
       body.Finish();
     } catch (const platform::Failure& failure) {
       try {

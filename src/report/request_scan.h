@@ -10,6 +10,7 @@
 #include "echo/echo_table.h"
 #include "host/day_number.h"
 #include "host/host_settings.h"
+#include "host/nodelist.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -25,6 +26,8 @@ struct ScanContext {
   platform::Console& console;
   platform::Clock& clock;
   const host::HostSettings& settings;
+  // The run's nodelist, which the requesters and the own node are looked up in.
+  host::Nodelist& nodelist;
   const std::vector<echo::ControlRecord>& control_table;
   const std::vector<echo::EchoEntry>& echo_table;
   host::DayNumber today;

@@ -60,8 +60,9 @@ class RequestScanTest : public ::testing::Test {
   }
 
   ScanEnd Scan() {
-    const ScanContext context{
-        faulty_, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2", {}, {}, {}};
+    host::Nodelist nodelist(faulty_, settings_.home_directory);
+    const ScanContext context{faulty_,     console_, clock_, settings_, nodelist, control_table_,
+                              echo_table_, 356,      "1/2",  {},        {},       {}};
     return ScanRequests(context);
   }
 
@@ -124,8 +125,9 @@ TEST_F(RequestScanTest, FailureInsideAReplyIsWrittenIntoIt) {
     copy.AddFile("C:\\GT\\ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nEND\r\n");
     copy.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
     platform::FaultyFileSystem counting(copy);
-    const ScanContext context{
-        counting, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2", {}, {}, {}};
+    host::Nodelist nodelist(counting, settings_.home_directory);
+    const ScanContext context{counting,    console_, clock_, settings_, nodelist, control_table_,
+                              echo_table_, 356,      "1/2",  {},        {},       {}};
     ScanRequests(context);
     return counting.Count(FileCall::kWrite);
   }();
@@ -226,8 +228,9 @@ TEST_F(RequestScanTest, OnlyTheRecipientAndTheSubjectAreWrittenBack) {
                         platform::IfRecordFileMissing::kFail)
         ->WriteAt(128 + 96, std::string(32, 'T'));
   });
-  const ScanContext context{files, console_, clock_, settings_, control_table_, echo_table_, 356,
-                            "1/2", {},       {},     {}};
+  host::Nodelist nodelist(files, settings_.home_directory);
+  const ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
+                            echo_table_, 356,      "1/2",  {},        {},       {}};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
   const std::string answered = Answered(request, "Sysop");
   EXPECT_EQ(memory_.Contents(kControl)->substr(128),
@@ -272,11 +275,13 @@ TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
 TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
   memory_.AddFile(kControl, Request(1, 370, 5) + Request(2, 370, 6));
   int held_while_answering = 0;
+  host::Nodelist nodelist(faulty_, settings_.home_directory);
   const ScanContext context{
       faulty_,
       console_,
       clock_,
       settings_,
+      nodelist,
       control_table_,
       echo_table_,
       356,
@@ -301,7 +306,8 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
     memory_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES", "\x18SOM0\r\nold\r\n");
     platform::FaultyFileSystem faulty(memory_);
     faulty.FailNth(FileCall::kSync, 1, FailureCode::kDeviceIoError);
-    const ScanContext context{faulty,      console_, clock_, settings_, control_table_,
+    host::Nodelist nodelist(faulty, settings_.home_directory);
+    const ScanContext context{faulty,      console_, clock_, settings_, nodelist, control_table_,
                               echo_table_, 356,      "1/2",  {},        {}};
     // A reply that cannot be pushed to the disk is a failed reply: its record stays.
     EXPECT_EQ(ScanRequests(context), ScanEnd::kErrorTrap);
@@ -311,8 +317,10 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
     EXPECT_NE(memory_.Contents(body)->find("Err: 57"), std::string::npos);
 
     platform::FaultyFileSystem counting(memory_);
-    const ScanContext again{counting,    console_, clock_, settings_, control_table_,
-                            echo_table_, 356,      "1/2",  {},        {}};
+    host::Nodelist again_nodelist(counting, settings_.home_directory);
+    const ScanContext again{
+        counting, console_, clock_, settings_, again_nodelist, control_table_, echo_table_,
+        356,      "1/2",    {},     {}};
     EXPECT_EQ(ScanRequests(again), ScanEnd::kDone);
     EXPECT_EQ(counting.Count(FileCall::kRecordSync), 1);
   }
@@ -326,8 +334,9 @@ TEST_F(RequestScanTest, AStopDuringTheWaitForTheMessageBaseEndsTheScanUnanswered
   const std::unique_ptr<platform::FileLock> other_run =
       memory_.LockExclusive(kControl, std::chrono::milliseconds(0), nullptr);
   const auto before = memory_.Files();
-  ScanContext context{faulty_, console_, clock_, settings_, control_table_, echo_table_, 356,
-                      "1/2",   {},       {},     {},        &stop};
+  host::Nodelist nodelist(faulty_, settings_.home_directory);
+  ScanContext context{faulty_, console_, clock_, settings_, nodelist, control_table_, echo_table_,
+                      356,     "1/2",    {},     {},        {},       &stop};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
   EXPECT_EQ(memory_.Files(), before);
   EXPECT_EQ(terminal_.text(), "");
@@ -341,11 +350,13 @@ TEST_F(RequestScanTest, StopRequestFinishesTheRequestInHandAndEndsBeforeTheNext)
   const std::string first = Request(1, 370, 5);
   const std::string second = Request(2, 370, 6);
   memory_.AddFile(kControl, first + second);
+  host::Nodelist nodelist(faulty_, settings_.home_directory);
   ScanContext context{
       faulty_,
       console_,
       clock_,
       settings_,
+      nodelist,
       control_table_,
       echo_table_,
       356,
@@ -370,8 +381,9 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
                   "370/5 " + std::string(55, ' ') + std::string(30, 'N') + "\r\n");
   memory_.AddFile(kControl, Request(7, 370, 5));
   platform::Console plain(terminal_, platform::Colours::kOff);
-  const ScanContext context{faulty_, plain, clock_, settings_, control_table_, echo_table_, 356,
-                            "1/2",   {},    {},     {}};
+  host::Nodelist nodelist(faulty_, settings_.home_directory);
+  const ScanContext context{faulty_,     plain, clock_, settings_, nodelist, control_table_,
+                            echo_table_, 356,   "1/2",  {},        {},       {}};
   terminal_ = platform::CapturingTerminal();
   ScanRequests(context);
   EXPECT_EQ(terminal_.text(), "      Net/Node: 370/005 -> " + std::string(30, 'N') + "\n" +
@@ -414,7 +426,8 @@ class RealDiskScanTest : public ::testing::Test {
                                    std::move(setup));
     platform::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
-    const ScanContext context{files,       console, clock_, settings_, control_table_,
+    host::Nodelist nodelist(files, settings_.home_directory);
+    const ScanContext context{files,       console, clock_, settings_, nodelist, control_table_,
                               echo_table_, 356,     "1/2",  {},        {}};
     cause_.reset();
     const test_support::CaughtFailure failed = test_support::FailureOf([&] {
