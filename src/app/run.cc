@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "app/failure_report.h"
 #include "app/held_output.h"
 #include "app/preview.h"
 #include "echo/bag_consolidation.h"
@@ -35,9 +36,6 @@ using platform::Colour;
 
 namespace {
 
-constexpr std::string_view kTitle = "Kovisk Echo Report.  Version ";
-constexpr std::string_view kDateLine = "March 5, 1991   J. Marek Tull";
-
 // How a run ended, which its exit status follows.
 enum class RunEnd {
   kDone,              // "  DONE"
@@ -48,108 +46,221 @@ enum class RunEnd {
   kPageNotWritten,    // the overview was shown, its page could not be written
 };
 
-// Every end is 0, as host event schedulers expect, except a page that could not be written;
-// with --exit-status a run that failed is 1, for schedulers that watch the status. A run
-// stopped by a signal ends by that signal, whatever this gives.
-int ExitStatus(RunEnd end, const Options& options) {
-  switch (end) {
-    case RunEnd::kDone:
-    case RunEnd::kStopped:
-      return 0;
-    case RunEnd::kPageNotWritten:
-      return 1;
-    case RunEnd::kStartupMessage:
-    case RunEnd::kErrorTrap:
-    case RunEnd::kUnhandledFailure:
-      return options.exit_status ? 1 : 0;
+// What the environment adds to the options, read before anything else.
+struct RunSettings {
+  platform::CodePage code_page;
+};
+
+// The DOS drives and GTPATH, and where each came from.
+struct DriveMapping {
+  std::map<char, std::string> drives;
+  std::map<char, std::string> sources;  // the configuration's name, or KOVISK_DRIVE_X
+  std::optional<std::string> config_gtpath;
+  std::string config_name;
+};
+
+std::optional<int> AnswerWithoutARun(const Options& options, platform::Terminal& terminal,
+                                     platform::ErrorOutput& errors);
+std::optional<RunSettings> ReadRunSettings(Options& options,
+                                           const platform::Environment& environment,
+                                           platform::ErrorOutput& errors);
+std::optional<DriveMapping> MapDrives(const Options& options,
+                                      const platform::Environment& environment,
+                                      platform::ErrorOutput& errors,
+                                      platform::ErrorOutput& notices);
+int ShowDrives(const DriveMapping& mapping, const platform::Environment& environment,
+               const std::string& gtpath, const platform::CodePage& code_page,
+               platform::Terminal& terminal);
+RunEnd RunPhases(const Options& options, const std::string& command_line, RunServices& services);
+int ExitStatus(RunEnd end, const Options& options);
+void CallForAttention(RunServices& services);
+void Log(RunServices& services, LogMark mark, std::string_view text);
+
+// The process environment with one variable given a value when it is not set or empty.
+class DefaultedEnvironment : public platform::Environment {
+ public:
+  DefaultedEnvironment(const platform::Environment& base, std::string name,
+                       std::optional<std::string> value)
+      : base_(base), name_(std::move(name)), value_(std::move(value)) {}
+  std::optional<std::string> Get(std::string_view name) const override {
+    std::optional<std::string> set = base_.Get(name);
+    if (name == name_ && (!set || set->empty()) && value_) return value_;
+    return set;
   }
-  return 0;
-}
 
-void CallForAttention(RunServices& services) {
-  if (services.attention) services.attention();
-}
+ private:
+  const platform::Environment& base_;
+  std::string name_;
+  std::optional<std::string> value_;
+};
 
-void Log(RunServices& services, LogMark mark, std::string_view text) {
-  if (services.log != nullptr) services.log->Write(mark, text);
-}
+}  // namespace
 
-// The failure as the log shows it: the console's message, what the system said, and the file it
-// concerns; then the failure it struck while handling another.
-std::string FailureLogText(const platform::Failure& failure, const platform::CodePage& code_page) {
-  std::string text = FailureText(failure, code_page);
-  if (const platform::Failure* cause = failure.cause()) {
-    text += "; the reply had failed: " + FailureText(*cause, code_page);
+int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
+         platform::ErrorOutput& errors, const platform::Environment& environment,
+         platform::Clock& clock, const HostFilesMaker& make_host_files,
+         const platform::StopRequest* stop, const PageWriter& write_page) {
+  Options options = ParseOptions(arguments);
+  if (std::optional<int> status = AnswerWithoutARun(options, terminal, errors)) return *status;
+  std::optional<RunSettings> settings = ReadRunSettings(options, environment, errors);
+  if (!settings) return 2;
+  std::optional<HeldOutput> held;
+  if (options.quiet) held.emplace(terminal, errors);
+  platform::Terminal& console_terminal = held ? held->terminal() : terminal;
+  platform::ErrorOutput& error_output = held ? held->errors() : errors;
+
+  std::optional<DriveMapping> mapping = MapDrives(options, environment, errors, error_output);
+  if (!mapping) return 2;
+  const DefaultedEnvironment run_environment(environment, "GTPATH", mapping->config_gtpath);
+  const std::string gtpath = run_environment.Get("GTPATH").value_or("");
+  if (options.show_drives) {
+    if (held) held->Release();
+    return ShowDrives(*mapping, environment, gtpath, settings->code_page, console_terminal);
   }
-  return text;
+  platform::FileSystem& host_files =
+      make_host_files(mapping->drives, platform::RealFileSystem::DriveOf(gtpath), error_output);
+
+  int status = 0;
+  {
+    std::optional<std::string> no_colour = environment.Get("NO_COLOR");
+    const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
+    platform::Console console(console_terminal,
+                              colours ? platform::Colours::kOn : platform::Colours::kOff,
+                              settings->code_page);
+    // Dry runs, reports and overviews see the host through memory that keeps every change.
+    platform::OverlayFileSystem preview_files(host_files);
+    platform::FileSystem& fs = options.action == Action::kAnswer
+                                   ? host_files
+                                   : static_cast<platform::FileSystem&>(preview_files);
+    RunServices services{fs, console, clock, run_environment, &error_output,
+                         {}, nullptr, stop,  write_page};
+    if (held) services.attention = [&held] { held->Release(); };
+    std::string log_name = options.log_file;
+    if (log_name.empty()) log_name = environment.Get("KOVISK_LOG").value_or("");
+    std::optional<platform::AppendingLogFile> log_file;
+    if (!log_name.empty()) log_file.emplace(log_name);
+    RunLog log(log_file ? &*log_file : nullptr, PrintableText(log_name), clock,
+               platform::ProcessId(), error_output, services.attention);
+    services.log = &log;
+    status = Run(options, services);
+  }
+  // After the console has put its colours back. With --quiet it goes with the run's output,
+  // and a run that had nothing to say stays silent.
+  if (options.action == Action::kDryRun) {
+    error_output.Emit("kovisk: dry run: no host file was changed\n");
+  }
+  return status;
 }
 
-// Ends the run with one of the start-up messages, on a line of its own in colour 14.
-RunEnd StartupEnd(RunServices& services, std::string_view message) {
-  CallForAttention(services);
-  Log(services, LogMark::kFailure, message);
-  platform::Console& console = services.console;
-  console.SetColour(Colour::kYellow);
-  console.WriteLine(message);
-  return RunEnd::kStartupMessage;
+int Run(const Options& options, RunServices& services) {
+  const std::string command_line = host::CommandLineText(options.arguments);
+  const std::string program = "kovisk " KOVISK_VERSION;
+  std::string begin = "begin, " + program;
+  if (options.action == Action::kDryRun) begin += ", dry run";
+  if (options.action == Action::kReport) {
+    begin += ", report for " + report::RequesterAddress(options.report_net, options.report_node);
+  }
+  if (options.action == Action::kOverview) begin += ", overview";
+  Log(services, LogMark::kEvent, begin);
+  // A run with --quiet is a scheduled one: nobody is there to press a key.
+  const KeyWait key_wait = options.quiet ? KeyWait::kNever : KeyWait::kWhenInteractive;
+  RunEnd end = RunEnd::kUnhandledFailure;
+  try {
+    end = RunPhases(options, command_line, services);
+  } catch (const platform::Failure& failure) {
+    CallForAttention(services);
+    Log(services, LogMark::kFailure, FailureLogText(failure, services.console.code_page()));
+    EndWithUnhandledFailure(services.console, failure, services.errors, key_wait);
+  } catch (const std::bad_alloc&) {
+    CallForAttention(services);
+    Log(services, LogMark::kFailure, "Out of memory");
+    EndWithUnhandledFailure(services.console,
+                            platform::Failure(platform::FailureCode::kOutOfMemory), nullptr,
+                            key_wait);
+  }
+  // The console's last lines may fail only as they are pushed out at the end.
+  if (std::optional<std::string> problem = services.console.WriteProblem()) {
+    CallForAttention(services);
+    Log(services, LogMark::kFailure,
+        "the console could not be written (" + *problem + "); its lines of this run are lost");
+    if (services.errors != nullptr) {
+      services.errors->Emit("kovisk: standard output could not be written (" + *problem +
+                            "); the console lines of this run are lost, the run itself went "
+                            "on as they would have said\n");
+    }
+  }
+  Log(services, LogMark::kEvent, "end, " + program);
+  return ExitStatus(end, options);
 }
 
-std::string MaintainerAddress(const platform::Environment& environment) {
-  std::optional<std::string> address = environment.Get("KOVISK_MAINTAINER");
-  if (address && !address->empty()) return *address;
-  return std::string(report::kDefaultMaintainerAddress);
-}
+namespace {
 
-// Shows the report the node would get now, written into memory.
+constexpr std::string_view kTitle = "Kovisk Echo Report.  Version ";
+constexpr std::string_view kDateLine = "March 5, 1991   J. Marek Tull";
+
+std::optional<std::string_view> DiscoverHost(const std::string& command_line, RunServices& services,
+                                             host::HostSettings& settings);
+void ShowOwnNode(platform::Console& console, host::Nodelist& nodelist,
+                 host::HostSettings& settings);
+RunEnd StartupEnd(RunServices& services, std::string_view message);
 void ShowReport(const Options& options, RunServices& services, const host::HostSettings& settings,
                 host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
-                const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
-  platform::Console& console = services.console;
-  const std::string address = report::RequesterAddress(options.report_net, options.report_node);
-  const host::NodelistEntry requester = nodelist.Lookup(address);
-  const echo::BagConsolidation bag =
-      echo::BagConsolidationSection(services.fs, settings).Check(address);
-  const std::vector<echo::ControlRecord> bag_table =
-      report::BuildBagTable(control_table, options.report_net, options.report_node);
-  auto report_text = std::make_shared<std::string>();
-  text::LineWriter body(std::make_unique<platform::StringOutputFile>(report_text));
-  const std::vector<report::Conference> conferences = report::ReadConferences(echo_table);
-  const report::ReportInput input{address,   requester.sysop_name, bag,
-                                  bag_table, conferences,          today};
-  report::WriteReport(body, nodelist, settings, input, services.clock);
-  body.Close();
-  console.SetColour(Colour::kBrightWhite);
-  console.WriteLine("  REPORT FOR " + address + " -> " + requester.sysop_name);
-  console.EndLine();
-  text::LineReader lines(std::make_unique<platform::StringInputFile>(report_text));
-  while (!lines.AtEnd()) console.WriteLine(lines.ReadLine());
-}
-
-// Shows the overview and writes its page when one is asked for. Returns the exit status: 1
-// when the page cannot be written, after saying so on standard error.
+                const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today);
 int ShowOverview(const Options& options, RunServices& services, const host::HostSettings& settings,
                  host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
-                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
-  echo::BagConsolidationSection bag_section(services.fs, settings);
-  const overview::Overview overview =
-      overview::BuildOverview(nodelist, bag_section, control_table, echo_table, today);
-  overview::WriteOverview(services.console, overview);
-  if (options.html_file.empty()) return 0;
-  const std::string date = host::DateText(services.clock.Now());
-  const std::string page = overview::OverviewPage(
-      overview, {settings.own_bbs_name, settings.own_address, date, services.console.code_page()});
-  try {
-    // The page is a text file of this system, with its line ends.
-    services.write_page(options.html_file, platform::WithSystemLineEnds(page));
-  } catch (const platform::Failure& failure) {
-    if (services.errors != nullptr) {
-      services.console.Flush();
-      services.errors->Emit("kovisk: cannot write the page " + options.html_file + ": " +
-                            std::string(platform::FailureMessage(failure.code())) + "\n");
-    }
-    return 1;
+                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today);
+report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
+                               const host::HostSettings& settings, host::Nodelist& nodelist,
+                               const std::vector<echo::ControlRecord>& control_table,
+                               const std::vector<echo::EchoEntry>& echo_table,
+                               host::DayNumber today);
+
+RunEnd RunPhases(const Options& options, const std::string& command_line, RunServices& services) {
+  platform::Console& console = services.console;
+  platform::FileSystem& fs = services.fs;
+  host::HostSettings settings;
+  settings.routing_file_name = host::RoutingFileName(command_line);
+
+  WriteBanner(console);
+  console.SetColour(Colour::kYellow);
+  if (std::optional<std::string_view> missing = DiscoverHost(command_line, services, settings)) {
+    return StartupEnd(services, *missing);
   }
-  return 0;
+  // One nodelist for the run: the own node's lookup and every later one share its pass.
+  host::Nodelist nodelist(fs, settings.home_directory);
+  ShowOwnNode(console, nodelist, settings);
+
+  // The date is read once for the number and once more for the line, as the clock gives it.
+  const host::DayNumber today = host::ComputeDayNumber(host::DateText(services.clock.Now()));
+  host::WriteDayLine(console, today, services.clock.Now());
+
+  const std::vector<echo::ControlRecord> control_table = echo::LoadControlTable(fs, console);
+  std::vector<echo::EchoEntry> echo_table = echo::LoadEchoTable(fs, console, settings);
+  echo::SortEchoTable(echo_table, console, services.clock);
+  if (options.action == Action::kReport) {
+    CallForAttention(services);
+    ShowReport(options, services, settings, nodelist, control_table, echo_table, today);
+  } else if (options.action == Action::kOverview) {
+    CallForAttention(services);
+    if (ShowOverview(options, services, settings, nodelist, control_table, echo_table, today) !=
+        0) {
+      return RunEnd::kPageNotWritten;
+    }
+  } else {
+    switch (
+        AnswerRequests(options, services, settings, nodelist, control_table, echo_table, today)) {
+      case report::ScanEnd::kDone:
+        break;
+      case report::ScanEnd::kErrorTrap:
+        return RunEnd::kErrorTrap;
+      case report::ScanEnd::kStopped:
+        return RunEnd::kStopped;
+    }
+  }
+
+  console.SetColour(Colour::kYellow);
+  console.WriteLine("  DONE");
+  return RunEnd::kDone;
 }
 
 // Finds the host's home, version, netmail directory and own address, each shown on its line
@@ -216,6 +327,22 @@ void ShowOwnNode(platform::Console& console, host::Nodelist& nodelist,
   console.WriteLine(settings.own_bbs_name);
 }
 
+// Ends the run with one of the start-up messages, on a line of its own in colour 14.
+RunEnd StartupEnd(RunServices& services, std::string_view message) {
+  CallForAttention(services);
+  Log(services, LogMark::kFailure, message);
+  platform::Console& console = services.console;
+  console.SetColour(Colour::kYellow);
+  console.WriteLine(message);
+  return RunEnd::kStartupMessage;
+}
+
+std::string MaintainerAddress(const platform::Environment& environment) {
+  std::optional<std::string> address = environment.Get("KOVISK_MAINTAINER");
+  if (address && !address->empty()) return *address;
+  return std::string(report::kDefaultMaintainerAddress);
+}
+
 // Answers the requests of the message base, each on its line. Returns how the scan ended.
 report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
                                const host::HostSettings& settings, host::Nodelist& nodelist,
@@ -261,7 +388,7 @@ report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
     const platform::CodePage& code_page = console.code_page();
     Log(services, LogMark::kFailure,
         "reply to msg #" + std::to_string(message_number) +
-            " failed: " + FailureText(failure, code_page) +
+            " failed: " + FailureText(failure, FailureDetail::kFull, code_page) +
             " (Err: " + std::to_string(failure.code()) + "); the error lines are in the reply");
     if (services.errors != nullptr) {
       console.Flush();
@@ -282,225 +409,88 @@ report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
   return end;
 }
 
-RunEnd RunPhases(const Options& options, const std::string& command_line, RunServices& services) {
+// Shows the report the node would get now, written into memory.
+void ShowReport(const Options& options, RunServices& services, const host::HostSettings& settings,
+                host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
+                const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
   platform::Console& console = services.console;
-  platform::FileSystem& fs = services.fs;
-  host::HostSettings settings;
-  settings.routing_file_name = host::RoutingFileName(command_line);
-
-  WriteBanner(console);
-  console.SetColour(Colour::kYellow);
-  if (std::optional<std::string_view> missing = DiscoverHost(command_line, services, settings)) {
-    return StartupEnd(services, *missing);
-  }
-  // One nodelist for the run: the own node's lookup and every later one share its pass.
-  host::Nodelist nodelist(fs, settings.home_directory);
-  ShowOwnNode(console, nodelist, settings);
-
-  // The date is read once for the number and once more for the line, as the clock gives it.
-  const host::DayNumber today = host::ComputeDayNumber(host::DateText(services.clock.Now()));
-  host::WriteDayLine(console, today, services.clock.Now());
-
-  const std::vector<echo::ControlRecord> control_table = echo::LoadControlTable(fs, console);
-  std::vector<echo::EchoEntry> echo_table = echo::LoadEchoTable(fs, console, settings);
-  echo::SortEchoTable(echo_table, console, services.clock);
-  if (options.action == Action::kReport) {
-    CallForAttention(services);
-    ShowReport(options, services, settings, nodelist, control_table, echo_table, today);
-  } else if (options.action == Action::kOverview) {
-    CallForAttention(services);
-    if (ShowOverview(options, services, settings, nodelist, control_table, echo_table, today) !=
-        0) {
-      return RunEnd::kPageNotWritten;
-    }
-  } else {
-    switch (
-        AnswerRequests(options, services, settings, nodelist, control_table, echo_table, today)) {
-      case report::ScanEnd::kDone:
-        break;
-      case report::ScanEnd::kErrorTrap:
-        return RunEnd::kErrorTrap;
-      case report::ScanEnd::kStopped:
-        return RunEnd::kStopped;
-    }
-  }
-
-  console.SetColour(Colour::kYellow);
-  console.WriteLine("  DONE");
-  return RunEnd::kDone;
-}
-
-}  // namespace
-
-namespace {
-
-// The process environment with one variable given a value when it is not set or empty.
-class DefaultedEnvironment : public platform::Environment {
- public:
-  DefaultedEnvironment(const platform::Environment& base, std::string name,
-                       std::optional<std::string> value)
-      : base_(base), name_(std::move(name)), value_(std::move(value)) {}
-  std::optional<std::string> Get(std::string_view name) const override {
-    std::optional<std::string> set = base_.Get(name);
-    if (name == name_ && (!set || set->empty()) && value_) return value_;
-    return set;
-  }
-
- private:
-  const platform::Environment& base_;
-  std::string name_;
-  std::optional<std::string> value_;
-};
-
-// A host path for a line of standard error: control bytes would move the cursor, so they show
-// as "?".
-std::string Printable(std::string_view host_path) {
-  std::string shown(host_path);
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  }
-  return shown;
-}
-
-std::string_view GeneralHint(int code) {
-  switch (static_cast<platform::FailureCode>(code)) {
-    case platform::FailureCode::kFileNotFound:
-      return "the file is missing: check its name, GTPATH and the drive mapping";
-    case platform::FailureCode::kPathNotFound:
-      return "a directory on the way is missing";
-    case platform::FailureCode::kPermissionDenied:
-      return "the file may not be opened: check its owner and permissions";
-    case platform::FailureCode::kPathFileAccessError:
-      return "it is a directory or no regular file, or the change was refused";
-    case platform::FailureCode::kDiskFull:
-      return "the disk is full: make room and run kovisk again";
-    case platform::FailureCode::kDeviceIoError:
-      return "the disk reported an I/O error";
-    default:
-      return {};
-  }
-}
-
-}  // namespace
-
-std::string FailureText(const platform::Failure& failure, const platform::CodePage& code_page) {
-  const std::string_view message = platform::FailureMessage(failure.code());
-  std::string text(message);
-  // The system's own words, where they say more than the message does.
-  if (!failure.system_message().empty() && failure.system_message() != message) {
-    text += " (" + Printable(failure.system_message()) + ")";
-  }
-  if (!failure.operation().empty()) text += " in " + failure.operation();
-  if (!failure.dos_path().empty()) text += ": " + code_page.ToUtf8(failure.dos_path());
-  return text;
-}
-
-namespace {
-
-// The lines of standard error for one failure, or nothing when it names no file, has no hint
-// and the system said nothing of it.
-std::string FailureHintLines(const platform::Failure& failure,
-                             const platform::CodePage& code_page) {
-  std::string hint = failure.hint();
-  if (hint.empty() && !failure.dos_path().empty()) hint = GeneralHint(failure.code());
-  if (failure.dos_path().empty() && hint.empty() && failure.system_message().empty()) return {};
-  std::string text = "kovisk: " + FailureText(failure, code_page) + "\n";
-  if (!failure.host_path().empty()) {
-    text += "kovisk:   host path " + Printable(failure.host_path()) + "\n";
-  }
-  if (!hint.empty()) text += "kovisk:   " + hint + "\n";
-  return text;
-}
-
-}  // namespace
-
-void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure,
-                      const platform::CodePage& code_page) {
-  std::string text = FailureHintLines(failure, code_page);
-  if (const platform::Failure* cause = failure.cause()) {
-    std::string cause_text = FailureHintLines(*cause, code_page);
-    if (cause_text.empty()) cause_text = "kovisk: " + FailureText(*cause, code_page) + "\n";
-    text +=
-        "kovisk: the reply failed, and its error lines could not be written into it; the "
-        "request stays for the next run:\n" +
-        cause_text;
-  }
-  if (!text.empty()) errors.Emit(text);
-}
-
-void WriteBanner(platform::Console& console) {
-  console.Clear();
+  const std::string address = report::RequesterAddress(options.report_net, options.report_node);
+  const host::NodelistEntry requester = nodelist.Lookup(address);
+  const echo::BagConsolidation bag =
+      echo::BagConsolidationSection(services.fs, settings).Check(address);
+  const std::vector<echo::ControlRecord> bag_table =
+      report::BuildBagTable(control_table, options.report_net, options.report_node);
+  auto report_text = std::make_shared<std::string>();
+  text::LineWriter body(std::make_unique<platform::StringOutputFile>(report_text));
+  const std::vector<report::Conference> conferences = report::ReadConferences(echo_table);
+  const report::ReportInput input{address,   requester.sysop_name, bag,
+                                  bag_table, conferences,          today};
+  report::WriteReport(body, nodelist, settings, input, services.clock);
+  body.Close();
   console.SetColour(Colour::kBrightWhite);
-  console.Write(std::string(kTitle) + KOVISK_VERSION);
-  console.Write(std::string(47 - kDateLine.size(), ' '));
-  console.WriteLine(kDateLine);
-  console.WriteLine(std::string(80, '\xC4'));
+  console.WriteLine("  REPORT FOR " + address + " -> " + requester.sysop_name);
   console.EndLine();
+  text::LineReader lines(std::make_unique<platform::StringInputFile>(report_text));
+  while (!lines.AtEnd()) console.WriteLine(lines.ReadLine());
 }
 
-void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure,
-                             platform::ErrorOutput* errors, KeyWait key_wait) {
-  console.EndLine();
-  console.Write(platform::FailureMessage(failure.code()));
-  if (!failure.operation().empty()) console.Write(" in " + failure.operation());
-  console.EndLine();
-  if (errors != nullptr) {
-    console.Flush();
-    WriteFailureHint(*errors, failure, console.code_page());
-  }
-  if (key_wait == KeyWait::kWhenInteractive && console.Interactive()) {
-    console.Write("Hit any key to return to system");
-    console.WaitForKey();
-    console.EndLine();
-  }
-}
-
-int Run(const Options& options, RunServices& services) {
-  const std::string command_line = host::CommandLineText(options.arguments);
-  const std::string program = "kovisk " KOVISK_VERSION;
-  std::string begin = "begin, " + program;
-  if (options.action == Action::kDryRun) begin += ", dry run";
-  if (options.action == Action::kReport) {
-    begin += ", report for " + report::RequesterAddress(options.report_net, options.report_node);
-  }
-  if (options.action == Action::kOverview) begin += ", overview";
-  Log(services, LogMark::kEvent, begin);
-  // A run with --quiet is a scheduled one: nobody is there to press a key.
-  const KeyWait key_wait = options.quiet ? KeyWait::kNever : KeyWait::kWhenInteractive;
-  RunEnd end = RunEnd::kUnhandledFailure;
+// Shows the overview and writes its page when one is asked for. Returns the exit status: 1
+// when the page cannot be written, after saying so on standard error.
+int ShowOverview(const Options& options, RunServices& services, const host::HostSettings& settings,
+                 host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
+                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
+  echo::BagConsolidationSection bag_section(services.fs, settings);
+  const overview::Overview overview =
+      overview::BuildOverview(nodelist, bag_section, control_table, echo_table, today);
+  overview::WriteOverview(services.console, overview);
+  if (options.html_file.empty()) return 0;
+  const std::string date = host::DateText(services.clock.Now());
+  const std::string page = overview::OverviewPage(
+      overview, {settings.own_bbs_name, settings.own_address, date, services.console.code_page()});
   try {
-    end = RunPhases(options, command_line, services);
+    // The page is a text file of this system, with its line ends.
+    services.write_page(options.html_file, platform::WithSystemLineEnds(page));
   } catch (const platform::Failure& failure) {
-    CallForAttention(services);
-    Log(services, LogMark::kFailure, FailureLogText(failure, services.console.code_page()));
-    EndWithUnhandledFailure(services.console, failure, services.errors, key_wait);
-  } catch (const std::bad_alloc&) {
-    CallForAttention(services);
-    Log(services, LogMark::kFailure, "Out of memory");
-    EndWithUnhandledFailure(services.console,
-                            platform::Failure(platform::FailureCode::kOutOfMemory), nullptr,
-                            key_wait);
-  }
-  // The console's last lines may fail only as they are pushed out at the end.
-  if (std::optional<std::string> problem = services.console.WriteProblem()) {
-    CallForAttention(services);
-    Log(services, LogMark::kFailure,
-        "the console could not be written (" + *problem + "); its lines of this run are lost");
     if (services.errors != nullptr) {
-      services.errors->Emit("kovisk: standard output could not be written (" + *problem +
-                            "); the console lines of this run are lost, the run itself went "
-                            "on as they would have said\n");
+      services.console.Flush();
+      services.errors->Emit("kovisk: cannot write the page " + options.html_file + ": " +
+                            std::string(platform::FailureMessage(failure.code())) + "\n");
     }
+    return 1;
   }
-  Log(services, LogMark::kEvent, "end, " + program);
-  return ExitStatus(end, options);
+  return 0;
 }
 
-int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         platform::ErrorOutput& errors, const platform::Environment& process_environment,
-         platform::Clock& clock, const HostFilesMaker& make_host_files,
-         const platform::StopRequest* stop, const PageWriter& write_page) {
-  Options options = ParseOptions(arguments);
+// Every end is 0, as host event schedulers expect, except a page that could not be written;
+// with --exit-status a run that failed is 1, for schedulers that watch the status. A run
+// stopped by a signal ends by that signal, whatever this gives.
+int ExitStatus(RunEnd end, const Options& options) {
+  switch (end) {
+    case RunEnd::kDone:
+    case RunEnd::kStopped:
+      return 0;
+    case RunEnd::kPageNotWritten:
+      return 1;
+    case RunEnd::kStartupMessage:
+    case RunEnd::kErrorTrap:
+    case RunEnd::kUnhandledFailure:
+      return options.exit_status ? 1 : 0;
+  }
+  return 0;
+}
+
+void CallForAttention(RunServices& services) {
+  if (services.attention) services.attention();
+}
+
+void Log(RunServices& services, LogMark mark, std::string_view text) {
+  if (services.log != nullptr) services.log->Write(mark, text);
+}
+
+// --help, --version and a command line kovisk cannot take: the status, when one of them ends
+// the program before a run.
+std::optional<int> AnswerWithoutARun(const Options& options, platform::Terminal& terminal,
+                                     platform::ErrorOutput& errors) {
   switch (options.action) {
     case Action::kHelp:
       terminal.Emit(UsageText());
@@ -514,9 +504,15 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
       errors.Emit("kovisk: " + options.problem + "\nTry 'kovisk --help' for more information.\n");
       return 2;
     default:
-      break;
+      return std::nullopt;
   }
-  const platform::Environment& environment = process_environment;
+}
+
+// The code page and the exit-status setting, from the options or else the environment;
+// nothing, after saying why, when a setting cannot be read.
+std::optional<RunSettings> ReadRunSettings(Options& options,
+                                           const platform::Environment& environment,
+                                           platform::ErrorOutput& errors) {
   int code_page_number = options.code_page;
   if (code_page_number == 0) {
     const std::string named = environment.Get("KOVISK_CODEPAGE").value_or("");
@@ -524,7 +520,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
       std::optional<int> number = ParseCodePage(named);
       if (!number) {
         errors.Emit("kovisk: KOVISK_CODEPAGE needs 437, 850, 852 or 866\n");
-        return 2;
+        return std::nullopt;
       }
       code_page_number = *number;
     }
@@ -534,7 +530,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
         ParseExitStatusSetting(environment.Get("KOVISK_EXIT_STATUS").value_or(""));
     if (!on) {
       errors.Emit("kovisk: KOVISK_EXIT_STATUS needs 1 (on), or 0 or nothing (off)\n");
-      return 2;
+      return std::nullopt;
     }
     options.exit_status = *on;
   }
@@ -543,97 +539,85 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   if (!code_page) {
     errors.Emit("kovisk: this system cannot convert code page " + std::to_string(code_page_number) +
                 " (iconv)\n");
-    return 2;
+    return std::nullopt;
   }
-  std::optional<HeldOutput> held;
-  if (options.quiet) held.emplace(terminal, errors);
-  platform::Terminal& console_terminal = held ? held->terminal() : terminal;
-  platform::ErrorOutput& error_output = held ? held->errors() : errors;
+  return RunSettings{std::move(*code_page)};
+}
 
-  // The drives: a DOSBox configuration's mounts, then KOVISK_DRIVE_X over them.
-  std::map<char, std::string> drives;
-  std::map<char, std::string> drive_sources;
-  std::optional<std::string> config_gtpath;
-  std::string config_name = options.dosbox_conf;
-  if (config_name.empty()) config_name = environment.Get("KOVISK_DOSBOX_CONF").value_or("");
+// The drives: a DOSBox configuration's mounts (what it says of lines it skips goes to
+// `notices`), then KOVISK_DRIVE_X over them. Nothing, after saying why on `errors`, when the
+// configuration cannot be read.
+std::optional<DriveMapping> MapDrives(const Options& options,
+                                      const platform::Environment& environment,
+                                      platform::ErrorOutput& errors,
+                                      platform::ErrorOutput& notices) {
+  DriveMapping mapping;
+  mapping.config_name = options.dosbox_conf;
+  if (mapping.config_name.empty()) {
+    mapping.config_name = environment.Get("KOVISK_DOSBOX_CONF").value_or("");
+  }
+  const std::string& config_name = mapping.config_name;
   if (!config_name.empty()) {
     std::string problem;
     std::optional<std::string> config = platform::ReadHostFile(config_name, problem);
     if (!config) {
-      errors.Emit("kovisk: cannot read the DOSBox configuration " + Printable(config_name) + ": " +
-                  problem + "\n");
-      return 2;
+      errors.Emit("kovisk: cannot read the DOSBox configuration " + PrintableText(config_name) +
+                  ": " + problem + "\n");
+      return std::nullopt;
     }
     const host::DosboxHost dosbox_host{
         platform::HostFolderOf(config_name), platform::TildeHome(environment),
         platform::IsAbsoluteHostPath, platform::HostPathFrom, platform::IsHostDirectory};
     host::DosboxDrives found = host::ReadDosboxDrives(*config, dosbox_host);
     for (const std::string& remark : found.remarks) {
-      error_output.Emit("kovisk: " + Printable(config_name) + ":" + Printable(remark) + "\n");
+      notices.Emit("kovisk: " + PrintableText(config_name) + ":" + PrintableText(remark) + "\n");
     }
     for (const auto& [letter, dir] : found.drives) {
-      drives[letter] = dir;
-      drive_sources[letter] = Printable(config_name);
+      mapping.drives[letter] = dir;
+      mapping.sources[letter] = PrintableText(config_name);
     }
-    config_gtpath = found.gtpath;
+    mapping.config_gtpath = found.gtpath;
   }
   for (const auto& [letter, dir] : platform::RealFileSystem::DrivesFromEnvironment(environment)) {
-    drives[letter] = dir;
-    drive_sources[letter] = std::string("KOVISK_DRIVE_") + letter;
+    mapping.drives[letter] = dir;
+    mapping.sources[letter] = std::string("KOVISK_DRIVE_") + letter;
   }
-  const DefaultedEnvironment run_environment(environment, "GTPATH", config_gtpath);
-  const std::string gtpath = run_environment.Get("GTPATH").value_or("");
+  return mapping;
+}
 
-  if (options.show_drives) {
-    std::string shown;
-    for (const auto& [letter, dir] : drives) {
-      shown +=
-          std::string(1, letter) + ": " + Printable(dir) + "   (" + drive_sources[letter] + ")\n";
-    }
-    if (drives.empty()) shown += "no drive is mapped\n";
-    if (gtpath.empty()) {
-      shown += "GTPATH is not set\n";
-    } else {
-      const bool from_config = !environment.Get("GTPATH").value_or("").size();
-      shown += "GTPATH=" + code_page->ToUtf8(gtpath) + "   (" +
-               (from_config ? Printable(config_name) : std::string("environment")) + ")\n";
-    }
-    if (held) held->Release();
-    console_terminal.Emit(shown);
-    console_terminal.Flush();
-    return 0;
+// The answer to --show-drives: each mapped drive and GTPATH, with where each came from.
+int ShowDrives(const DriveMapping& mapping, const platform::Environment& environment,
+               const std::string& gtpath, const platform::CodePage& code_page,
+               platform::Terminal& terminal) {
+  std::string shown;
+  for (const auto& [letter, dir] : mapping.drives) {
+    shown += std::string(1, letter) + ": " + PrintableText(dir) + "   (" +
+             mapping.sources.at(letter) + ")\n";
   }
-  platform::FileSystem& host_files =
-      make_host_files(drives, platform::RealFileSystem::DriveOf(gtpath), error_output);
+  if (mapping.drives.empty()) shown += "no drive is mapped\n";
+  if (gtpath.empty()) {
+    shown += "GTPATH is not set\n";
+  } else {
+    const bool from_config = !environment.Get("GTPATH").value_or("").size();
+    shown += "GTPATH=" + code_page.ToUtf8(gtpath) + "   (" +
+             (from_config ? PrintableText(mapping.config_name) : std::string("environment")) +
+             ")\n";
+  }
+  terminal.Emit(shown);
+  terminal.Flush();
+  return 0;
+}
 
-  int status = 0;
-  {
-    std::optional<std::string> no_colour = environment.Get("NO_COLOR");
-    const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
-    platform::Console console(
-        console_terminal, colours ? platform::Colours::kOn : platform::Colours::kOff, *code_page);
-    platform::OverlayFileSystem preview_files(host_files);
-    platform::FileSystem& fs = options.action == Action::kAnswer
-                                   ? host_files
-                                   : static_cast<platform::FileSystem&>(preview_files);
-    RunServices services{fs, console, clock, run_environment, &error_output,
-                         {}, nullptr, stop,  write_page};
-    if (held) services.attention = [&held] { held->Release(); };
-    std::string log_name = options.log_file;
-    if (log_name.empty()) log_name = environment.Get("KOVISK_LOG").value_or("");
-    std::optional<platform::AppendingLogFile> log_file;
-    if (!log_name.empty()) log_file.emplace(log_name);
-    RunLog log(log_file ? &*log_file : nullptr, Printable(log_name), clock, platform::ProcessId(),
-               error_output, services.attention);
-    services.log = &log;
-    status = Run(options, services);
-  }
-  // After the console has put its colours back. With --quiet it goes with the run's output,
-  // and a run that had nothing to say stays silent.
-  if (options.action == Action::kDryRun) {
-    error_output.Emit("kovisk: dry run: no host file was changed\n");
-  }
-  return status;
+}  // namespace
+
+void WriteBanner(platform::Console& console) {
+  console.Clear();
+  console.SetColour(Colour::kBrightWhite);
+  console.Write(std::string(kTitle) + KOVISK_VERSION);
+  console.Write(std::string(47 - kDateLine.size(), ' '));
+  console.WriteLine(kDateLine);
+  console.WriteLine(std::string(80, '\xC4'));
+  console.EndLine();
 }
 
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,

@@ -84,32 +84,8 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
          const platform::StopRequest* stop = nullptr,
          const PageWriter& write_page = platform::ReplaceHostFile);
 
-// The failure in one line: its message, what the system said of it in parentheses where that
-// says more ("Disk full (No space left on device)"), " in " and the operation, ": " and the DOS
-// path of its file. Host texts are shown in `code_page`.
-std::string FailureText(const platform::Failure& failure, const platform::CodePage& code_page);
-
-// Writes what a failure concerns and what to do about it, for the sysop: the failure, the host
-// path of its file and a hint, on lines beginning "kovisk: "; then the same of the failure it
-// struck while handling another (its cause). Nothing when the failure names no file, has no hint
-// and the system said nothing of it.
-// Host texts are shown in `code_page`.
-void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure,
-                      const platform::CodePage& code_page);
-
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);
-
-enum class KeyWait {
-  kWhenInteractive,  // "Hit any key to return to system" when the console is interactive
-  kNever,            // a scheduled run, which must end by itself
-};
-
-// The ending of an unhandled failure: a line end, the message and " in " and the operation,
-// then the hint on `errors` when given, and the key wait that `key_wait` allows.
-void EndWithUnhandledFailure(platform::Console& console, const platform::Failure& failure,
-                             platform::ErrorOutput* errors = nullptr,
-                             KeyWait key_wait = KeyWait::kWhenInteractive);
 
 }  // namespace kovisk::app
 

@@ -36,10 +36,13 @@ enum class FailureCode : int {
   kPathNotFound = 76,
 };
 
-// Each failure code with its message, for example "File not found" for kFileNotFound.
+// Each failure code with its message, for example "File not found" for kFileNotFound, and what
+// the sysop can do about it in general, for standard error where the failure's own hint says
+// nothing more (empty where there is nothing general to say).
 struct FailureEntry {
   FailureCode code;
   std::string_view message;
+  std::string_view hint = {};
 };
 inline constexpr FailureEntry kFailureTable[] = {
     {FailureCode::kIllegalFunctionCall, "Illegal function call"},
@@ -47,23 +50,26 @@ inline constexpr FailureEntry kFailureTable[] = {
     {FailureCode::kOutOfMemory, "Out of memory"},
     {FailureCode::kOutOfStringSpace, "Out of string space"},
     {FailureCode::kBadFileNameOrNumber, "Bad file name or number"},
-    {FailureCode::kFileNotFound, "File not found"},
+    {FailureCode::kFileNotFound, "File not found",
+     "the file is missing: check its name, GTPATH and the drive mapping"},
     {FailureCode::kBadFileMode, "Bad file mode"},
     {FailureCode::kFileAlreadyOpen, "File already open"},
-    {FailureCode::kDeviceIoError, "Device I/O error"},
+    {FailureCode::kDeviceIoError, "Device I/O error", "the disk reported an I/O error"},
     {FailureCode::kFileAlreadyExists, "File already exists"},
-    {FailureCode::kDiskFull, "Disk full"},
+    {FailureCode::kDiskFull, "Disk full", "the disk is full: make room and run kovisk again"},
     {FailureCode::kInputPastEndOfFile, "Input past end of file"},
     {FailureCode::kBadRecordNumber, "Bad record number"},
     {FailureCode::kBadFileName, "Bad file name"},
     {FailureCode::kTooManyFiles, "Too many files"},
-    {FailureCode::kPermissionDenied, "Permission denied"},
+    {FailureCode::kPermissionDenied, "Permission denied",
+     "the file may not be opened: check its owner and permissions"},
     {FailureCode::kDiskNotReady, "Disk not ready"},
     {FailureCode::kDiskMediaError, "Disk-media error"},
     {FailureCode::kAdvancedFeatureUnavailable, "Advanced feature unavailable"},
     {FailureCode::kRenameAcrossDisks, "Rename across disks"},
-    {FailureCode::kPathFileAccessError, "Path/File access error"},
-    {FailureCode::kPathNotFound, "Path not found"},
+    {FailureCode::kPathFileAccessError, "Path/File access error",
+     "it is a directory or no regular file, or the change was refused"},
+    {FailureCode::kPathNotFound, "Path not found", "a directory on the way is missing"},
 };
 
 // Returns the message of a failure code, for example "File not found" for 53; a code outside the
@@ -73,6 +79,15 @@ constexpr std::string_view FailureMessage(int code) {
     if (static_cast<int>(entry.code) == code) return entry.message;
   }
   return "Unprintable error";
+}
+
+// Returns what the sysop can do about a failure of that code in general; empty when the table
+// has nothing.
+constexpr std::string_view FailureHint(int code) {
+  for (const FailureEntry& entry : kFailureTable) {
+    if (static_cast<int>(entry.code) == code) return entry.hint;
+  }
+  return {};
 }
 
 // The one exception type of the program. It carries the failure code and the name of the
