@@ -92,7 +92,9 @@ for version in 15 16; do
   skipped="kovisk: $conf:$mount_line: mount option -freesize 1024 is not needed; skipped"
   grep -qxF "$skipped" kovisk.err ||
     fail "GT $version: kovisk did not name the skipped -freesize: $(cat kovisk.err)"
-  if grep -vxF "$skipped" kovisk.err | grep -q .; then
+  # The sample host has one requester that its nodelist does not know.
+  unknown="kovisk: 370/777 is not in the nodelist C:\\GT\\NODELIST.BBS: its reply goes to Sysop, the network's generic recipient"
+  if grep -vxF -e "$skipped" -e "$unknown" kovisk.err | grep -q .; then
     fail "GT $version: kovisk said more on standard error: $(cat kovisk.err)"
   fi
 

@@ -224,7 +224,12 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   EXPECT_EQ(Snapshot(), before);
   // A saved transcript of a dry run cannot pass for a real one: standard error says so.
   EXPECT_EQ(preview.errors, "kovisk: dry run: no host file was changed\n");
-  EXPECT_EQ(empty.errors, preview.errors);
+  // A missing control file is said too, as a real run would make it.
+  EXPECT_NE(empty.errors.find("kovisk: the control file \\MAILOUT\\GCONSOL.CTL was missing on "
+                              "the current drive"),
+            std::string::npos)
+      << empty.errors;
+  EXPECT_TRUE(empty.errors.ends_with(preview.errors)) << empty.errors;
 
   Run();
   std::string stored = ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg");
@@ -255,6 +260,11 @@ TEST_F(HostTree, ReportForFAndNonFNodes) {
   EXPECT_NE(other.output.find("An Echomail status report for Sysop, the Sysop of 370/006:"),
             std::string::npos);
   EXPECT_NE(other.output.find("    -You *ARE* set up for Bag Consolidation."), std::string::npos);
+  // 370/6 is not in the nodelist, which standard error says; 370/5 is.
+  EXPECT_EQ(other.errors,
+            "kovisk: 370/006 is not in the nodelist C:\\GT\\NODELIST.BBS: the report is addressed "
+            "to Sysop, the network's generic recipient\n");
+  EXPECT_EQ(f_node.errors, "");
 }
 
 TEST_F(HostTree, ConsoleLinesEndAsTheSystemEndsThem) {
@@ -500,6 +510,32 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
   LayOut();
   working_directory_.clear();
   EXPECT_EQ(Run().errors, "");
+}
+
+TEST_F(HostTree, ARunThatWaitsForAnotherSaysSoAndGoesOnWhenItEnds) {
+  platform::RealFileSystem other_run({}, drive_.string());
+  std::unique_ptr<platform::FileLock> held =
+      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0), nullptr);
+  ASSERT_NE(held, nullptr);
+  ProcessSpec spec;
+  spec.program = KOVISK_BINARY;
+  spec.environment = EnvironmentStrings();
+  spec.working_directory = drive_.string();
+  spec.watch = [&](const RunningProcess&, const std::string& output) {
+    if (output.find("kovisk: waiting for another kovisk run to finish (up to 60 s)\n") !=
+        std::string::npos) {
+      held.reset();
+    }
+  };
+  Result result = RunProcess(spec);
+  EXPECT_EQ(held, nullptr) << result.output;
+  const std::string output = WithNewlines(result.output);
+  // Said once, after the line the run waits at; then the run goes on.
+  EXPECT_NE(output.find("  SEARCHING:\nkovisk: waiting for another kovisk run to finish (up to "
+                        "60 s)\n      Net/Node: 370/005"),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(output.ends_with("  DONE\n")) << output;
 }
 
 TEST_F(HostTree, ControlBytesOfAHostPathNeverReachStandardError) {
@@ -801,8 +837,9 @@ class SampleHost : public ::testing::Test {
                                            std::move(arguments),
                                            {"GTPATH=C:\\GT", "KOVISK_DRIVE_C=" + drive.string(),
                                             std::string("SOURCE_DATE_EPOCH=") + kEpoch, "TZ=UTC"},
-                                           drive.string()});
+                                           drive.string(), Output::kPipe, Errors::kApart});
     EXPECT_EQ(result.status, 0);
+    last_errors_ = WithNewlines(result.errors);
     return WithNewlines(result.output);
   }
 
@@ -817,6 +854,8 @@ class SampleHost : public ::testing::Test {
   }
 
   fs::path root_;
+  // Standard error of the last RunIn.
+  std::string last_errors_;
 };
 
 // The version-15 body file of a message, relative to the drive.
@@ -854,6 +893,10 @@ TEST_F(SampleHost, BothVersionsAnswerTheSameRequestsAndKeepEverythingElse) {
 
   std::string golden = Golden("sample_run.txt");
   EXPECT_EQ(RunIn(v16), golden);
+  // The one requester the nodelist does not know is said on standard error.
+  EXPECT_EQ(last_errors_,
+            "kovisk: 370/777 is not in the nodelist C:\\GT\\NODELIST.BBS: its reply goes to "
+            "Sysop, the network's generic recipient\n");
   std::string golden15 = golden;
   golden15.replace(golden15.find("GTVER   = 16.*"), 14, "GTVER   = 15.*");
   EXPECT_EQ(RunIn(v15), golden15);

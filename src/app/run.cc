@@ -75,6 +75,9 @@ RunEnd RunPhases(const Options& options, const std::string& command_line, RunSer
 int ExitStatus(RunEnd end, const Options& options);
 void CallForAttention(RunServices& services);
 void Log(RunServices& services, LogMark mark, std::string_view text);
+void Notice(RunServices& services, std::string_view text);
+std::string NotInNodelist(std::string_view address, const host::HostSettings& settings,
+                          std::string_view consequence);
 
 // The process environment with one variable given a value when it is not set or empty.
 class DefaultedEnvironment : public platform::Environment {
@@ -234,7 +237,19 @@ RunEnd RunPhases(const Options& options, const std::string& command_line, RunSer
   const host::DayNumber today = host::ComputeDayNumber(host::DateText(services.clock.Now()));
   host::WriteDayLine(console, today, services.clock.Now());
 
-  const std::vector<echo::ControlRecord> control_table = echo::LoadControlTable(fs, console);
+  const std::vector<echo::ControlRecord> control_table = echo::LoadControlTable(fs, console, [&] {
+    CallForAttention(services);
+    // Only a run that answers makes it; the others keep it in memory.
+    const std::string made =
+        options.action == Action::kAnswer ? "is made empty" : "a run that answers makes it empty";
+    const std::string text = "the control file " + std::string(echo::kControlFilePath) +
+                             " was missing on the current drive (host path " +
+                             fs.CanonicalName(echo::kControlFilePath) + ") and " + made +
+                             ": every reply lists no G-Bag conference. If the host keeps it on "
+                             "another drive, start kovisk inside that drive (see --show-drives)";
+    Log(services, LogMark::kFailure, text);
+    Notice(services, text);
+  });
   std::vector<echo::EchoEntry> echo_table = echo::LoadEchoTable(fs, console, settings);
   echo::SortEchoTable(echo_table, console, services.clock);
   if (options.action == Action::kReport) {
@@ -379,6 +394,15 @@ report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
             " " + console.code_page().ToUtf8(sysop_name) + ", msg #" +
             std::to_string(message_number));
   };
+  scan.not_in_nodelist = [&](std::string_view address) {
+    Notice(services, NotInNodelist(address, settings, "its reply goes to Sysop"));
+  };
+  scan.waiting = [&] {
+    const std::string text = "waiting for another kovisk run to finish (up to " +
+                             std::to_string(report::kMessageBaseWait.count() / 1000) + " s)";
+    Log(services, LogMark::kEvent, text);
+    Notice(services, text);
+  };
   scan.not_answered = [&](int64_t message_number) {
     CallForAttention(services);
     Log(services, LogMark::kFailure,
@@ -416,6 +440,9 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
   platform::Console& console = services.console;
   const std::string address = report::RequesterAddress(options.report_net, options.report_node);
   const host::NodelistEntry requester = nodelist.Lookup(address);
+  if (!requester.found) {
+    Notice(services, NotInNodelist(address, settings, "the report is addressed to Sysop"));
+  }
   const echo::BagConsolidation bag =
       echo::BagConsolidationSection(services.fs, settings).Check(address);
   const std::vector<echo::ControlRecord> bag_table =
@@ -481,6 +508,19 @@ int ExitStatus(RunEnd end, const Options& options) {
 
 void CallForAttention(RunServices& services) {
   if (services.attention) services.attention();
+}
+
+// Says `text` on standard error, after the console lines before it.
+void Notice(RunServices& services, std::string_view text) {
+  if (services.errors == nullptr) return;
+  services.console.Flush();
+  services.errors->Emit("kovisk: " + std::string(text) + "\n");
+}
+
+std::string NotInNodelist(std::string_view address, const host::HostSettings& settings,
+                          std::string_view consequence) {
+  return std::string(address) + " is not in the nodelist " + settings.home_directory +
+         "NODELIST.BBS: " + std::string(consequence) + ", the network's generic recipient";
 }
 
 void Log(RunServices& services, LogMark mark, std::string_view text) {

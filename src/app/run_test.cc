@@ -44,7 +44,7 @@ class RunTest : public ::testing::Test {
     fs_.AddFile("C:\\GT\\ROUTING.BBS",
                 "MESSAGE DISTRIBUTION\r\nE02/001 -> 370/5, Second\r\nE01/001 -> 370/5, First\r\n"
                 "END\r\nBAG CONSOLIDATION\r\n370/005 F\r\n");
-    fs_.AddDirectory("C:\\MAILOUT");
+    fs_.AddFile("C:\\MAILOUT\\GCONSOL.CTL", "");
     fs_.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
   }
 
@@ -203,6 +203,7 @@ TEST_F(RunTest, UnhandledFailureWaitsForAKeyOnlyOnATerminal) {
 }
 
 TEST_F(RunTest, MissingMailoutIsPathNotFound) {
+  fs_.Delete("C:\\MAILOUT\\GCONSOL.CTL");
   fs_.RemoveDirectory("C:\\MAILOUT");
   std::string transcript = RunKovisk();
   EXPECT_NE(transcript.find("  DAY     = 356 (12-23-2026 == Wednesday)\n\n"

@@ -17,14 +17,20 @@ constexpr size_t kRecordsPerChunk = 6400;
 
 }  // namespace
 
-std::vector<ControlRecord> LoadControlTable(platform::FileSystem& fs, platform::Console& console) {
+std::vector<ControlRecord> LoadControlTable(platform::FileSystem& fs, platform::Console& console,
+                                            const std::function<void()>& created) {
   platform::OperationScope scope("LoadControlTable");
   // A missing file is created empty, as the host's record open does; a missing \MAILOUT is the
   // file system's 76 and ends the run.
-  platform::RecordChannel channel(
+  std::unique_ptr<platform::RecordFile> file =
       fs.OpenRecordFile(kControlFilePath, platform::RecordAccess::kReadWriteOrLess,
-                        platform::IfRecordFileMissing::kCreate),
-      ControlRecord::kSize);
+                        platform::IfRecordFileMissing::kReturnNull);
+  if (!file) {
+    file = fs.OpenRecordFile(kControlFilePath, platform::RecordAccess::kReadWriteOrLess,
+                             platform::IfRecordFileMissing::kCreate);
+    if (created) created();
+  }
+  platform::RecordChannel channel(std::move(file), ControlRecord::kSize);
   const uint64_t count = channel.Length() / ControlRecord::kSize;
 
   std::vector<ControlRecord> table;

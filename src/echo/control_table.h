@@ -1,6 +1,7 @@
 #ifndef KOVISK_ECHO_CONTROL_TABLE_H_
 #define KOVISK_ECHO_CONTROL_TABLE_H_
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,10 @@ inline constexpr std::string_view kControlFilePath = "\\MAILOUT\\GCONSOL.CTL";
 
 // Loads every whole record of the control file, in file order (a trailing piece under 10
 // bytes is ignored), and writes "  CONTROL = <count> entries" with a line end. A missing file
-// is created empty; a missing "\MAILOUT" fails with 76.
-std::vector<ControlRecord> LoadControlTable(platform::FileSystem& fs, platform::Console& console);
+// is created empty, and then `created` (may be empty) is called; a missing "\MAILOUT" fails
+// with 76.
+std::vector<ControlRecord> LoadControlTable(platform::FileSystem& fs, platform::Console& console,
+                                            const std::function<void()>& created = {});
 
 }  // namespace kovisk::echo
 

@@ -75,7 +75,7 @@ std::optional<std::string> OtherForm(std::string_view address) {
 }
 
 NodelistEntry EntryOf(const std::optional<std::string>& line) {
-  if (!line) return NodelistEntry{"", "Sysop"};
+  if (!line) return NodelistEntry{"", "Sysop", false};
   NodelistEntry entry;
   entry.bbs_name = std::string(text::TrimRight(text::Mid(*line, 40, 21)));
   std::string_view sysop = text::Mid(*line, 62);

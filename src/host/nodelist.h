@@ -17,6 +17,7 @@ namespace kovisk::host {
 struct NodelistEntry {
   std::string bbs_name;    // columns 40 to 60 of the node's line, trailing blanks removed
   std::string sysop_name;  // columns 62 on, without a ")"-closed 9-character suffix
+  bool found = true;       // false: the node is not in the nodelist, its names stand in
 };
 
 // The nodelist of one run, home_directory + "NODELIST.BBS"; the run makes one and every

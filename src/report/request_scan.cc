@@ -42,111 +42,145 @@ void WriteRequestLineEnd(platform::Console& console, std::string_view sysop_name
   console.Write(")");
 }
 
+// Takes the message base's lock, waiting for another program that holds it (said once
+// through `waiting`). Null when a stop came first; fails with 70 when the wait ran out.
+std::unique_ptr<platform::FileLock> LockMessageBase(const ScanContext& context,
+                                                    const std::string& path) {
+  std::unique_ptr<platform::FileLock> lock =
+      context.fs.LockExclusive(path, std::chrono::milliseconds(0), context.stop);
+  const auto stopped = [&] { return context.stop && context.stop->Requested(); };
+  if (!lock && !stopped()) {
+    if (context.waiting) context.waiting();
+    lock = context.fs.LockExclusive(path, kMessageBaseWait, context.stop);
+  }
+  if (lock || stopped()) return lock;
+  platform::PathScope scope(path, context.fs.CanonicalName(path));
+  throw platform::Failure(platform::FailureCode::kPermissionDenied)
+      .WithHint(
+          "another program holds the lock on this file (another kovisk run, or the host "
+          "if it locks it) and kept it for " +
+          std::to_string(kMessageBaseWait.count() / 1000) +
+          " seconds; nothing was answered: run kovisk again when it ends");
+}
+
+// A message base that cannot be written must not have a reply stored whose header could then
+// not say so: at the first request, nothing is answered.
+void CheckWritable(platform::RecordChannel& message_control) {
+  try {
+    message_control.CheckWritable();
+  } catch (platform::Failure& failure) {
+    if (failure.hint().empty()) {
+      failure.WithHint(
+          "the message base cannot be written by the user kovisk runs as: make it writable (or "
+          "run kovisk as the host's own user), then run kovisk again; nothing was answered");
+    }
+    throw;
+  }
+}
+
+// What every request of one scan shares.
+struct ScanTables {
+  platform::RecordChannel& message_control;
+  echo::BagConsolidationSection& bags;
+  const std::vector<Conference>& conferences;
+};
+
+enum class RequestEnd { kAnswered, kLeft, kTrapped };
+
+// Answers the request in record r: its line on the console, its reply stored, and its
+// recipient and subject written back.
+RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, uint64_t r,
+                         MessageHeaderRecord& record) {
+  platform::Console& console = context.console;
+  const host::HostSettings& settings = context.settings;
+  const uint16_t net = record.RequesterNet();
+  const uint16_t node = record.RequesterNode();
+  const std::string address = RequesterAddress(net, node);
+  // The address shows before the requester is looked up, so a lookup that fails ends the
+  // run with the line begun.
+  WriteRequestLineStart(console, address);
+  const host::NodelistEntry requester = context.nodelist.Lookup(address);
+  const echo::BagConsolidation bag = tables.bags.Check(address);
+  const int16_t message_number = record.MessageNumber();
+  WriteRequestLineEnd(console, requester.sysop_name, message_number);
+
+  const std::vector<echo::ControlRecord> bag_table =
+      BuildBagTable(context.control_table, net, node);
+  record.SetToName(requester.sysop_name);
+  record.SetReplySubject(settings.own_address);
+  if (message_number < 1) {
+    // No body file can be named for it; leave the request as it stands.
+    console.Write(" -- not answered: bad message number");
+    console.EndLine();
+    if (context.not_answered) context.not_answered(message_number);
+    return RequestEnd::kLeft;
+  }
+  console.EndLine();
+  if (!requester.found && context.not_in_nodelist) context.not_in_nodelist(address);
+
+  ReportBody body(context.fs, settings);
+  try {
+    body.Open(message_number);
+    const ReportInput input{address,   requester.sysop_name, bag,
+                            bag_table, tables.conferences,   context.today};
+    WriteReport(body.channel(), context.nodelist, settings, input, context.clock);
+    body.Finish();
+  } catch (const platform::Failure& failure) {
+    try {
+      ReportErrorTrap(console, tables.message_control, body, failure.code(),
+                      context.maintainer_address);
+    } catch (platform::Failure& trap_failure) {
+      // The error lines could not be written: what made the reply fail is what the sysop
+      // needs to know.
+      trap_failure.WithCause(failure);
+      throw;
+    }
+    if (context.trapped) context.trapped(message_number, failure);
+    return RequestEnd::kTrapped;
+  }
+  body.Install();
+  // Only the recipient and the subject are the reply's; the rest of the record stays as the
+  // host has it now.
+  tables.message_control.WriteRecordPart(
+      static_cast<int64_t>(r), MessageHeaderRecord::kToNameOffset,
+      record.bytes().substr(MessageHeaderRecord::kToNameOffset,
+                            2 * MessageHeaderRecord::kTextFieldLength));
+  if (context.answered) context.answered(record, message_number, requester.sysop_name);
+  return RequestEnd::kAnswered;
+}
+
 }  // namespace
 
 ScanEnd ScanRequests(const ScanContext& context) {
   platform::OperationScope scope("ScanRequests");
-  platform::Console& console = context.console;
-  const host::HostSettings& settings = context.settings;
-
-  const std::string message_control_path = host::NetmailPath(settings) + "MESSAGE.CTL";
+  const std::string message_control_path = host::NetmailPath(context.settings) + "MESSAGE.CTL";
   platform::RecordChannel message_control(
       context.fs.OpenRecordFile(message_control_path, platform::RecordAccess::kReadWriteOrLess,
                                 platform::IfRecordFileMissing::kCreate),
       MessageHeaderRecord::kSize);
   // Held to the end of the scan, through the error trap too: a second run must not read a
   // request this one is answering, nor share its work file.
-  const std::unique_ptr<platform::FileLock> lock =
-      context.fs.LockExclusive(message_control_path, kMessageBaseWait, context.stop);
-  const auto stopped = [&] { return context.stop && context.stop->Requested(); };
-  if (!lock && stopped()) return ScanEnd::kStopped;
-  if (!lock) {
-    platform::PathScope path(message_control_path, context.fs.CanonicalName(message_control_path));
-    throw platform::Failure(platform::FailureCode::kPermissionDenied)
-        .WithHint(
-            "another program holds the lock on this file (another kovisk run, or the host "
-            "if it locks it) and kept it for " +
-            std::to_string(kMessageBaseWait.count() / 1000) +
-            " seconds; nothing was answered: run kovisk again when it ends");
-  }
+  const std::unique_ptr<platform::FileLock> lock = LockMessageBase(context, message_control_path);
+  if (!lock) return ScanEnd::kStopped;
   const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
   // Read once for the whole scan, at the first request: the run never writes it.
-  echo::BagConsolidationSection bags(context.fs, settings);
+  echo::BagConsolidationSection bags(context.fs, context.settings);
   const std::vector<Conference> conferences = ReadConferences(context.echo_table);
+  const ScanTables tables{message_control, bags, conferences};
 
+  const auto stopped = [&] { return context.stop && context.stop->Requested(); };
   bool request_found = false;
   for (uint64_t r = 1; r <= record_count; ++r) {
     if (stopped()) break;
     MessageHeaderRecord record(message_control.ReadRecord(static_cast<int64_t>(r)));
     if (!record.IsRequest()) continue;
     if (!request_found) {
-      // A message base that cannot be written must not have a reply stored whose header can
-      // then not say so: nothing is answered.
       request_found = true;
-      try {
-        message_control.CheckWritable();
-      } catch (platform::Failure& failure) {
-        if (failure.hint().empty()) {
-          failure.WithHint(
-              "the message base cannot be written by the user kovisk runs as: make it writable "
-              "(or run kovisk as the host's own user), then run kovisk again; nothing was "
-              "answered");
-        }
-        throw;
-      }
+      CheckWritable(message_control);
     }
-
-    const uint16_t net = record.RequesterNet();
-    const uint16_t node = record.RequesterNode();
-    const std::string address = RequesterAddress(net, node);
-    // The address shows before the requester is looked up, so a lookup that fails ends the
-    // run with the line begun.
-    WriteRequestLineStart(console, address);
-    const host::NodelistEntry requester = context.nodelist.Lookup(address);
-    const echo::BagConsolidation bag = bags.Check(address);
-    const int16_t message_number = record.MessageNumber();
-    WriteRequestLineEnd(console, requester.sysop_name, message_number);
-
-    const std::vector<echo::ControlRecord> bag_table =
-        BuildBagTable(context.control_table, net, node);
-    record.SetToName(requester.sysop_name);
-    record.SetReplySubject(settings.own_address);
-    if (message_number < 1) {
-      // No body file can be named for it; leave the request as it stands.
-      console.Write(" -- not answered: bad message number");
-      console.EndLine();
-      if (context.not_answered) context.not_answered(message_number);
-      continue;
-    }
-    console.EndLine();
-
-    ReportBody body(context.fs, settings);
-    try {
-      body.Open(message_number);
-      const ReportInput input{address,   requester.sysop_name, bag,
-                              bag_table, conferences,          context.today};
-      WriteReport(body.channel(), context.nodelist, settings, input, context.clock);
-      body.Finish();
-    } catch (const platform::Failure& failure) {
-      try {
-        ReportErrorTrap(console, message_control, body, failure.code(), context.maintainer_address);
-      } catch (platform::Failure& trap_failure) {
-        // The error lines could not be written: what made the reply fail is what the sysop
-        // needs to know.
-        trap_failure.WithCause(failure);
-        throw;
-      }
-      if (context.trapped) context.trapped(message_number, failure);
+    if (AnswerRequest(context, tables, r, record) == RequestEnd::kTrapped) {
       return ScanEnd::kErrorTrap;
     }
-    body.Install();
-    // Only the recipient and the subject are the reply's; the rest of the record stays as the
-    // host has it now.
-    message_control.WriteRecordPart(
-        static_cast<int64_t>(r), MessageHeaderRecord::kToNameOffset,
-        record.bytes().substr(MessageHeaderRecord::kToNameOffset,
-                              2 * MessageHeaderRecord::kTextFieldLength));
-    if (context.answered) context.answered(record, message_number, requester.sysop_name);
   }
   // The records written back reach the disk before the run reports that it is done.
   message_control.Sync();

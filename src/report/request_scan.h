@@ -44,6 +44,12 @@ struct ScanContext {
   std::function<void(int64_t message_number, const platform::Failure& failure)> trapped = nullptr;
   // Asked before each record; when it says stop, the scan ends there. May be null.
   const platform::StopRequest* stop = nullptr;
+  // Called with the requester address when the requester is not in the nodelist, so that its
+  // reply goes to "Sysop"; may be empty.
+  std::function<void(std::string_view address)> not_in_nodelist = nullptr;
+  // Called once when another program holds the message base's lock, before the scan waits
+  // for it; may be empty.
+  std::function<void()> waiting = nullptr;
 };
 
 enum class ScanEnd {
