@@ -100,7 +100,7 @@ RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
     auto home = drives_.find(*home_drive_);
     if (home != drives_.end()) {
       current = CurrentDrive{home->second, directories_.Canonical(home->second),
-                             CurrentDrive::Why::kHomeDrive};
+                             CurrentDrive::Why::kHomeDrive, *home_drive_};
     }
   }
   // Directories are compared as the system names them, so that a drive reached through a
@@ -111,7 +111,7 @@ RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
     std::string prefix = directories_.Canonical(dir);
     if (internal::DirectoryHolds(prefix, working) && prefix.size() >= best) {
       best = prefix.size();
-      current = CurrentDrive{dir, prefix, CurrentDrive::Why::kHoldsWorkingDirectory};
+      current = CurrentDrive{dir, prefix, CurrentDrive::Why::kHoldsWorkingDirectory, letter};
     }
   }
   return current;
@@ -147,10 +147,30 @@ std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
 std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
                                                  const std::string& root) const {
   const std::string missing = "a directory on the way is missing";
+  // A drive mapped to something that is no directory is the mapping's fault.
+  for (const auto& [letter, dir] : drives_) {
+    if (dir != root) continue;
+    const EntryKind kind = internal::KindOf(root);
+    if (kind == EntryKind::kDirectory) break;
+    const std::string drive = std::string(1, letter) + ":";
+    return "drive " + drive + " is mapped to " + root + ", which " +
+           (kind == EntryKind::kMissing ? "does not exist" : "is no directory") +
+           ": set KOVISK_DRIVE_" + std::string(1, letter) +
+           " (or the mount line of the DOSBox configuration) to the directory that stands for "
+           "drive " +
+           drive;
+  }
   if (dos_path.empty() || dos_path[0] != '\\') return missing;
   const CurrentDrive current = FindCurrentDrive();
-  if (current.root != root || current.why == CurrentDrive::Why::kHoldsWorkingDirectory) {
-    return missing;
+  if (current.root != root) return missing;
+  if (current.why == CurrentDrive::Why::kHoldsWorkingDirectory) {
+    const std::string drive = std::string(1, current.letter) + ":";
+    if (home_drive_ && *home_drive_ != current.letter && drives_.count(*home_drive_) > 0) {
+      return "the current drive is " + drive + ", which holds the working directory, and " +
+             missing + " there: start kovisk inside drive " + std::string(1, *home_drive_) +
+             ":, the drive of GTPATH, or outside every mapped drive";
+    }
+    return missing + " on the current drive " + drive + ", which holds the working directory";
   }
   // A rooted text on a current drive that was chosen for want of one holding the working
   // directory: say which one and why, since that is most likely what went wrong.

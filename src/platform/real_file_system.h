@@ -127,6 +127,7 @@ class RealFileSystem : public FileSystem {
     std::string root;            // the drive's directory as it was given
     std::string canonical_root;  // the same as the system names it
     Why why = Why::kHostRoot;
+    char letter = 0;  // the drive letter, for a mapped drive
   };
   // The mapped drive whose directory holds the working directory (the longest such); when none
   // does, the home drive when it is mapped, otherwise the host root (on Windows the root of the
