@@ -463,7 +463,7 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
       {"drive not mapped",
        [](HostTree& t) { t.environment_.erase("KOVISK_DRIVE_C"); },
        "Unable to identify version of GT!\n",
-       {"kovisk: Path not found in ReadVersionText: C:\\GT\\\\MM\\MM.CNF\n",
+       {"kovisk: Path not found in ReadVersionText: C:\\GT\\MM\\MM.CNF\n",
         "kovisk:   drive C: is not mapped: set KOVISK_DRIVE_C"},
        true},
       {"GTMDIR.BBS missing",
@@ -837,7 +837,9 @@ class SampleHost : public ::testing::Test {
                                            std::move(arguments),
                                            {"GTPATH=C:\\GT", "KOVISK_DRIVE_C=" + drive.string(),
                                             std::string("SOURCE_DATE_EPOCH=") + kEpoch, "TZ=UTC"},
-                                           drive.string(), Output::kPipe, Errors::kApart});
+                                           drive.string(),
+                                           Output::kPipe,
+                                           Errors::kApart});
     EXPECT_EQ(result.status, 0);
     last_errors_ = WithNewlines(result.errors);
     return WithNewlines(result.output);

@@ -1,14 +1,50 @@
 #include "app/failure_report.h"
 
+#include <optional>
+
 namespace kovisk::app {
 
 namespace {
+
+// A DOS path as the sysop reads it: a doubled separator, which names the same file as one
+// ("C:\GT\\MM\MM.CNF"), shows once.
+std::string ShownDosPath(std::string_view dos_path) {
+  std::string shown;
+  for (char c : dos_path) {
+    if (c == '\\' && !shown.empty() && shown.back() == '\\') continue;
+    shown += c;
+  }
+  return shown;
+}
+
+// The DOS device name that the last component of a DOS path is (its extension aside), or
+// nothing: DOS opens such a name as the device, never as a file.
+std::optional<std::string> DeviceName(std::string_view dos_path) {
+  std::string_view name = dos_path.substr(dos_path.find_last_of("\\/:") + 1);
+  name = name.substr(0, name.find('.'));
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
+    if (upper == device) return upper;
+  }
+  if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+      upper[3] >= '1' && upper[3] <= '9') {
+    return upper;
+  }
+  return std::nullopt;
+}
 
 // The lines of standard error for one failure, or nothing when it names no file, has no hint
 // and the system said nothing of it.
 std::string FailureHintLines(const platform::Failure& failure,
                              const platform::CodePage& code_page) {
   std::string hint = failure.hint();
+  if (std::optional<std::string> device = DeviceName(failure.dos_path()); device && hint.empty()) {
+    hint = *device + " is the name of a DOS device, which DOS never opens as a file: give the " +
+           "file another name";
+  }
   if (hint.empty() && !failure.dos_path().empty()) {
     hint = std::string(platform::FailureHint(failure.code()));
   }
@@ -42,7 +78,7 @@ std::string FailureText(const platform::Failure& failure, FailureDetail detail,
   }
   if (!failure.operation().empty()) text += " in " + failure.operation();
   if (detail == FailureDetail::kFull && !failure.dos_path().empty()) {
-    text += ": " + code_page.ToUtf8(failure.dos_path());
+    text += ": " + code_page.ToUtf8(ShownDosPath(failure.dos_path()));
   }
   return text;
 }

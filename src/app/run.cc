@@ -201,11 +201,16 @@ namespace {
 constexpr std::string_view kTitle = "Kovisk Echo Report.  Version ";
 constexpr std::string_view kDateLine = "March 5, 1991   J. Marek Tull";
 
-std::optional<std::string_view> DiscoverHost(const std::string& command_line, RunServices& services,
-                                             host::HostSettings& settings);
+// One of the start-up messages that end a run, and what the sysop can do about it.
+struct StartupMessage {
+  std::string_view message;
+  std::string hint;
+};
+std::optional<StartupMessage> DiscoverHost(const std::string& command_line, RunServices& services,
+                                           host::HostSettings& settings);
 void ShowOwnNode(platform::Console& console, host::Nodelist& nodelist,
                  host::HostSettings& settings);
-RunEnd StartupEnd(RunServices& services, std::string_view message);
+RunEnd StartupEnd(RunServices& services, const StartupMessage& message);
 void ShowReport(const Options& options, RunServices& services, const host::HostSettings& settings,
                 host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today);
@@ -226,7 +231,7 @@ RunEnd RunPhases(const Options& options, const std::string& command_line, RunSer
 
   WriteBanner(console);
   console.SetColour(Colour::kYellow);
-  if (std::optional<std::string_view> missing = DiscoverHost(command_line, services, settings)) {
+  if (std::optional<StartupMessage> missing = DiscoverHost(command_line, services, settings)) {
     return StartupEnd(services, *missing);
   }
   // One nodelist for the run: the own node's lookup and every later one share its pass.
@@ -281,15 +286,22 @@ RunEnd RunPhases(const Options& options, const std::string& command_line, RunSer
 // Finds the host's home, version, netmail directory and own address, each shown on its line
 // (the own address's line waits for the BBS name). Returns the start-up message that ends the
 // run when one cannot be found.
-std::optional<std::string_view> DiscoverHost(const std::string& command_line, RunServices& services,
-                                             host::HostSettings& settings) {
+std::optional<StartupMessage> DiscoverHost(const std::string& command_line, RunServices& services,
+                                           host::HostSettings& settings) {
   platform::Console& console = services.console;
   std::optional<std::string> home = host::FindHomeDirectory(services.environment);
-  if (!home) return std::string_view("GTPATH not set!");
+  if (!home) {
+    return StartupMessage{"GTPATH not set!",
+                          "GTPATH is not set: set it to the host's home directory as the host "
+                          "knows it (GTPATH='C:\\GT', with KOVISK_DRIVE_C for its drive), or give "
+                          "--dosbox-conf with a configuration whose [autoexec] sets it"};
+  }
   settings.home_directory = *home;
   console.WriteLine("  GTPATH  = " + text::ToUpperAscii(settings.home_directory));
+  const std::string version_file = settings.home_directory + "MM\\MM.CNF";
 
   std::optional<std::string> version_text;
+  bool unreadable = false;
   try {
     platform::OperationScope scope("ReadVersionText");
     version_text = host::ReadVersionText(services.fs, settings.home_directory);
@@ -298,14 +310,21 @@ std::optional<std::string_view> DiscoverHost(const std::string& command_line, Ru
     // cannot be identified.
     if (services.errors != nullptr)
       WriteFailureHint(*services.errors, failure, services.console.code_page());
-    version_text.reset();
+    unreadable = true;
   }
-  if (!version_text) return std::string_view("Unable to identify version of GT!");
+  if (!version_text) {
+    return StartupMessage{"Unable to identify version of GT!",
+                          unreadable ? "" : version_file + " holds no gc= line: check GTPATH"};
+  }
   // "15" or "16" on the command line stands for the host version; the version file must
   // still name one.
   if (host::CommandLineVersion(command_line)) version_text = command_line;
   std::optional<host::HostVersion> version = host::ParseHostVersion(*version_text);
-  if (!version) return std::string_view("Unable to identify version of GT!");
+  if (!version) {
+    return StartupMessage{"Unable to identify version of GT!",
+                          "the host version is \"" + *version_text + "\" (the gc= line of " +
+                              version_file + "), and kovisk serves GT 15 and 16"};
+  }
   settings.host_version = *version;
   settings.host_version_text = *version_text;
   console.WriteLine("  GTVER   = " + settings.host_version_text + ".*");
@@ -314,19 +333,24 @@ std::optional<std::string_view> DiscoverHost(const std::string& command_line, Ru
     platform::OperationScope scope("FindNetmailDirectory");
     std::optional<std::string> netmail =
         host::FindNetmailDirectory(services.fs, settings.home_directory);
-    if (!netmail) return std::string_view("No Netmail directory found!");
+    if (!netmail) {
+      return StartupMessage{
+          "No Netmail directory found!",
+          settings.home_directory + "GTMDIR.BBS names no netmail directory (an entry \"~DIR\")"};
+    }
     settings.netmail_directory = *netmail;
   }
   console.WriteLine("  NETMAIL = " + settings.netmail_directory);
 
   {
     platform::OperationScope scope("FindOwnAddress");
+    const std::string schedule = settings.home_directory + "SCHEDULE.BBS";
     std::optional<std::string> net =
         host::FindScheduleValue(services.fs, settings.home_directory, "NET=");
-    if (!net) return std::string_view("Local NET ID not found!");
+    if (!net) return StartupMessage{"Local NET ID not found!", schedule + " has no NET= line"};
     std::optional<std::string> node =
         host::FindScheduleValue(services.fs, settings.home_directory, "NODE=");
-    if (!node) return std::string_view("Local NODE ID not found!");
+    if (!node) return StartupMessage{"Local NODE ID not found!", schedule + " has no NODE= line"};
     settings.own_net = *net;
     settings.own_node = *node;
     settings.own_address = settings.own_net + "/" + settings.own_node;
@@ -342,13 +366,15 @@ void ShowOwnNode(platform::Console& console, host::Nodelist& nodelist,
   console.WriteLine(settings.own_bbs_name);
 }
 
-// Ends the run with one of the start-up messages, on a line of its own in colour 14.
-RunEnd StartupEnd(RunServices& services, std::string_view message) {
+// Ends the run with one of the start-up messages, on a line of its own in colour 14; its hint
+// follows on standard error.
+RunEnd StartupEnd(RunServices& services, const StartupMessage& message) {
   CallForAttention(services);
-  Log(services, LogMark::kFailure, message);
+  Log(services, LogMark::kFailure, message.message);
   platform::Console& console = services.console;
   console.SetColour(Colour::kYellow);
-  console.WriteLine(message);
+  console.WriteLine(message.message);
+  if (!message.hint.empty()) Notice(services, message.hint);
   return RunEnd::kStartupMessage;
 }
 

@@ -318,13 +318,19 @@ TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
       c.change();
     };
     lay_out();
-    const std::string loud = RunKovisk();
+    platform::CapturingTerminal loud;
+    platform::CapturingErrorOutput loud_errors;
+    Main({}, loud, loud_errors, environment_, clock_, fs_);
     lay_out();
     platform::CapturingTerminal terminal;
     platform::CapturingErrorOutput errors;
     EXPECT_EQ(Main({"--quiet"}, terminal, errors, environment_, clock_, fs_), 0);
-    EXPECT_EQ(terminal.text(), c.silent ? "" : loud) << c.name;
-    EXPECT_EQ(errors.text(), "") << c.name;
+    // A quiet run says all that a loud one says, or nothing at all.
+    EXPECT_EQ(terminal.text(), c.silent ? "" : loud.text()) << c.name;
+    EXPECT_EQ(errors.text(), c.silent ? "" : loud_errors.text()) << c.name;
+    if (c.silent) {
+      EXPECT_EQ(loud_errors.text(), "") << c.name;
+    }
   }
 }
 

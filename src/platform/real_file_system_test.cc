@@ -147,7 +147,17 @@ TEST_F(RealFileSystemTest, MissingRootedDirectoriesSayWhichDriveWasCurrentAndWhy
     std::vector<std::string> says;
     std::string never_says;
   } cases[] = {
-      {"inside a drive", Standard(), {"a directory on the way is missing"}, "current drive"},
+      {"inside a drive",
+       Standard(),
+       {"a directory on the way is missing on the current drive E:, which holds the working "
+        "directory"},
+       "GTPATH"},
+      {"inside a drive, GTPATH on another",
+       RealFileSystem({{'C', Host("c")}, {'D', Host("d")}, {'E', Host("d/work")}},
+                      Host("d/work/sub"), 'C'),
+       {"the current drive is E:, which holds the working directory, and a directory on the way "
+        "is missing there: start kovisk inside drive C:, the drive of GTPATH"},
+       "set GTPATH"},
       {"outside every drive, GTPATH on drive C:",
        RealFileSystem({{'C', Host("c")}, {'D', Host("d")}}, root_, 'C'),
        {"no mapped drive holds the working directory, so the current drive is C:, the drive of "
