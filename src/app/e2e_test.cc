@@ -538,6 +538,39 @@ TEST_F(HostTree, ARunThatWaitsForAnotherSaysSoAndGoesOnWhenItEnds) {
   EXPECT_TRUE(output.ends_with("  DONE\n")) << output;
 }
 
+TEST_F(HostTree, ShowDrivesSaysWhatIsWrongWithTheMapping) {
+  EXPECT_EQ(Run({"--show-drives"}).status, 0);
+  EXPECT_EQ(Run({"--show-drives"}).errors, "");
+  struct Case {
+    const char* name;
+    std::function<void(HostTree&)> change;
+    std::string says;
+  } cases[] = {
+      {"a drive mapped to a missing directory",
+       [](HostTree& t) { t.environment_["KOVISK_DRIVE_D"] = (t.root_ / "none").string(); },
+       "kovisk: drive D: is mapped to " + (root_ / "none").string() + ", which does not exist"},
+      {"a drive mapped to a file",
+       [](HostTree& t) {
+         t.environment_["KOVISK_DRIVE_D"] = (t.drive_ / "gt/routing.bbs").string();
+       },
+       ", which is no directory: set KOVISK_DRIVE_D"},
+      {"GTPATH without GT", [](HostTree& t) { t.environment_["GTPATH"] = "C:\\NOGT"; },
+       "kovisk: Path not found in ReadVersionText: C:\\NOGT\\MM\\MM.CNF\n"},
+      {"GTPATH on no mapped drive", [](HostTree& t) { t.environment_["GTPATH"] = "Q:\\GT"; },
+       "drive Q: is not mapped"},
+      {"GTPATH not set", [](HostTree& t) { t.environment_.erase("GTPATH"); },
+       "kovisk: GTPATH is not set"},
+  };
+  for (const Case& c : cases) {
+    if (kSystemHasDriveLetters && c.says.find("drive Q:") != std::string::npos) continue;
+    LayOut();
+    c.change(*this);
+    Result result = Run({"--show-drives"});
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_NE(result.errors.find(c.says), std::string::npos) << c.name << "\n" << result.errors;
+  }
+}
+
 TEST_F(HostTree, ControlBytesOfAHostPathNeverReachStandardError) {
   if (kSystemHasDriveLetters) GTEST_SKIP() << "names here cannot hold control bytes";
   const fs::path drive = root_ / "c\x1b[31m\a";

@@ -299,7 +299,7 @@ std::string UsageText() {
          "                      configuration FILE do (and take its SET GTPATH= when\n"
          "                      GTPATH is not set); KOVISK_DRIVE_X still wins; a relative\n"
          "                      mount path is taken from FILE's folder\n"
-         "  --show-drives       show the drive mapping and GTPATH, then end\n"
+         "  --show-drives       show and check the drive mapping and GTPATH, then end\n"
          "  --help, -h, /?      show this text and end\n"
          "  --version           show the program version and end\n"
          "\n"

@@ -70,7 +70,8 @@ std::optional<DriveMapping> MapDrives(const Options& options,
                                       platform::ErrorOutput& notices);
 int ShowDrives(const DriveMapping& mapping, const platform::Environment& environment,
                const std::string& gtpath, const platform::CodePage& code_page,
-               platform::Terminal& terminal);
+               platform::Terminal& terminal, platform::FileSystem& host_files,
+               platform::ErrorOutput& errors);
 RunEnd RunPhases(const Options& options, const std::string& command_line, RunServices& services);
 int ExitStatus(RunEnd end, const Options& options);
 void CallForAttention(RunServices& services);
@@ -116,12 +117,13 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   if (!mapping) return 2;
   const DefaultedEnvironment run_environment(environment, "GTPATH", mapping->config_gtpath);
   const std::string gtpath = run_environment.Get("GTPATH").value_or("");
-  if (options.show_drives) {
-    if (held) held->Release();
-    return ShowDrives(*mapping, environment, gtpath, settings->code_page, console_terminal);
-  }
   platform::FileSystem& host_files =
       make_host_files(mapping->drives, platform::RealFileSystem::DriveOf(gtpath), error_output);
+  if (options.show_drives) {
+    if (held) held->Release();
+    return ShowDrives(*mapping, environment, gtpath, settings->code_page, console_terminal,
+                      host_files, error_output);
+  }
 
   int status = 0;
   {
@@ -651,10 +653,13 @@ std::optional<DriveMapping> MapDrives(const Options& options,
   return mapping;
 }
 
-// The answer to --show-drives: each mapped drive and GTPATH, with where each came from.
+// The answer to --show-drives: each mapped drive and GTPATH, with where each came from. Then
+// each is checked (a drive must be a directory; GTPATH must be set and lead to GT's
+// MM\MM.CNF): what is wrong goes to `errors`, and the status is then 1.
 int ShowDrives(const DriveMapping& mapping, const platform::Environment& environment,
                const std::string& gtpath, const platform::CodePage& code_page,
-               platform::Terminal& terminal) {
+               platform::Terminal& terminal, platform::FileSystem& host_files,
+               platform::ErrorOutput& errors) {
   std::string shown;
   for (const auto& [letter, dir] : mapping.drives) {
     shown += std::string(1, letter) + ": " + PrintableText(dir) + "   (" +
@@ -671,7 +676,40 @@ int ShowDrives(const DriveMapping& mapping, const platform::Environment& environ
   }
   terminal.Emit(shown);
   terminal.Flush();
-  return 0;
+
+  int status = 0;
+  const auto check = [&](const std::function<void()>& look) {
+    try {
+      look();
+    } catch (const platform::Failure& failure) {
+      WriteFailureHint(errors, failure, code_page);
+      status = 1;
+    }
+  };
+  for (const auto& [letter, dir] : mapping.drives) {
+    // A name on the drive's root tells whether the root is a directory.
+    try {
+      host_files.CanonicalName(std::string(1, letter) + ":\\MAILOUT");
+    } catch (const platform::Failure& failure) {
+      errors.Emit("kovisk: " + failure.hint() + "\n");
+      status = 1;
+    }
+  }
+  if (gtpath.empty()) {
+    errors.Emit(
+        "kovisk: GTPATH is not set: set it to the host's home directory as the host knows it "
+        "(GTPATH='C:\\GT'), or give a DOSBox configuration whose [autoexec] sets it\n");
+    return 1;
+  }
+  if (status == 0) {
+    check([&] {
+      std::string home = gtpath;
+      if (home.back() != '\\') home += '\\';
+      platform::OperationScope scope("ReadVersionText");
+      host_files.OpenForReading(home + "MM\\MM.CNF", platform::IfMissing::kFail);
+    });
+  }
+  return status;
 }
 
 }  // namespace
