@@ -184,7 +184,9 @@ TEST_F(HostTree, AFullDiskEndsTheReplyInTheErrorTrapAndKeepsTheBundle) {
 
 TEST_F(HostTree, NetmailDirectoryFromTheHostNeverLeavesTheDrive) {
   const std::string requests = ReadFile(drive_ / "gt/netmail/message.ctl");
-  for (std::string netmail : {"/GT/NETMAIL\\", "C:\\..\\..\\..\\GT\\.\\NETMAIL\\"}) {
+  // ".." is worked out on the text, so a directory it takes back need not exist.
+  for (std::string netmail :
+       {"/GT/NETMAIL\\", "C:\\..\\..\\..\\GT\\.\\NETMAIL\\", "c:/NOSUCH/../../GT/NETMAIL\\"}) {
     WriteFile(drive_ / "gt/gtmdir.bbs", "3 ~" + netmail + " Mail\r\n");
     WriteFile(drive_ / "gt/netmail/message.ctl", requests);
     WriteFile(drive_ / "gt/netmail/gtmsgs/00003.msg", "old text\r\n");

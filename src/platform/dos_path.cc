@@ -20,4 +20,22 @@ std::vector<std::string_view> SplitDosPath(std::string_view path) {
   return components;
 }
 
+DosComponents NormalizeDosPath(std::string_view path) {
+  DosComponents text;
+  for (std::string_view component : SplitDosPath(path)) {
+    text.names_directory = component == "." || component == "..";
+    if (component == ".") continue;
+    if (component == "..") {
+      if (text.components.empty()) {
+        ++text.climbs;
+      } else {
+        text.components.pop_back();
+      }
+      continue;
+    }
+    text.components.push_back(component);
+  }
+  return text;
+}
+
 }  // namespace kovisk::platform

@@ -247,25 +247,24 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
     relative = true;
   }
 
-  const std::vector<std::string_view> components = SplitDosPath(rest);
-  const bool climbs = std::find(components.begin(), components.end(), "..") != components.end();
-  if (components.empty()) throw Failure(FailureCode::kBadFileName);
+  // "." and ".." are worked out on the text before anything is looked up, as DOS does.
+  const DosComponents text = NormalizeDosPath(rest);
+  if (text.components.empty() && !text.names_directory) throw Failure(FailureCode::kBadFileName);
 
-  // The directories walked so far, from the root of the drive: ".." goes back one of them and
-  // never above the first, as DOS reads it. A relative text may climb above the working
-  // directory up to the root of the current drive.
-  std::vector<std::string> walked =
-      relative && climbs ? WorkingDirectoryChain() : std::vector<std::string>{root};
-  // How many of `walked`, from the start, were not looked at here: the root, or the chain of
-  // the working directory. The others were found to be directories.
+  // The directories walked so far, from the root of the drive. A relative text that climbs
+  // above the working directory goes back along the directories from the current drive's root
+  // down to it, never above that root; any other text stops at its drive's root.
+  std::vector<std::string> walked{root};
+  if (relative && text.climbs > 0) {
+    walked = WorkingDirectoryChain();
+    walked.resize(walked.size() - std::min(text.climbs, walked.size() - 1));
+  }
+  // How many of `walked`, from the start, were not looked at here: the root, or the part of the
+  // working directory's chain that is left. The others are found to be directories below.
   const size_t unchecked = walked.size();
-  for (size_t i = 0; i + 1 < components.size(); ++i) {
-    std::string_view component = components[i];
-    if (component == ".") continue;
-    if (component == "..") {
-      if (walked.size() > 1) walked.pop_back();
-      continue;
-    }
+  const size_t directories = text.components.size() - (text.names_directory ? 0 : 1);
+  for (size_t i = 0; i < directories; ++i) {
+    std::string_view component = text.components[i];
     // A directory found once is taken as found for the rest of the run.
     if (const std::string* known = directories_.KnownDirectory(walked.back(), component)) {
       walked.push_back(*known);
@@ -281,8 +280,8 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
     directories_.RememberDirectory(walked.back(), component, entry->path);
     walked.push_back(std::move(entry->path));
   }
-  *name = components.back();
-  if (*name == ".." && walked.size() > 1) walked.pop_back();
+  // A text that names a directory is the directory walked to, with "." as its last component.
+  *name = text.names_directory ? std::string_view(".") : text.components.back();
   if (walked.size() <= unchecked) {
     if (!IsDirectory(walked.back())) {
       throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));

@@ -71,7 +71,9 @@ struct RealFileSystemSetup {
 // - Any other text is relative to the working directory.
 // - "." components are dropped; ".." goes back one directory but never above the root of
 //   its drive ("C:\..\X" is "C:\X"); a relative text climbs from the working directory up
-//   to the root of the current drive at most.
+//   to the root of the current drive at most. Both are worked out on the text before anything
+//   is looked up, so "C:\NOSUCH\..\MAIL" is "C:\MAIL" whether or not NOSUCH exists; a text
+//   that ends in "." or ".." names a directory.
 // - A component that is a loop of symbolic links fails with 75.
 // - Each component is taken as written when it exists, otherwise the first entry of its
 //   directory (in byte order) that matches it ignoring ASCII case. A new file gets the name as
@@ -138,8 +140,9 @@ class RealFileSystem : public FileSystem {
   // The directories from the current drive's root down to the working directory.
   std::vector<std::string> WorkingDirectoryChain() const;
   // The host directory that the last component of `dos_path` lies in, that component in
-  // `name`; the directory lives in `storage` or in the run's cache until the next lookup.
-  // Fails as Resolve does.
+  // `name` ("." when the text names a directory, which is then the one returned); the
+  // directory lives in `storage` or in the run's cache until the next lookup. Fails as Resolve
+  // does.
   const std::string& DirectoryOf(std::string_view dos_path, std::string_view* name,
                                  std::string* storage) const;
   // The output file over a channel the system opened, through the setup's wrapper.

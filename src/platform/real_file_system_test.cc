@@ -49,10 +49,21 @@ TEST_F(RealFileSystemTest, ResolvesDosTextsToHostFiles) {
       {"..\\X.TXT", "d/work/x.txt", true},
       {"C:\\GT\\.\\MM\\..\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
       {"C:\\..\\..\\GT\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"C:\\..\\X", "c/X", false},
       {"c:\\gt\\..", "c", true},
       {"\\..\\SUB\\..\\..\\X.TXT", "d/work/x.txt", true},
+      {"\\A\\..\\..\\B", "d/work/B", false},
       {"..\\..\\..\\X.TXT", "d/work/x.txt", true},
       {".\\LOCAL.DAT", "d/work/sub/Local.dat", true},
+      // Both are worked out on the text first: what ".." takes back is never looked up.
+      {"C:\\NOSUCH\\..\\GT\\MM\\MM.CNF", "c/GT/MM/MM.CNF", true},
+      {"C:\\NOSUCH\\..\\MAIL", "c/MAIL", false},
+      {"C:/GT/MM/MM.CNF/../../../NOSUCH/../GT/./MM/", "c/GT/MM", true},
+      {"C:\\NOSUCH\\..", "c", true},
+      {"NEW\\..\\LOCAL.DAT", "d/work/sub/Local.dat", true},
+      {"NEW\\..\\..\\X.TXT", "d/work/x.txt", true},
+      {"..\\NEW\\..\\SUB\\LOCAL.DAT", "d/work/sub/Local.dat", true},
+      {"NEW\\OLD\\..\\..\\..\\..\\SUB\\.", "d/work/sub", true},
   };
   RealFileSystem files = Standard();
   for (const Case& c : cases) {
@@ -225,7 +236,7 @@ TEST_F(RealFileSystemTest, ResolveFailures) {
       {"Q:\\X.TXT", 76},              // drive not mapped
       {"C:\\NOPE\\X.TXT", 76},        // directory missing on the way
       {"C:\\GT\\MM\\MM.CNF\\X", 76},  // a file where a directory is wanted
-      {"NEW\\..\\LOCAL.DAT", 76},     // missing directory, even when ".." would leave it
+      {"NEW\\X\\..\\LOCAL.DAT", 76},  // missing directory that ".." does not take back
       {"", 64},
       {"C:\\", 64},
   };

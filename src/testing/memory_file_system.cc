@@ -51,7 +51,7 @@ std::string MemoryFileSystem::Key(std::string_view path) {
     key += 'C';
   }
   key += ':';
-  for (std::string_view component : SplitDosPath(rest)) {
+  for (std::string_view component : NormalizeDosPath(rest).components) {
     key += '\\';
     key += component;
   }

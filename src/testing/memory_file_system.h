@@ -13,9 +13,10 @@
 namespace kovisk::platform {
 
 // A file tree held in memory, for tests. Paths are case-blind DOS texts: "\" and "/" alike,
-// empty components dropped, a path without a drive taken from the root of drive C:. Files lie
-// in directories, which must exist (AddFile makes them); the root of every drive exists. What a
-// file holds is visible at once, also while it is open for writing.
+// empty components dropped, "." and ".." worked out on the text without going above the root,
+// a path without a drive taken from the root of drive C:. Files lie in directories, which must
+// exist (AddFile makes them); the root of every drive exists. What a file holds is visible at
+// once, also while it is open for writing.
 class MemoryFileSystem : public FileSystem {
  public:
   MemoryFileSystem();

@@ -29,6 +29,7 @@ TEST(MemoryFileSystemTest, KeysAreCaseBlindDosTexts) {
       {"\\GT\\MM.CNF", "C:\\GT\\MM.CNF"},
       {"gt\\mm.cnf", "C:\\GT\\MM.CNF"},
       {"d:", "D:\\"},
+      {"c:\\NOSUCH\\..\\..\\gt\\.\\mm.cnf", "C:\\GT\\MM.CNF"},
   };
   for (const Case& c : cases) EXPECT_EQ(MemoryFileSystem::Key(c.path), c.key) << c.path;
 
