@@ -17,8 +17,25 @@ namespace internal {
 
 namespace {
 
+// What the sysop is told of a file that another program holds open.
+constexpr std::string_view kInUseHint =
+    "the file is in use by another program: close it and run kovisk again";
+
+// The errors of a file that another program holds: opened without sharing what this call
+// asks for, or a part of it locked.
+bool IsHeldError(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The failure of a system call, named as a file in use when the error says so.
+Failure FailureOf(DWORD error, Refusal refusal = Refusal::kOpen) {
+  Failure failure = SystemFailure(error, refusal);
+  if (IsHeldError(error)) failure.WithHint(std::string(kInUseHint));
+  return failure;
+}
+
 [[noreturn]] void ThrowLastError(Refusal refusal = Refusal::kOpen) {
-  throw SystemFailure(::GetLastError(), refusal);
+  throw FailureOf(::GetLastError(), refusal);
 }
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -28,6 +45,31 @@ std::wstring Wide(std::string_view path) { return SystemPath(path); }
 
 // Everything of a file is shared: other programs may read, write, rename and delete it.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// True when another program has the file open. Asked after a refusal whose code does not say
+// why (a replace refused with "access denied" is a held file as often as a protected one): an
+// open for deletion that shares nothing fails with a sharing violation exactly when another
+// handle reads, writes or may delete it, whatever that handle shares itself.
+bool HeldByAnother(const std::string& path) {
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  return IsHeldError(::GetLastError());
+}
+
+bool HasReadOnlyAttribute(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+std::string ReadOnlyReplaceHint(const std::string& path) {
+  return "the file has the read-only attribute, and Windows does not replace such a file: "
+         "clear it (attrib -r \"" +
+         path + "\") and run kovisk again";
+}
 
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
   return ::CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, disposition,
@@ -170,10 +212,11 @@ class WindowsRecordFile : public RecordFile {
     if (refused_ == 0) return;
     PathScope scope(dos_path_, path_);
     Failure failure = SystemFailure(refused_);
-    DWORD attributes = ::GetFileAttributesW(Wide(path_).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    if (HasReadOnlyAttribute(path_)) {
       failure.WithHint("the file has the read-only attribute: clear it (attrib -r \"" + path_ +
                        "\") and run kovisk again; nothing was answered");
+    } else if (IsHeldError(refused_)) {
+      failure.WithHint(std::string(kInUseHint) + "; nothing was answered");
     }
     throw failure;
   }
@@ -387,8 +430,17 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, std::string_view
   } else {
     for (DWORD wanted : {GENERIC_READ | GENERIC_WRITE, DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ}}) {
       handle = OpenHandle(path, wanted, disposition);
-      if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) break;
-      if (refused == 0) refused = ::GetLastError();
+      if (handle != INVALID_HANDLE_VALUE) break;
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_SHARING_VIOLATION && (wanted & GENERIC_WRITE)) {
+        // Another program reads it and lets no one write it: read as it lets us, as on a
+        // system without such sharing, and say why it cannot be written when it must be.
+        if (refused == 0) refused = error;
+        handle = OpenHandle(path, GENERIC_READ, disposition);
+        break;
+      }
+      if (error != ERROR_ACCESS_DENIED) break;
+      if (refused == 0) refused = error;
     }
   }
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
@@ -398,11 +450,7 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, std::string_view
 
 void CheckReplaceable(const std::string& path, const FileOwnership& ownership) {
   if (!ownership.known || !(ownership.permissions & FILE_ATTRIBUTE_READONLY)) return;
-  throw Failure(FailureCode::kPermissionDenied)
-      .WithHint(
-          "the file has the read-only attribute, and Windows does not replace such a "
-          "file: clear it (attrib -r \"" +
-          path + "\") and run kovisk again");
+  throw Failure(FailureCode::kPermissionDenied).WithHint(ReadOnlyReplaceHint(path));
 }
 
 std::unique_ptr<OutputChannel> OpenOutput(const std::string& path, Create) {
@@ -447,7 +495,12 @@ std::unique_ptr<OutputChannel> CreateNewFile(const std::string& path, const File
     BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(wide.c_str())
                                                            : ::DeleteFileW(wide.c_str());
     if (!removed && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-      ThrowLastError(Refusal::kDeleteOrRename);
+      const DWORD error = ::GetLastError();
+      Failure failure = FailureOf(error, Refusal::kDeleteOrRename);
+      if (error == ERROR_ACCESS_DENIED && HeldByAnother(path)) {
+        failure.WithHint(std::string(kInUseHint));
+      }
+      throw failure;
     }
   }
   // The attributes of the file it is to replace: hidden, system and archive.
@@ -455,16 +508,58 @@ std::unique_ptr<OutputChannel> CreateNewFile(const std::string& path, const File
   HANDLE handle = ::CreateFileW(
       wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
       (kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    Failure failure = FailureOf(error);
+    // An old file that another program holds, sharing its deletion, keeps its name after the
+    // delete until that program closes it; the name cannot be made anew meanwhile.
+    if (attributes != INVALID_FILE_ATTRIBUTES && NameExists(path) &&
+        (error == ERROR_ACCESS_DENIED || error == ERROR_FILE_EXISTS)) {
+      failure.WithHint(std::string(kInUseHint));
+    }
+    throw failure;
+  }
   return std::make_unique<WindowsOutputChannel>(handle);
 }
 
 std::optional<std::string> RenameOver(const std::string& from, const std::string& to) {
-  if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ThrowLastError(Refusal::kDeleteOrRename);
+  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  const DWORD error = ::GetLastError();
+  Failure failure = SystemFailure(error, Refusal::kDeleteOrRename);
+  // The codes do not tell a file that another program holds from a replace that the file's
+  // attributes or permissions refuse (both can be "access denied"), nor which of the two files
+  // is held: both are looked at again.
+  std::string why;
+  if (error == ERROR_ACCESS_DENIED || IsHeldError(error)) {
+    if (HasReadOnlyAttribute(to)) {
+      why = ReadOnlyReplaceHint(to);
+    } else if (HeldByAnother(to)) {
+      why = kInUseHint;
+    } else if (HeldByAnother(from)) {
+      why = "the new file " + from + " is in use by another program: close it and run kovisk again";
+    } else if (IsHeldError(error)) {
+      why = kInUseHint;
+    } else {
+      why =
+          "Windows refused to replace the file: check that no program holds it open and that "
+          "it and its folder may be changed, then run kovisk again";
+    }
+  } else {
+    why = "the file was not replaced";
+  }
+  // A refused rename leaves both files as they were.
+  if (NameExists(from)) {
+    std::optional<std::pair<std::string, std::string>> source = SplitHostPath(from);
+    std::optional<std::pair<std::string, std::string>> target = SplitHostPath(to);
+    const bool beside =
+        source && target && ComparablePath(source->first) == ComparablePath(target->first);
+    why += "; the new text is in " + (beside ? source->second + " beside it" : from) +
+           ", and the old text is unchanged";
+  }
+  throw failure.WithHint(why);
 }
 
 std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait,

@@ -371,7 +371,9 @@ std::unique_ptr<OutputFile> RealFileSystem::OpenForWriting(std::string_view path
 std::unique_ptr<FileLock> RealFileSystem::LockExclusive(std::string_view path,
                                                         std::chrono::milliseconds wait,
                                                         const StopRequest* stop) {
+  PathScope scope(path);
   HostPath host = Resolve(path);
+  scope.SetHostPath(host.path);
   if (!host.exists) throw Failure(FailureCode::kFileNotFound);
   return internal::LockFile(host.path, wait, stop);
 }

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/host_files.h"
 #include "platform/real_file_system.h"
 #include "platform/real_file_system_fixture.h"
 #include "platform/windows_text.h"
+#include "testing/held_file.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {
@@ -121,22 +124,155 @@ TEST_F(RealFileSystemTest, AWorkFileTakesTheHiddenSystemAndArchiveAttributesOfIt
   EXPECT_EQ(attributes & (kept | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY), kept);
 }
 
+using test_support::HeldFile;
+using test_support::Sharing;
+
+constexpr std::string_view kInUse =
+    "the file is in use by another program: close it and run kovisk again";
+
+// The ways a reader holds a file and keeps others from deleting or renaming it.
+struct Holder {
+  const char* name;
+  Sharing sharing;
+};
+constexpr Holder kDeleteRefusingHolders[] = {
+    {"no sharing", Sharing::kNothing},
+    {"read shared", Sharing::kRead},
+    {"read and write shared", Sharing::kReadAndWrite},
+};
+
 TEST_F(RealFileSystemTest, ReplaceKeepsTheOldFileWhenTheNewOneIsHeldOpen) {
-  // Another program that holds the bundle without sharing it makes the replace fail with 75,
-  // and both files stay as they were.
+  // Another program that holds the bundle without letting it be deleted makes the replace
+  // fail with 75, named as a file in use; both files stay as they were.
   RealFileSystem files = Standard();
-  Put("c/00001.MES", "old bundle");
-  Put("c/TEMP.BAK", "new bundle");
-  HANDLE held = ::CreateFileW(fs::path(Host("c/00001.MES")).c_str(), GENERIC_READ, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CodeOf([&] { files.Replace("C:\\TEMP.BAK", "C:\\00001.MES"); }), 75);
-  ::CloseHandle(held);
-  EXPECT_EQ(Get("c/00001.MES"), "old bundle");
-  EXPECT_EQ(Get("c/TEMP.BAK"), "new bundle");
-  files.Replace("C:\\TEMP.BAK", "C:\\00001.MES");
-  EXPECT_EQ(Get("c/00001.MES"), "new bundle");
-  EXPECT_FALSE(fs::exists(Host("c/TEMP.BAK")));
+  for (const Holder& holder : kDeleteRefusingHolders) {
+    Put("c/00001.MES", "old bundle");
+    Put("c/TEMP.BAK", "new bundle");
+    HeldFile held(Host("c/00001.MES"), holder.sharing);
+    ASSERT_TRUE(held.held()) << holder.name;
+    const test_support::CaughtFailure refused =
+        test_support::FailureOf([&] { files.Replace("C:\\TEMP.BAK", "C:\\00001.MES"); });
+    held.Close();
+    EXPECT_EQ(refused.code, 75) << holder.name;
+    EXPECT_EQ(refused.dos_path, "C:\\00001.MES") << holder.name;
+    EXPECT_EQ(refused.hint, std::string(kInUse) +
+                                "; the new text is in TEMP.BAK beside it, and the old text is "
+                                "unchanged")
+        << holder.name;
+    EXPECT_EQ(Get("c/00001.MES"), "old bundle") << holder.name;
+    EXPECT_EQ(Get("c/TEMP.BAK"), "new bundle") << holder.name;
+    files.Replace("C:\\TEMP.BAK", "C:\\00001.MES");
+    EXPECT_EQ(Get("c/00001.MES"), "new bundle") << holder.name;
+    EXPECT_FALSE(fs::exists(Host("c/TEMP.BAK"))) << holder.name;
+  }
+}
+
+TEST_F(RealFileSystemTest, ReplaceNamesAHeldWorkFile) {
+  RealFileSystem files = Standard();
+  for (Sharing sharing : {Sharing::kNothing, Sharing::kRead}) {
+    Put("c/00001.MES", "old bundle");
+    Put("c/TEMP.BAK", "new bundle");
+    HeldFile held(Host("c/TEMP.BAK"), sharing);
+    ASSERT_TRUE(held.held());
+    const test_support::CaughtFailure refused =
+        test_support::FailureOf([&] { files.Replace("C:\\TEMP.BAK", "C:\\00001.MES"); });
+    held.Close();
+    EXPECT_EQ(refused.code, 75) << refused.hint;
+    EXPECT_NE(refused.hint.find("the new file " + Host("c/TEMP.BAK") +
+                                " is in use by another program: close it and run kovisk again"),
+              std::string::npos)
+        << refused.hint;
+    EXPECT_EQ(Get("c/00001.MES"), "old bundle");
+    EXPECT_EQ(Get("c/TEMP.BAK"), "new bundle");
+  }
+}
+
+TEST_F(RealFileSystemTest, AHeldFileIsNamedAsInUseAndLeftAsItWas) {
+  RealFileSystem files = Standard();
+  struct Case {
+    const char* name;
+    const char* file;  // the one held
+    Sharing sharing;
+    std::function<void()> call;
+    int code;
+  } cases[] = {
+      {"a text read", "c/00003.MSG", Sharing::kNothing,
+       [&] { files.OpenForReading("C:\\00003.MSG", IfMissing::kFail); }, 70},
+      {"a text written, no sharing", "c/00003.MSG", Sharing::kNothing,
+       [&] { files.OpenForWriting("C:\\00003.MSG"); }, 70},
+      {"a text written, read shared", "c/00003.MSG", Sharing::kRead,
+       [&] { files.OpenForWriting("C:\\00003.MSG"); }, 70},
+      {"an old work file, no sharing", "c/TEMP.BAK", Sharing::kNothing,
+       [&] { files.CreateWorkFile("C:\\TEMP.BAK", "C:\\00001.MES"); }, 75},
+      {"an old work file, read and write shared", "c/TEMP.BAK", Sharing::kReadAndWrite,
+       [&] { files.CreateWorkFile("C:\\TEMP.BAK", "C:\\00001.MES"); }, 75},
+      {"the message base, no sharing", "c/MESSAGE.CTL", Sharing::kNothing,
+       [&] {
+         files.OpenRecordFile("C:\\MESSAGE.CTL", RecordAccess::kReadWriteOrLess,
+                              IfRecordFileMissing::kFail);
+       },
+       70},
+      {"the message base's lock, no sharing", "c/MESSAGE.CTL", Sharing::kNothing,
+       [&] { files.LockExclusive("C:\\MESSAGE.CTL", std::chrono::milliseconds(0), nullptr); }, 70},
+  };
+  for (const Case& c : cases) {
+    Put("c/00001.MES", "bundle");
+    Put("c/00003.MSG", "text");
+    Put("c/TEMP.BAK", "old work");
+    Put("c/MESSAGE.CTL", std::string(128, 'r'));
+    const auto before = Names("c");
+    HeldFile held(Host(c.file), c.sharing);
+    ASSERT_TRUE(held.held()) << c.name;
+    const test_support::CaughtFailure failure = test_support::FailureOf(c.call);
+    held.Close();
+    EXPECT_EQ(failure.code, c.code) << c.name;
+    EXPECT_EQ(failure.hint, kInUse) << c.name;
+    EXPECT_EQ(Key(failure.dos_path),
+              Key(std::string("C:\\") + fs::path(c.file).filename().string()))
+        << c.name;
+    EXPECT_EQ(Names("c"), before) << c.name;
+    EXPECT_EQ(Get("c/00003.MSG"), "text") << c.name;
+    EXPECT_EQ(Get("c/TEMP.BAK"), "old work") << c.name;
+  }
+}
+
+TEST_F(RealFileSystemTest, AnOldWorkFileHeldWithItsDeletionSharedIsNamedAsInUse) {
+  // Its delete waits for the other program to close it, and keeps the name meanwhile (where
+  // the system removes the name at once, the new work file is simply made).
+  RealFileSystem files = Standard();
+  Put("c/00001.MES", "bundle");
+  Put("c/TEMP.BAK", "old work");
+  HeldFile held(Host("c/TEMP.BAK"), Sharing::kEverything);
+  ASSERT_TRUE(held.held());
+  std::unique_ptr<OutputFile> work;
+  const test_support::CaughtFailure failure = test_support::FailureOf(
+      [&] { work = files.CreateWorkFile("C:\\TEMP.BAK", "C:\\00001.MES"); });
+  if (work == nullptr) {
+    EXPECT_EQ(failure.hint, kInUse) << failure.code;
+  }
+  work.reset();
+  held.Close();
+  EXPECT_EQ(Get("c/00001.MES"), "bundle");
+}
+
+TEST_F(RealFileSystemTest, AMessageBaseThatAReaderKeepsFromWritingIsReadAndSaysWhy) {
+  // A viewer that shares reading only: the records can be read, and a write is refused
+  // before it is tried, named as a file in use.
+  RealFileSystem files = Standard();
+  Put("c/MESSAGE.CTL", std::string(128, 'r'));
+  HeldFile held(Host("c/MESSAGE.CTL"), Sharing::kRead);
+  ASSERT_TRUE(held.held());
+  std::unique_ptr<RecordFile> base = files.OpenRecordFile(
+      "C:\\MESSAGE.CTL", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
+  EXPECT_EQ(base->Length(), 128u);
+  const test_support::CaughtFailure writable =
+      test_support::FailureOf([&] { base->CheckWritable(); });
+  EXPECT_EQ(writable.code, 70);
+  EXPECT_EQ(writable.hint, std::string(kInUse) + "; nothing was answered");
+  EXPECT_EQ(writable.dos_path, "C:\\MESSAGE.CTL");
+  base.reset();
+  held.Close();
+  EXPECT_EQ(Get("c/MESSAGE.CTL"), std::string(128, 'r'));
 }
 
 // Removes a tree of any depth, which the C++ library's calls cannot do past 260 characters.
