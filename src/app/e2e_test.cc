@@ -524,7 +524,8 @@ TEST_F(HostTree, ARunThatWaitsForAnotherSaysSoAndGoesOnWhenItEnds) {
   spec.environment = EnvironmentStrings();
   spec.working_directory = drive_.string();
   spec.watch = [&](const RunningProcess&, const std::string& output) {
-    if (output.find("kovisk: waiting for another kovisk run to finish (up to 60 s)\n") !=
+    // Line ends as the system writes them: the text alone is looked for.
+    if (output.find("kovisk: waiting for another kovisk run to finish (up to 60 s)") !=
         std::string::npos) {
       held.reset();
     }
