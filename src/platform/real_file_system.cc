@@ -144,9 +144,15 @@ std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   return chain;
 }
 
-std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
-                                                 const std::string& root) const {
-  const std::string missing = "a directory on the way is missing";
+std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path, const std::string& root,
+                                                 const MissingDirectory& where) const {
+  // Which directory is missing, and where it was looked for when that is known.
+  const std::string missing =
+      where.searched.empty()
+          ? std::string("a directory on the way is missing")
+          : "there is no directory " + std::string(where.component) + " in " + where.searched +
+                (where.not_directory ? " (something else has that name)" : "");
+  const std::string missing_there = where.searched.empty() ? missing + " there" : missing;
   // A drive mapped to something that is no directory is the mapping's fault.
   for (const auto& [letter, dir] : drives_) {
     if (dir != root) continue;
@@ -167,7 +173,7 @@ std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
     const std::string drive = std::string(1, current.letter) + ":";
     if (home_drive_ && *home_drive_ != current.letter && drives_.count(*home_drive_) > 0) {
       return "the current drive is " + drive + ", which holds the working directory, and " +
-             missing + " there: start kovisk inside drive " + std::string(1, *home_drive_) +
+             missing_there + ": start kovisk inside drive " + std::string(1, *home_drive_) +
              ":, the drive of GTPATH, or outside every mapped drive";
     }
     return missing + " on the current drive " + drive + ", which holds the working directory";
@@ -176,8 +182,8 @@ std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
   // directory: say which one and why, since that is most likely what went wrong.
   if (current.why == CurrentDrive::Why::kHomeDrive) {
     return "no mapped drive holds the working directory, so the current drive is " +
-           std::string(1, *home_drive_) + ":, the drive of GTPATH, and " + missing +
-           " there: start kovisk inside the drive that holds it";
+           std::string(1, *home_drive_) + ":, the drive of GTPATH, and " + missing_there +
+           ": start kovisk inside the drive that holds it";
   }
   const std::optional<char> own = internal::OwnDriveOf(working_directory_);
   const std::string host_root =
@@ -188,9 +194,9 @@ std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path,
       return "no drive is mapped: set KOVISK_DRIVE_C (or another letter) to the directory that "
              "stands for the drive holding \\MAILOUT";
     }
-    return "no drive is mapped, so the current drive is " + host_root + ", and " + missing +
-           " there: start kovisk on the drive that holds it, or set KOVISK_DRIVE_C (or another "
-           "letter) to the directory that stands for that drive";
+    return "no drive is mapped, so the current drive is " + host_root + ", and " + missing_there +
+           ": start kovisk on the drive that holds it, or set KOVISK_DRIVE_C (or another letter) "
+           "to the directory that stands for that drive";
   }
   std::string letters;
   for (const auto& [letter, dir] : drives_) {
@@ -275,7 +281,9 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
       throw Failure(FailureCode::kPathFileAccessError);
     }
     if (!entry || entry->kind != EntryKind::kDirectory) {
-      throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+      throw Failure(FailureCode::kPathNotFound)
+          .WithHint(MissingDirectoryHint(
+              dos_path, root, MissingDirectory{walked.back(), component, entry.has_value()}));
     }
     directories_.RememberDirectory(walked.back(), component, entry->path);
     walked.push_back(std::move(entry->path));
@@ -284,7 +292,8 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
   *name = text.names_directory ? std::string_view(".") : text.components.back();
   if (walked.size() <= unchecked) {
     if (!IsDirectory(walked.back())) {
-      throw Failure(FailureCode::kPathNotFound).WithHint(MissingDirectoryHint(dos_path, root));
+      throw Failure(FailureCode::kPathNotFound)
+          .WithHint(MissingDirectoryHint(dos_path, root, MissingDirectory{}));
     }
   } else if (!located_key.empty()) {
     return directories_.RememberPath(located_key, std::move(walked.back()));

@@ -149,9 +149,17 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> OutputFileOn(std::unique_ptr<OutputChannel> channel,
                                            std::string_view dos_path,
                                            const std::string& host_path) const;
+  // Where a walk found no directory: in host directory `searched` there is no directory
+  // `component` (`not_directory`: something else has the name). Empty when not known.
+  struct MissingDirectory {
+    std::string searched;
+    std::string_view component;
+    bool not_directory = false;
+  };
   // What to do about a directory missing on the way to `dos_path`, which Resolve began at
   // `root`.
-  std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root) const;
+  std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root,
+                                   const MissingDirectory& where) const;
 
   std::map<char, std::string> drives_;
   std::string working_directory_;

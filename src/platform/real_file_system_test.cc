@@ -134,7 +134,7 @@ TEST_F(RealFileSystemTest, FailuresNameTheirFileAndWhatToDo) {
     std::string hint;  // a part of the hint
   } cases[] = {
       {"Q:\\GT\\MM.CNF", 76, "", "drive Q: is not mapped: set KOVISK_DRIVE_Q"},
-      {"C:\\NONE\\MM.CNF", 76, "", "a directory on the way is missing"},
+      {"C:\\NONE\\MM.CNF", 76, "", "there is no directory NONE in "},
       {"C:\\GT\\MM\\NONE.CNF", 53, "c/GT/MM/NONE.CNF", ""},
   };
   RealFileSystem files = Standard();
@@ -160,20 +160,22 @@ TEST_F(RealFileSystemTest, MissingRootedDirectoriesSayWhichDriveWasCurrentAndWhy
   } cases[] = {
       {"inside a drive",
        Standard(),
-       {"a directory on the way is missing on the current drive E:, which holds the working "
-        "directory"},
+       {"there is no directory KOVISK-NONE in ",
+        " on the current drive E:, which holds the "
+        "working directory"},
        "GTPATH"},
       {"inside a drive, GTPATH on another",
        RealFileSystem({{'C', Host("c")}, {'D', Host("d")}, {'E', Host("d/work")}},
                       Host("d/work/sub"), 'C'),
-       {"the current drive is E:, which holds the working directory, and a directory on the way "
-        "is missing there: start kovisk inside drive C:, the drive of GTPATH"},
+       {"the current drive is E:, which holds the working directory, and there is no directory "
+        "KOVISK-NONE in ",
+        ": start kovisk inside drive C:, the drive of GTPATH"},
        "set GTPATH"},
       {"outside every drive, GTPATH on drive C:",
        RealFileSystem({{'C', Host("c")}, {'D', Host("d")}}, root_, 'C'),
        {"no mapped drive holds the working directory, so the current drive is C:, the drive of "
-        "GTPATH, and a directory on the way is missing there: start kovisk inside the drive "
-        "that holds it"},
+        "GTPATH, and there is no directory KOVISK-NONE in ",
+        ": start kovisk inside the drive that holds it"},
        "set GTPATH"},
       {"outside every drive, GTPATH on none",
        RealFileSystem({{'C', Host("c")}, {'D', Host("d")}}, root_, 'Q'),
