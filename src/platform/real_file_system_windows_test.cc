@@ -172,7 +172,7 @@ TEST_F(RealFileSystemTest, ADriveFolderOf300CharactersServesAsAnyOther) {
   records->WriteAt(0, "R");
   records->Close();
   std::unique_ptr<FileLock> lock =
-      files.LockExclusive("C:\\GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0));
+      files.LockExclusive("C:\\GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0), nullptr);
   EXPECT_NE(lock, nullptr);
   std::unique_ptr<OutputFile> work = files.OpenForWriting("C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
   work->Write("new bundle");
