@@ -41,7 +41,7 @@ std::vector<std::string> Requesters(int nodes, int count) {
 // A run's lookups: every requester and the own node once per reply, through one index.
 void BM_IndexedRun(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
-  kovisk::platform::MemoryFileSystem fs;
+  kovisk::test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS", MakeNodelist(nodes));
   const std::vector<std::string> requesters = Requesters(nodes, 1000);
   for (auto _ : state) {
@@ -58,7 +58,7 @@ BENCHMARK(BM_IndexedRun)->Arg(33699)->Arg(67398)->Unit(benchmark::kMillisecond);
 // One requester found by the stream search from the file's start, as each lookup once was.
 void BM_StreamSearchLookup(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
-  kovisk::platform::MemoryFileSystem fs;
+  kovisk::test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS", MakeNodelist(nodes));
   const std::vector<std::string> requesters = Requesters(nodes, 64);
   size_t next = 0;

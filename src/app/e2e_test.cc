@@ -15,10 +15,10 @@
 #include <tuple>
 #include <vector>
 
-#include "app/host_tree_fixture.h"
 #include "kovisk_version.h"
 #include "platform/line_end.h"
 #include "platform/real_file_system.h"
+#include "testing/host_tree_fixture.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 

@@ -20,8 +20,8 @@ using test_support::NodelistLine;
 
 constexpr const char* kControl = "C:\\GT\\NETMAIL\\MESSAGE.CTL";
 
-platform::MemoryFileSystem SampleTree(int version) {
-  platform::MemoryFileSystem fs;
+test_support::MemoryFileSystem SampleTree(int version) {
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\MM\\MM.CNF", "gc=" + std::to_string(version) + "\r\n");
   fs.AddFile("C:\\GT\\GTMDIR.BBS", "3 ~C:\\GT\\NETMAIL\\ Netmail\r\n");
   fs.AddFile("C:\\GT\\SCHEDULE.BBS", "NET=370\r\nNODE=500\r\n");
@@ -75,11 +75,11 @@ std::string Damage(std::string text, std::mt19937& random) {
 
 TEST(RobustnessTest, DamagedHostFilesNeverCrashTheRun) {
   std::mt19937 random(1991);
-  platform::MapEnvironment environment;
+  test_support::MapEnvironment environment;
   environment.Set("GTPATH", "C:\\GT");
-  platform::FixedClock clock;
+  test_support::FixedClock clock;
   for (int round = 0; round < 400; ++round) {
-    platform::MemoryFileSystem fs = SampleTree(round % 2 == 0 ? 16 : 15);
+    test_support::MemoryFileSystem fs = SampleTree(round % 2 == 0 ? 16 : 15);
     std::map<std::string, std::string> files = fs.Files();
     auto victim = files.begin();
     std::advance(victim, random() % files.size());
@@ -91,8 +91,8 @@ TEST(RobustnessTest, DamagedHostFilesNeverCrashTheRun) {
     }
     const std::map<std::string, std::string> before = fs.Files();
 
-    platform::CapturingTerminal terminal;
-    platform::CapturingErrorOutput errors;
+    test_support::CapturingTerminal terminal;
+    test_support::CapturingErrorOutput errors;
     EXPECT_EQ(Main({}, terminal, errors, environment, clock, fs), 0) << "round " << round;
 
     // The configuration, nodelist, routing and control files are only read.

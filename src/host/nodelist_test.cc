@@ -16,7 +16,7 @@ constexpr std::string_view kPath = "C:\\GT\\NODELIST.BBS";
 using test_support::NodelistLine;
 
 NodelistEntry Lookup(const std::string& nodelist, std::string_view address) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile(kPath, nodelist);
   return LookupNodelist(fs, kHome, address);
 }
@@ -71,7 +71,7 @@ TEST(NodelistTest, MissingNodeOrNodelistGivesSysop) {
   EXPECT_EQ(missing.sysop_name, "Sysop");
   EXPECT_EQ(Lookup("", "370/9").sysop_name, "Sysop");
 
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddDirectory(kHome);
   EXPECT_EQ(LookupNodelist(fs, kHome, "370/9").sysop_name, "Sysop");
   EXPECT_FALSE(fs.Exists(kPath));
@@ -120,7 +120,7 @@ TEST(NodelistTest, LineEndsAtCarriageReturnOrEndOfFile) {
 // The run-wide nodelist gives what the stream search gives, for every address asked.
 void ExpectSameAsStreamSearch(const std::string& nodelist,
                               const std::vector<std::string>& addresses, const std::string& label) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile(kPath, nodelist);
   Nodelist indexed(fs, kHome);
   for (int round = 0; round < 2; ++round) {  // the second round is answered from memory
@@ -193,13 +193,13 @@ TEST(NodelistIndexTest, GivesTheStreamSearchLineInRandomNodelists) {
 }
 
 TEST(NodelistIndexTest, ReadsNothingBeforeTheFirstLookupAndKeepsAMissingFileMissing) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddDirectory(kHome);
   Nodelist nodelist(fs, kHome);
   fs.AddFile(kPath, NodelistLine("370/5", "Late", "Late Sysop"));  // there before the lookup
   EXPECT_EQ(nodelist.Lookup("370/5").sysop_name, "Late Sysop");
 
-  platform::MemoryFileSystem empty;
+  test_support::MemoryFileSystem empty;
   empty.AddDirectory(kHome);
   Nodelist missing(empty, kHome);
   EXPECT_EQ(missing.Lookup("370/5").sysop_name, "Sysop");

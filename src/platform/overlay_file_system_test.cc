@@ -16,6 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::CodeOf;
+using test_support::FaultyFileSystem;
+using test_support::FileCall;
+using test_support::MemoryFileSystem;
 
 std::string ReadAll(std::unique_ptr<InputFile> file) {
   std::string all;

@@ -8,8 +8,8 @@
 
 #include "platform/host_files.h"
 #include "platform/real_file_system.h"
-#include "platform/real_file_system_fixture.h"
 #include "platform/windows_text.h"
+#include "testing/real_file_system_fixture.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {

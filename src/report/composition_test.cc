@@ -100,9 +100,9 @@ class WriteReportTest : public ::testing::Test {
     return std::vector<std::string>(heading + 3, lines.end() - 4);
   }
 
-  platform::MemoryFileSystem fs_;
+  test_support::MemoryFileSystem fs_;
   host::HostSettings settings_;
-  platform::FixedClock clock_;
+  test_support::FixedClock clock_;
 };
 
 TEST_F(WriteReportTest, NoCandidatesGivesTheBareTable) {

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::string_literals;
 using platform::FailureCode;
-using platform::FileCall;
+using test_support::FileCall;
 
 constexpr const char* kControl = "C:\\GT\\NETMAIL\\MESSAGE.CTL";
 
@@ -65,11 +65,11 @@ class RequestScanTest : public ::testing::Test {
     return ScanRequests(context);
   }
 
-  platform::MemoryFileSystem memory_;
-  platform::FaultyFileSystem faulty_{memory_};
-  platform::CapturingTerminal terminal_;
+  test_support::MemoryFileSystem memory_;
+  test_support::FaultyFileSystem faulty_{memory_};
+  test_support::CapturingTerminal terminal_;
   platform::Console console_;
-  platform::FixedClock clock_;
+  test_support::FixedClock clock_;
   host::HostSettings settings_;
   std::vector<echo::ControlRecord> control_table_;
   std::vector<echo::EchoEntry> echo_table_;
@@ -119,18 +119,18 @@ TEST_F(RequestScanTest, FailureInsideAReplyIsWrittenIntoIt) {
   memory_.AddFile(kControl, first + second);
   // Count the pieces the first reply takes, to fail one inside the second.
   const int pieces_of_first = [&] {
-    platform::MemoryFileSystem copy;
+    test_support::MemoryFileSystem copy;
     copy.AddFile(kControl, first);
     copy.AddFile("C:\\GT\\ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nEND\r\n");
     copy.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
-    platform::FaultyFileSystem counting(copy);
+    test_support::FaultyFileSystem counting(copy);
     const ScanContext context{
         counting, console_, clock_, settings_, control_table_, echo_table_, 356, "1/2", {}, {}, {}};
     ScanRequests(context);
     return counting.Count(FileCall::kWrite);
   }();
   faulty_.FailNth(FileCall::kWrite, pieces_of_first + 5, FailureCode::kDiskFull);
-  terminal_ = platform::CapturingTerminal();
+  terminal_ = test_support::CapturingTerminal();
   EXPECT_EQ(Scan(), ScanEnd::kErrorTrap);
 
   // The first request is answered; the second keeps its record for the next run.
@@ -198,7 +198,7 @@ TEST_F(RequestScanTest, ReadOnlyMessageBaseAnswersNothing) {
 }
 
 // The host writes the record of the request while its reply is being stored.
-class HostWritingFileSystem : public platform::FaultyFileSystem {
+class HostWritingFileSystem : public test_support::FaultyFileSystem {
  public:
   HostWritingFileSystem(platform::FileSystem& base, std::function<void()> host)
       : FaultyFileSystem(base), host_(std::move(host)) {}
@@ -299,7 +299,7 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
     const std::string request = Request(1, 370, 5);
     memory_.AddFile(kControl, request);
     memory_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES", "\x18SOM0\r\nold\r\n");
-    platform::FaultyFileSystem faulty(memory_);
+    test_support::FaultyFileSystem faulty(memory_);
     faulty.FailNth(FileCall::kSync, 1, FailureCode::kDeviceIoError);
     const ScanContext context{faulty,      console_, clock_, settings_, control_table_,
                               echo_table_, 356,      "1/2",  {},        {}};
@@ -310,7 +310,7 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
                                                          : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK";
     EXPECT_NE(memory_.Contents(body)->find("Err: 57"), std::string::npos);
 
-    platform::FaultyFileSystem counting(memory_);
+    test_support::FaultyFileSystem counting(memory_);
     const ScanContext again{counting,    console_, clock_, settings_, control_table_,
                             echo_table_, 356,      "1/2",  {},        {}};
     EXPECT_EQ(ScanRequests(again), ScanEnd::kDone);
@@ -372,7 +372,7 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   platform::Console plain(terminal_, platform::Colours::kOff);
   const ScanContext context{faulty_, plain, clock_, settings_, control_table_, echo_table_, 356,
                             "1/2",   {},    {},     {}};
-  terminal_ = platform::CapturingTerminal();
+  terminal_ = test_support::CapturingTerminal();
   ScanRequests(context);
   EXPECT_EQ(terminal_.text(), "      Net/Node: 370/005 -> " + std::string(30, 'N') + "\n" +
                                   std::string(54, ' ') + "  (Msg # 7)\n");
@@ -401,7 +401,7 @@ class RealDiskScanTest : public ::testing::Test {
   }
 
   // Lays out the tree afresh and scans it; returns the scan's failure code (0 for none).
-  int LayOutAndScan(host::HostVersion version, platform::ChannelFault fault = {}) {
+  int LayOutAndScan(host::HostVersion version, test_support::ChannelFault fault = {}) {
     std::filesystem::remove_all(root_ / "c");
     settings_.host_version = version;
     Put("c/GT/ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n");
@@ -409,10 +409,10 @@ class RealDiskScanTest : public ::testing::Test {
     Put("c/GT/NETMAIL/GTMSGS/00003.MSG", "old text\r\n");
     Put("c/GT/NETMAIL/GTMSGS/00001.MES", kBundle);
     platform::RealFileSystemSetup setup;
-    if (fault) setup.output_channels = platform::FaultyOutputChannels(std::move(fault));
+    if (fault) setup.output_channels = test_support::FaultyOutputChannels(std::move(fault));
     platform::RealFileSystem files({{'C', (root_ / "c").string()}}, root_.string(), std::nullopt,
                                    std::move(setup));
-    platform::CapturingTerminal terminal;
+    test_support::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
     const ScanContext context{files,       console, clock_, settings_, control_table_,
                               echo_table_, 356,     "1/2",  {},        {}};
@@ -433,7 +433,7 @@ class RealDiskScanTest : public ::testing::Test {
   static constexpr const char* kBundle = "\x18SOM0\r\na\r\n\x18SOM1\r\nb\r\n\x18SOM2\r\nold\r\n";
   std::filesystem::path root_;
   host::HostSettings settings_;
-  platform::FixedClock clock_;
+  test_support::FixedClock clock_;
   std::vector<echo::ControlRecord> control_table_;
   std::vector<echo::EchoEntry> echo_table_;
   bool trapped_ = false;
@@ -456,12 +456,12 @@ TEST_F(RealDiskScanTest, PassingWriteFailureLandsInTheReplyAfterEveryPieceBefore
     // The first write of the reply's file fails once, as the buffer goes out.
     int failures = 1;
     trapped_ = false;
-    EXPECT_EQ(LayOutAndScan(version,
-                            [&](platform::ChannelCall call, const std::string&) {
-                              return call == platform::ChannelCall::kWrite && failures-- > 0 ? 57
-                                                                                             : 0;
-                            }),
-              0);
+    EXPECT_EQ(
+        LayOutAndScan(version,
+                      [&](test_support::ChannelCall call, const std::string&) {
+                        return call == test_support::ChannelCall::kWrite && failures-- > 0 ? 57 : 0;
+                      }),
+        0);
     EXPECT_TRUE(trapped_);
     EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
     const std::string reply = v15 ? Get(text_file) : Get("c/GT/NETMAIL/GTMSGS/TEMP.BAK");
@@ -477,8 +477,8 @@ TEST_F(RealDiskScanTest, AReplyThatCannotBeClosedIsTheCauseOfTheTrapsFailure) {
     const bool v15 = version == host::HostVersion::k15;
     // Every close fails: the reply's, then the error trap's own once it has written its lines.
     EXPECT_EQ(LayOutAndScan(version,
-                            [](platform::ChannelCall call, const std::string&) {
-                              return call == platform::ChannelCall::kClose ? 57 : 0;
+                            [](test_support::ChannelCall call, const std::string&) {
+                              return call == test_support::ChannelCall::kClose ? 57 : 0;
                             }),
               57);
     EXPECT_EQ(operation_, "ReportErrorTrap");
@@ -495,8 +495,8 @@ TEST_F(RealDiskScanTest, AReplyThatCannotBeClosedIsTheCauseOfTheTrapsFailure) {
 TEST_F(RealDiskScanTest, LastingDiskFullEndsInTheTrapWithTheBundleUnchanged) {
   for (host::HostVersion version : {host::HostVersion::k15, host::HostVersion::k16}) {
     EXPECT_EQ(LayOutAndScan(version,
-                            [](platform::ChannelCall call, const std::string&) {
-                              return call == platform::ChannelCall::kWrite ? 61 : 0;
+                            [](test_support::ChannelCall call, const std::string&) {
+                              return call == test_support::ChannelCall::kWrite ? 61 : 0;
                             }),
               61);
     EXPECT_EQ(operation_, "ReportErrorTrap");

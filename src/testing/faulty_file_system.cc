@@ -2,7 +2,19 @@
 
 #include "platform/dos_path.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
+
+using platform::Failure;
+using platform::FailureCode;
+using platform::FileLock;
+using platform::IfMissing;
+using platform::IfRecordFileMissing;
+using platform::InputFile;
+using platform::OutputFile;
+using platform::RecordAccess;
+using platform::RecordFile;
+using platform::StopRequest;
+using platform::ToUpperAscii;
 
 namespace {
 
@@ -154,4 +166,4 @@ std::string FaultyFileSystem::CanonicalName(std::string_view path) {
   return base_.CanonicalName(path);
 }
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support

@@ -7,10 +7,16 @@
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 namespace {
 
-using test_support::CodeOf;
+using platform::FailureCode;
+using platform::IfMissing;
+using platform::IfRecordFileMissing;
+using platform::InputFile;
+using platform::OutputFile;
+using platform::RecordAccess;
+using platform::RecordFile;
 
 class FaultyFileSystemTest : public ::testing::Test {
  protected:
@@ -87,4 +93,4 @@ TEST_F(FaultyFileSystemTest, PassesTheBaseFailuresAndNullThrough) {
 }
 
 }  // namespace
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support

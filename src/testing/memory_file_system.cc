@@ -4,7 +4,23 @@
 #include "platform/failure.h"
 #include "platform/string_file.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
+
+using platform::Failure;
+using platform::FailureCode;
+using platform::FileLock;
+using platform::IfMissing;
+using platform::IfRecordFileMissing;
+using platform::InputFile;
+using platform::OutputFile;
+using platform::RecordAccess;
+using platform::RecordFile;
+using platform::SplitDosPath;
+using platform::StopRequest;
+using platform::StringInputFile;
+using platform::StringOutputFile;
+using platform::StringRecordFile;
+using platform::ToUpperAscii;
 
 namespace {
 
@@ -174,4 +190,4 @@ void MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
   files_[target] = content;
 }
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support

@@ -7,10 +7,15 @@
 #include "platform/failure.h"
 #include "testing/test_support.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 namespace {
 
-using test_support::CodeOf;
+using platform::IfMissing;
+using platform::IfRecordFileMissing;
+using platform::InputFile;
+using platform::OutputFile;
+using platform::RecordAccess;
+using platform::RecordFile;
 
 std::string ReadAll(InputFile& file) {
   std::string all;
@@ -107,4 +112,4 @@ TEST(MemoryFileSystemTest, RecordFilesDeleteAndReplace) {
 }
 
 }  // namespace
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support

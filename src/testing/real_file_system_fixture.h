@@ -1,5 +1,5 @@
-#ifndef KOVISK_PLATFORM_REAL_FILE_SYSTEM_FIXTURE_H_
-#define KOVISK_PLATFORM_REAL_FILE_SYSTEM_FIXTURE_H_
+#ifndef KOVISK_TESTING_REAL_FILE_SYSTEM_FIXTURE_H_
+#define KOVISK_TESTING_REAL_FILE_SYSTEM_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -91,4 +91,4 @@ inline std::string ReadAll(platform::InputFile& file) {
 
 }  // namespace kovisk::test_support
 
-#endif  // KOVISK_PLATFORM_REAL_FILE_SYSTEM_FIXTURE_H_
+#endif  // KOVISK_TESTING_REAL_FILE_SYSTEM_FIXTURE_H_

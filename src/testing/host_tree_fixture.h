@@ -1,5 +1,5 @@
-#ifndef KOVISK_APP_HOST_TREE_FIXTURE_H_
-#define KOVISK_APP_HOST_TREE_FIXTURE_H_
+#ifndef KOVISK_TESTING_HOST_TREE_FIXTURE_H_
+#define KOVISK_TESTING_HOST_TREE_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -117,4 +117,4 @@ class HostTree : public ::testing::Test {
 
 }  // namespace kovisk::test_support
 
-#endif  // KOVISK_APP_HOST_TREE_FIXTURE_H_
+#endif  // KOVISK_TESTING_HOST_TREE_FIXTURE_H_
