@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kovisk_version.h"
-#include "testing/host_tree_fixture.h"
+#include "testing/host_tree.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 

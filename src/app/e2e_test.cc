@@ -18,7 +18,7 @@
 #include "kovisk_version.h"
 #include "platform/line_end.h"
 #include "platform/real_file_system.h"
-#include "testing/host_tree_fixture.h"
+#include "testing/host_tree.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/host_process.h"
-#include "testing/host_tree_fixture.h"
+#include "testing/disk_files.h"
+#include "testing/host_tree.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "platform/failure.h"
-#include "testing/process.h"
 
 namespace kovisk::test_support {
 
@@ -94,23 +93,6 @@ std::time_t UtcSeconds(const std::tm& parts) {
   long long days = era * 146097 + day_of_era - 719468;
   return static_cast<std::time_t>(days * 86400 + parts.tm_hour * 3600LL + parts.tm_min * 60LL +
                                   parts.tm_sec);
-}
-
-std::string WithNewlines(std::string text) {
-  const std::string_view line_end = kConsoleLineEnd;
-  if (line_end == "\n") return text;
-  std::string out;
-  out.reserve(text.size());
-  for (size_t start = 0;;) {
-    size_t found = text.find(line_end, start);
-    if (found == std::string::npos) {
-      out.append(text, start);
-      return out;
-    }
-    out.append(text, start, found - start);
-    out += '\n';
-    start = found + line_end.size();
-  }
 }
 
 }  // namespace kovisk::test_support

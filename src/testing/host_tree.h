@@ -1,5 +1,5 @@
-#ifndef KOVISK_TESTING_HOST_TREE_FIXTURE_H_
-#define KOVISK_TESTING_HOST_TREE_FIXTURE_H_
+#ifndef KOVISK_TESTING_HOST_TREE_H_
+#define KOVISK_TESTING_HOST_TREE_H_
 
 #include <gtest/gtest.h>
 
@@ -11,23 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "testing/disk_files.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 
-// The small host tree that the end-to-end tests of every system run the built kovisk on.
+// Host trees on the real disk that the end-to-end tests of every system run the built
+// programs on.
 namespace kovisk::test_support {
 
 namespace fs = std::filesystem;
 
-// 2026-12-23 13:05:07 UTC.
+// The time of every test run, 2026-12-23 13:05:07 UTC, as SOURCE_DATE_EPOCH gives it.
 inline constexpr const char* kEpoch = "1798031107";
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+// The environment of a kovisk run on a host laid out as drive C: in `drive`: GTPATH C:\GT,
+// the drive mapped, the time of the test runs in UTC.
+std::vector<std::string> KoviskEnvironment(const fs::path& drive);
+
+// Lays out the sample host of the given version (15 or 16) as drive C: in `drive`, built for
+// the date of the test runs.
+void BuildSampleHost(const fs::path& drive, int version);
 
 inline void WriteFile(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
@@ -117,4 +120,4 @@ class HostTree : public ::testing::Test {
 
 }  // namespace kovisk::test_support
 
-#endif  // KOVISK_TESTING_HOST_TREE_FIXTURE_H_
+#endif  // KOVISK_TESTING_HOST_TREE_H_
