@@ -37,9 +37,7 @@ void CountAnswers(const std::string& output, std::map<std::string, int>& answers
 class ConcurrentRuns : public ::testing::TestWithParam<int> {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/kovisk-concurrent-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr) << "cannot make a directory in /tmp";
-    root_ = pattern;
+    root_ = NewTemporaryDirectory("kovisk-concurrent");
     drive_ = root_ / "c";
   }
   void TearDown() override {
@@ -60,7 +58,7 @@ TEST_P(ConcurrentRuns, TreeOfOneCleanRunAndEachRequestAnsweredOnce) {
   spec.working_directory = drive_.string();
   spec.output = Output::kFile;
 
-  BuildSampleHost(drive_, GetParam());
+  BuildSampleHost(drive_, {"--version", std::to_string(GetParam())});
   const Tree initial = ReadTree(drive_);
   spec.output_file = (root_ / "clean.txt").string();
   ProcessResult clean = RunProcess(spec);

@@ -24,7 +24,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -326,9 +325,7 @@ std::string SyncOrderFaults(const fs::path& log, int version) {
 class KilledRun : public ::testing::TestWithParam<int> {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/kovisk-crash-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr) << "cannot make a directory in /tmp";
-    root_ = pattern;
+    root_ = NewTemporaryDirectory("kovisk-crash");
     drive_ = root_ / "c";
   }
   void TearDown() override {
@@ -346,7 +343,7 @@ class KilledRun : public ::testing::TestWithParam<int> {
 
   // Runs `program` with `arguments` and `environment` in the drive, its output into OutputFile().
   ProcessResult RunInDrive(const std::string& program, std::vector<std::string> arguments,
-                           std::vector<std::string> environment) {
+                           EnvironmentVariables environment) {
     ProcessSpec spec;
     spec.program = program;
     spec.arguments = std::move(arguments);
@@ -363,9 +360,9 @@ class KilledRun : public ::testing::TestWithParam<int> {
     std::vector<std::string> arguments = {"-f", "-qq"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(KOVISK_BINARY);
-    std::vector<std::string> environment = KoviskEnvironment(drive_);
+    EnvironmentVariables environment = KoviskEnvironment(drive_);
     // The leak checker of a sanitizer build cannot work under a tracer.
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    environment["ASAN_OPTIONS"] = "detect_leaks=0";
     ProcessResult end = RunInDrive(strace_, std::move(arguments), std::move(environment));
     if (end.signal == 0 && end.status != 0) {
       ADD_FAILURE() << "strace could not run kovisk: " << DescribeEnd(end) << "\n" << end.output;
@@ -406,7 +403,7 @@ class KilledRun : public ::testing::TestWithParam<int> {
 
   // Lays out the host and finds the trees before and after a clean run.
   void Prepare() {
-    BuildSampleHost(drive_, GetParam());
+    BuildSampleHost(drive_, {"--version", std::to_string(GetParam())});
     initial_ = ReadTree(drive_);
     RunToEnd();
     answered_ = ReadTree(drive_);
@@ -477,7 +474,7 @@ TEST_P(KilledRun, TerminatedRunFinishesTheRequestInHand) {
 
 TEST_P(KilledRun, EachReplyIsOnDiskBeforeItsHeaderCounts) {
   if (strace_.empty()) GTEST_SKIP() << "strace is not installed; the crash test needs it";
-  BuildSampleHost(drive_, GetParam());
+  BuildSampleHost(drive_, {"--version", std::to_string(GetParam())});
   TraceCalls(kChangingCalls);
   EXPECT_EQ(SyncOrderFaults(Log(), GetParam()), "");
 }

@@ -16,7 +16,7 @@ namespace kovisk::app {
 namespace {
 
 using test_support::MessageRecord;
-using test_support::NodelistLine;
+using test_support::NodelistFileLine;
 
 constexpr const char* kControl = "C:\\GT\\NETMAIL\\MESSAGE.CTL";
 
@@ -25,8 +25,8 @@ test_support::MemoryFileSystem SampleTree(int version) {
   fs.AddFile("C:\\GT\\MM\\MM.CNF", "gc=" + std::to_string(version) + "\r\n");
   fs.AddFile("C:\\GT\\GTMDIR.BBS", "3 ~C:\\GT\\NETMAIL\\ Netmail\r\n");
   fs.AddFile("C:\\GT\\SCHEDULE.BBS", "NET=370\r\nNODE=500\r\n");
-  fs.AddFile("C:\\GT\\NODELIST.BBS", NodelistLine("370/500", "Own BBS", "Own Sysop") + "\r\n" +
-                                         NodelistLine("370/5", "Alpha", "Ann (1:2400)") + "\r\n");
+  fs.AddFile("C:\\GT\\NODELIST.BBS", NodelistFileLine("370/500", "Own BBS", "Own Sysop") +
+                                         NodelistFileLine("370/5", "Alpha", "Ann (1:2400)"));
   fs.AddFile("C:\\GT\\ROUTING.BBS",
              "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First_one\r\nE00/002 -> x, ;Pvt (r)\r\n"
              "E99/003 -> y\r\nEND\r\nBAG CONSOLIDATION\r\n370/005 F\r\n");

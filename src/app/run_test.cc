@@ -17,9 +17,7 @@ namespace {
 
 const std::string kBanner = test_support::PlainBanner();
 
-std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
-  return test_support::NodelistLine(address, bbs, sysop) + "\r\n";
-}
+using test_support::NodelistFileLine;
 
 class RunTest : public ::testing::Test {
  protected:
@@ -39,8 +37,8 @@ class RunTest : public ::testing::Test {
     fs_.AddFile("C:\\GT\\GTMDIR.BBS",
                 "1 C:\\GT\\FILES\\ Files\r\n3 ~C:\\GT\\NETMAIL\\ Netmail\r\n");
     fs_.AddFile("C:\\GT\\SCHEDULE.BBS", "EVENT=1\r\nNODE=500\r\nNET=370\r\n");
-    fs_.AddFile("C:\\GT\\NODELIST.BBS", NodelistLine("370/500", "Demo BBS...", "Own Sysop") +
-                                            NodelistLine("370/005", "Alpha", "Ann Smith"));
+    fs_.AddFile("C:\\GT\\NODELIST.BBS", NodelistFileLine("370/500", "Demo BBS...", "Own Sysop") +
+                                            NodelistFileLine("370/005", "Alpha", "Ann Smith"));
     fs_.AddFile("C:\\GT\\ROUTING.BBS",
                 "MESSAGE DISTRIBUTION\r\nE02/001 -> 370/5, Second\r\nE01/001 -> 370/5, First\r\n"
                 "END\r\nBAG CONSOLIDATION\r\n370/005 F\r\n");

@@ -4,14 +4,13 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 
 #include "platform/failure.h"
 #include "platform/real_file_system.h"
 #include "testing/capturing_output.h"
+#include "testing/disk_files.h"
 #include "testing/faulty_file_system.h"
 #include "testing/faulty_output_channel.h"
 #include "testing/fixed_clock.h"
@@ -24,6 +23,9 @@ namespace {
 using namespace std::string_literals;
 using platform::FailureCode;
 using test_support::FileCall;
+using test_support::NewTemporaryDirectory;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 constexpr const char* kControl = "C:\\GT\\NETMAIL\\MESSAGE.CTL";
 
@@ -382,7 +384,7 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
 class RealDiskScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = test_support::NewTemporaryDirectory("kovisk-scan");
+    root_ = NewTemporaryDirectory("kovisk-scan");
     settings_.home_directory = "C:\\GT\\";
     settings_.routing_file_name = "ROUTING.BBS";
     settings_.netmail_directory = "C:\\GT\\NETMAIL\\";
@@ -390,24 +392,15 @@ class RealDiskScanTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 
-  void Put(const std::string& relative, const std::string& content) {
-    std::filesystem::path path = root_ / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  std::string Get(const std::string& relative) {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   // Lays out the tree afresh and scans it; returns the scan's failure code (0 for none).
   int LayOutAndScan(host::HostVersion version, test_support::ChannelFault fault = {}) {
     std::filesystem::remove_all(root_ / "c");
     settings_.host_version = version;
-    Put("c/GT/ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n");
-    Put("c/GT/NETMAIL/MESSAGE.CTL", Request(3, 370, 5));
-    Put("c/GT/NETMAIL/GTMSGS/00003.MSG", "old text\r\n");
-    Put("c/GT/NETMAIL/GTMSGS/00001.MES", kBundle);
+    WriteFile(root_ / "c/GT/ROUTING.BBS",
+              "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n");
+    WriteFile(root_ / "c/GT/NETMAIL/MESSAGE.CTL", Request(3, 370, 5));
+    WriteFile(root_ / "c/GT/NETMAIL/GTMSGS/00003.MSG", "old text\r\n");
+    WriteFile(root_ / "c/GT/NETMAIL/GTMSGS/00001.MES", kBundle);
     platform::RealFileSystemSetup setup;
     if (fault) setup.output_channels = test_support::FaultyOutputChannels(std::move(fault));
     platform::RealFileSystem files({{'C', (root_ / "c").string()}}, root_.string(), std::nullopt,
@@ -451,7 +444,7 @@ TEST_F(RealDiskScanTest, PassingWriteFailureLandsInTheReplyAfterEveryPieceBefore
     const std::string text_file =
         v15 ? "c/GT/NETMAIL/GTMSGS/00003.MSG" : "c/GT/NETMAIL/GTMSGS/00001.MES";
     ASSERT_EQ(LayOutAndScan(version), 0);
-    const std::string clean_text = Get(text_file);
+    const std::string clean_text = ReadFile(root_ / text_file);
 
     // The first write of the reply's file fails once, as the buffer goes out.
     int failures = 1;
@@ -463,11 +456,12 @@ TEST_F(RealDiskScanTest, PassingWriteFailureLandsInTheReplyAfterEveryPieceBefore
                       }),
         0);
     EXPECT_TRUE(trapped_);
-    EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
-    const std::string reply = v15 ? Get(text_file) : Get("c/GT/NETMAIL/GTMSGS/TEMP.BAK");
+    EXPECT_EQ(ReadFile(root_ / "c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
+    const std::string reply =
+        v15 ? ReadFile(root_ / text_file) : ReadFile(root_ / "c/GT/NETMAIL/GTMSGS/TEMP.BAK");
     EXPECT_EQ(reply, clean_text + error_lines) << static_cast<int>(version);
     if (!v15) {
-      EXPECT_EQ(Get(text_file), kBundle);
+      EXPECT_EQ(ReadFile(root_ / text_file), kBundle);
     }
   }
 }
@@ -488,7 +482,7 @@ TEST_F(RealDiskScanTest, AReplyThatCannotBeClosedIsTheCauseOfTheTrapsFailure) {
     EXPECT_EQ(cause_->system_message(), "injected");
     EXPECT_EQ(cause_->dos_path(),
               v15 ? "C:\\GT\\NETMAIL\\GTMSGS\\00003.MSG" : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
-    EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
+    EXPECT_EQ(ReadFile(root_ / "c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
   }
 }
 
@@ -503,8 +497,8 @@ TEST_F(RealDiskScanTest, LastingDiskFullEndsInTheTrapWithTheBundleUnchanged) {
     // The trap's own failure names the file it could not write.
     EXPECT_EQ(dos_path_, version == host::HostVersion::k15 ? "C:\\GT\\NETMAIL\\GTMSGS\\00003.MSG"
                                                            : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
-    EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
-    EXPECT_EQ(Get("c/GT/NETMAIL/GTMSGS/00001.MES"), kBundle);
+    EXPECT_EQ(ReadFile(root_ / "c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
+    EXPECT_EQ(ReadFile(root_ / "c/GT/NETMAIL/GTMSGS/00001.MES"), kBundle);
   }
 }
 

@@ -1,18 +1,39 @@
 #include "testing/disk_files.h"
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace kovisk::test_support {
 
 namespace fs = std::filesystem;
+
+fs::path NewTemporaryDirectory(std::string_view prefix) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (;;) {
+    fs::path candidate = base / (std::string(prefix) + "-" + std::to_string(random() % 1000000000));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) return candidate;
+    if (error) throw fs::filesystem_error("cannot make a temporary directory", candidate, error);
+  }
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 Tree ReadTree(const fs::path& dir) {
@@ -41,10 +62,7 @@ void WriteTree(const fs::path& dir, const Tree& tree) {
       continue;
     }
     if (name.ends_with("?")) throw std::runtime_error("cannot write " + name);
-    fs::create_directories((dir / name).parent_path());
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + name);
+    WriteFile(dir / name, bytes);
   }
 }
 

@@ -4,12 +4,20 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 // Files and trees of them on the real disk, for the tests that work there.
 namespace kovisk::test_support {
 
+// Makes a new empty directory under the system's temporary directory, named from `prefix`;
+// the caller removes it.
+std::filesystem::path NewTemporaryDirectory(std::string_view prefix);
+
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+// Makes the file hold exactly `bytes`, making the directories on its way.
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Every file and directory under a directory, by its path relative to it with "/" between
 // names: a file with its bytes, a directory with "/" after its path and no bytes. Anything

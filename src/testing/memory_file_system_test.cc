@@ -12,17 +12,7 @@ namespace {
 
 using platform::IfMissing;
 using platform::IfRecordFileMissing;
-using platform::InputFile;
-using platform::OutputFile;
 using platform::RecordAccess;
-using platform::RecordFile;
-
-std::string ReadAll(InputFile& file) {
-  std::string all;
-  char buffer[3];
-  while (size_t got = file.Read(buffer, sizeof buffer)) all.append(buffer, got);
-  return all;
-}
 
 TEST(MemoryFileSystemTest, KeysAreCaseBlindDosTexts) {
   struct Case {
@@ -39,7 +29,8 @@ TEST(MemoryFileSystemTest, KeysAreCaseBlindDosTexts) {
 
   MemoryFileSystem files;
   files.AddFile("C:\\GT\\MM.CNF", "cnf");
-  std::unique_ptr<InputFile> file = files.OpenForReading("c:/gt/Mm.Cnf", IfMissing::kFail);
+  std::unique_ptr<platform::InputFile> file =
+      files.OpenForReading("c:/gt/Mm.Cnf", IfMissing::kFail);
   EXPECT_EQ(ReadAll(*file), "cnf");
   EXPECT_EQ(files.Files(), (std::map<std::string, std::string>{{"C:\\GT\\MM.CNF", "cnf"}}));
 }
@@ -83,7 +74,7 @@ TEST(MemoryFileSystemTest, MissingDirectoriesFilesAndDirectoriesAsFiles) {
 TEST(MemoryFileSystemTest, ContentIsVisibleWhileWriting) {
   MemoryFileSystem files;
   files.AddFile("C:\\GT\\OUT.TXT", "old");
-  std::unique_ptr<OutputFile> out = files.OpenForWriting("c:\\gt\\out.txt");
+  std::unique_ptr<platform::OutputFile> out = files.OpenForWriting("c:\\gt\\out.txt");
   EXPECT_EQ(files.Contents("C:\\GT\\OUT.TXT"), "");
   out->Write("piece");
   EXPECT_EQ(files.Contents("C:\\GT\\OUT.TXT"), "piece");
@@ -94,7 +85,7 @@ TEST(MemoryFileSystemTest, ContentIsVisibleWhileWriting) {
 TEST(MemoryFileSystemTest, RecordFilesDeleteAndReplace) {
   MemoryFileSystem files;
   files.AddDirectory("C:\\GT");
-  std::unique_ptr<RecordFile> record = files.OpenRecordFile(
+  std::unique_ptr<platform::RecordFile> record = files.OpenRecordFile(
       "C:\\GT\\REC", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kCreate);
   record->WriteAt(2, "ab");
   EXPECT_EQ(record->Length(), 4u);

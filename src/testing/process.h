@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ enum class Errors {
   kApart,       // standard error is kept apart (ProcessResult::errors)
 };
 
+// Environment variables by name.
+using EnvironmentVariables = std::map<std::string, std::string>;
+
 // The program while it runs, for a watch.
 struct RunningProcess {
   int64_t id = 0;     // its process id
@@ -33,8 +37,8 @@ struct RunningProcess {
 struct ProcessSpec {
   std::string program;
   std::vector<std::string> arguments;
-  // The whole environment of the program, "NAME=value" each; nothing else is passed on.
-  std::vector<std::string> environment;
+  // The whole environment of the program; nothing else is passed on.
+  EnvironmentVariables environment;
   // Empty: the tests' own working directory.
   std::string working_directory;
   Output output = Output::kPipe;

@@ -128,8 +128,8 @@ StartedProcess StartProcess(const ProcessSpec& spec) {
     AppendQuoted(command_line, Wide(argument));
   }
   std::wstring environment;
-  for (const std::string& entry : spec.environment) {
-    environment += Wide(entry);
+  for (const auto& [name, value] : spec.environment) {
+    environment += Wide(name + "=" + value);
     environment += L'\0';
   }
   environment += L'\0';

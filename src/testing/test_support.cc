@@ -1,8 +1,5 @@
 #include "testing/test_support.h"
 
-#include <random>
-#include <system_error>
-
 #include "platform/failure.h"
 
 namespace kovisk::test_support {
@@ -26,6 +23,11 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
   line.resize(61, ' ');
   line += sysop;
   return line;
+}
+
+std::string NodelistFileLine(std::string_view address, std::string_view bbs,
+                             std::string_view sysop) {
+  return NodelistLine(address, bbs, sysop) + "\r\n";
 }
 
 void SetRequestNumbers(std::string& record, int16_t number, uint16_t net, uint16_t node) {
@@ -64,21 +66,11 @@ std::string Lines(std::initializer_list<std::string> lines) {
 
 std::string SlotMarker(int slot) { return std::string("\x18SOM") + static_cast<char>('0' + slot); }
 
-}  // namespace kovisk::test_support
-
-namespace kovisk::test_support {
-
-std::filesystem::path NewTemporaryDirectory(std::string_view prefix) {
-  namespace fs = std::filesystem;
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  const fs::path base = fs::temp_directory_path();
-  for (;;) {
-    fs::path candidate = base / (std::string(prefix) + "-" + std::to_string(random() % 1000000000));
-    std::error_code error;
-    if (fs::create_directory(candidate, error)) return candidate;
-    if (error) throw fs::filesystem_error("cannot make a temporary directory", candidate, error);
-  }
+std::string ReadAll(platform::InputFile& file) {
+  std::string all;
+  char buffer[3];
+  while (size_t got = file.Read(buffer, sizeof buffer)) all.append(buffer, got);
+  return all;
 }
 
 std::time_t UtcSeconds(const std::tm& parts) {
