@@ -41,7 +41,7 @@ std::vector<std::string> Requesters(int nodes, int count) {
 // A run's lookups: every requester and the own node once per reply, through one nodelist.
 void BM_RunOfLookups(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
-  kovisk::platform::MemoryFileSystem fs;
+  kovisk::test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS", MakeNodelist(nodes));
   const std::vector<std::string> requesters = Requesters(nodes, 1000);
   for (auto _ : state) {
@@ -59,7 +59,7 @@ BENCHMARK(BM_RunOfLookups)->Arg(33699)->Arg(67398)->Unit(benchmark::kMillisecond
 // zero-filled form is not listed, which takes the pass to the end.
 void BM_OneRequestRun(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
-  kovisk::platform::MemoryFileSystem fs;
+  kovisk::test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS", MakeNodelist(nodes));
   const std::vector<std::string> requesters = Requesters(nodes, 64);
   size_t next = 0;

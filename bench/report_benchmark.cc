@@ -20,7 +20,7 @@ namespace {
 
 void BM_WriteReport(benchmark::State& state) {
   const int echo_count = static_cast<int>(state.range(0));
-  kovisk::platform::MemoryFileSystem fs;
+  kovisk::test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS",
              "370/500  Pittsburgh PA 1-412-555-0500    Kovisk Demo BBS...    Dana Whitfield\r\n");
   kovisk::host::HostSettings settings;
@@ -46,7 +46,7 @@ void BM_WriteReport(benchmark::State& state) {
   }
   const std::vector<kovisk::echo::ControlRecord> bag =
       kovisk::report::BuildBagTable(control, 207, 15);
-  kovisk::platform::FixedClock clock({2024, 3, 5, 14, 7, 9, 20});
+  kovisk::test_support::FixedClock clock({2024, 3, 5, 14, 7, 9, 20});
   kovisk::host::Nodelist nodelist(fs, settings.home_directory);
   // Read once per run, as the scan does.
   const std::vector<kovisk::report::Conference> conferences =

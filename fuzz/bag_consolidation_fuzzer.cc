@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;
   const auto [address, routing] = fuzz::SplitFirstLine(fuzz::AsText(data, size));
   const std::string_view requester = address;
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\ROUTING.BBS", std::string(routing));
   host::HostSettings settings;
   settings.home_directory = "C:\\GT\\";

@@ -14,9 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;
   const std::string input(fuzz::AsText(data, size));
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\MAILOUT\\GCONSOL.CTL", input);
-  platform::CapturingTerminal terminal;
+  test_support::CapturingTerminal terminal;
   platform::Console console(terminal, platform::Colours::kOff);
   fuzz::AllowFailure([&] {
     std::vector<echo::ControlRecord> control = echo::LoadControlTable(fs, console);

@@ -14,14 +14,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\ROUTING.BBS", std::string(fuzz::AsText(data, size)));
   host::HostSettings settings;
   settings.home_directory = "C:\\GT\\";
   settings.routing_file_name = "ROUTING.BBS";
-  platform::CapturingTerminal terminal;
+  test_support::CapturingTerminal terminal;
   platform::Console console(terminal, platform::Colours::kOff);
-  platform::FixedClock clock;
+  test_support::FixedClock clock;
   fuzz::AllowFailure([&] {
     std::vector<echo::EchoEntry> echoes = echo::LoadEchoTable(fs, console, settings);
     for (const echo::EchoEntry& entry : echoes) {

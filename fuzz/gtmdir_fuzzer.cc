@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\GTMDIR.BBS", std::string(fuzz::AsText(data, size)));
   fuzz::AllowFailure([&] {
     std::optional<std::string> directory = host::FindNetmailDirectory(fs, "C:\\GT\\");

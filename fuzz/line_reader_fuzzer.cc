@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\TEXT", std::string(fuzz::AsText(data, size)));
   text::LineReader reader = text::OpenTextFile(fs, "C:\\TEXT");
   size_t text_bytes = 0;

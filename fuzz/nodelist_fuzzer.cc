@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;
   const auto [address, nodelist] = fuzz::SplitFirstLine(fuzz::AsText(data, size));
   const std::string_view key = address;
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS", std::string(nodelist));
   fuzz::AllowFailure([&] {
     const host::NodelistEntry entry = host::Nodelist(fs, "C:\\GT\\").Lookup(key);

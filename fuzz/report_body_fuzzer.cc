@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t number = static_cast<int16_t>(data[1] | (data[2] << 8));
   const std::string bundle(fuzz::AsText(data + 3, size - 3));
   const std::string path = report::MessageTextPath(settings, number);
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile(path, bundle);
 
   constexpr std::string_view kReportLine = "KOVISK REPORT LINE";
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (installed && settings.host_version == host::HostVersion::k16) {
     // Every other message in the bundle keeps its text, wherever its marker lies. (A last line
     // that ends in a line feed reads back longer once it has its line end; it is left out.)
-    platform::MemoryFileSystem old_fs;
+    test_support::MemoryFileSystem old_fs;
     old_fs.AddFile(path, bundle);
     const int answered = report::BundleSlotOf(number).slot;
     text::LineReader lines = text::OpenTextFile(old_fs, path);

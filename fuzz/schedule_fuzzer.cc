@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kovisk;
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   const std::string input(fuzz::AsText(data, size));
   fs.AddFile("C:\\GT\\SCHEDULE.BBS", input);
   fuzz::AllowFailure([&] {

@@ -46,7 +46,7 @@ constexpr size_t kMaxFaults = 4;
 
 // A failure to inject: the nth call of one kind fails with one of the codes a disk gives.
 struct Fault {
-  kovisk::platform::FileCall call;
+  kovisk::test_support::FileCall call;
   int n;
   kovisk::platform::FailureCode code;
 };
@@ -65,12 +65,13 @@ std::optional<Fault> ParseFault(std::string_view text) {
     if (error != std::errc()) return std::nullopt;
     text.remove_prefix(static_cast<size_t>(end - text.data()));
   }
-  const int last_call = static_cast<int>(kovisk::platform::FileCall::kRecordWrite);
+  const int last_call = static_cast<int>(kovisk::test_support::FileCall::kRecordWrite);
   if (numbers[0] < 0 || numbers[0] > last_call || numbers[1] < 1 || numbers[2] < 0 ||
       numbers[2] >= static_cast<int>(std::size(kCodes))) {
     return std::nullopt;
   }
-  return Fault{static_cast<kovisk::platform::FileCall>(numbers[0]), numbers[1], kCodes[numbers[2]]};
+  return Fault{static_cast<kovisk::test_support::FileCall>(numbers[0]), numbers[1],
+               kCodes[numbers[2]]};
 }
 
 // A run changes only the recipient and subject of the message base's records, and no record
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view preamble = input.substr(0, cut);
   input = cut == std::string_view::npos ? std::string_view() : input.substr(cut);
 
-  platform::MapEnvironment environment;
+  test_support::MapEnvironment environment;
   std::vector<std::string> arguments;
   std::vector<Fault> faults;
   bool interactive = false;
@@ -140,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   for (size_t files = 0; !input.empty() && files < kMaxFiles; ++files) {
     input.remove_prefix(kSeparator.size());
     size_t next = input.find(kSeparator);
@@ -156,11 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::map<std::string, std::string> before = fs.Files();
-  platform::FaultyFileSystem faulty(fs);
+  test_support::FaultyFileSystem faulty(fs);
   for (const Fault& fault : faults) faulty.FailNth(fault.call, fault.n, fault.code);
-  platform::CapturingTerminal terminal(interactive);
-  platform::FixedClock clock(platform::LocalTime{1991, 3, 5, 4, 0, 0, 0});
-  platform::CapturingErrorOutput errors;
+  test_support::CapturingTerminal terminal(interactive);
+  test_support::FixedClock clock(platform::LocalTime{1991, 3, 5, 4, 0, 0, 0});
+  test_support::CapturingErrorOutput errors;
   // An overview's page stays in memory: the fuzzer writes nothing of its own system.
   std::map<std::string, std::string> pages;
   const app::PageWriter write_page = [&pages](const std::string& path, std::string_view bytes) {
@@ -198,8 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A run that answered every request it could leaves none: the next run changes nothing.
   const bool done = terminal.text().ends_with("  DONE\n");
   if (done && !preview && faults.empty()) {
-    platform::CapturingTerminal again;
-    platform::CapturingErrorOutput again_errors;
+    test_support::CapturingTerminal again;
+    test_support::CapturingErrorOutput again_errors;
     app::Main(arguments, again, again_errors, environment, clock, fs);
     // Only the requests left as they stand come up again.
     fuzz::Check(LinesWith(again.text(), "      Net/Node: ") ==

@@ -9,13 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "testing/host_process.h"
+#include "testing/disk_files.h"
+#include "testing/host_tree.h"
+#include "testing/process.h"
 
 namespace kovisk::test_support {
 namespace {
@@ -34,19 +34,10 @@ void CountAnswers(const std::string& output, std::map<std::string, int>& answers
   }
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 class ConcurrentRuns : public ::testing::TestWithParam<int> {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/kovisk-concurrent-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr) << "cannot make a directory in /tmp";
-    root_ = pattern;
+    root_ = NewTemporaryDirectory("kovisk-concurrent");
     drive_ = root_ / "c";
   }
   void TearDown() override {
@@ -60,11 +51,17 @@ class ConcurrentRuns : public ::testing::TestWithParam<int> {
 TEST_P(ConcurrentRuns, TreeOfOneCleanRunAndEachRequestAnsweredOnce) {
   const char* rounds_text = std::getenv("KOVISK_CONCURRENCY_ROUNDS");
   const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : kRounds;
-  const std::vector<std::string> environment = KoviskEnvironment(drive_);
 
-  BuildSampleHost(drive_, GetParam());
+  ProcessSpec spec;
+  spec.program = KOVISK_BINARY;
+  spec.environment = KoviskEnvironment(drive_);
+  spec.working_directory = drive_.string();
+  spec.output = Output::kFile;
+
+  BuildSampleHost(drive_, {"--version", std::to_string(GetParam())});
   const Tree initial = ReadTree(drive_);
-  ProgramEnd clean = RunProgram({KOVISK_BINARY}, environment, drive_, root_ / "clean.txt");
+  spec.output_file = (root_ / "clean.txt").string();
+  ProcessResult clean = RunProcess(spec);
   ASSERT_EQ(clean.status, 0) << clean.output;
   const Tree answered = ReadTree(drive_);
   std::map<std::string, int> expected_answers;
@@ -76,21 +73,22 @@ TEST_P(ConcurrentRuns, TreeOfOneCleanRunAndEachRequestAnsweredOnce) {
     WriteTree(drive_, initial);
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
-    std::vector<pid_t> runs;
+    std::vector<StartedProcess> runs;
+    spec.start_gate = gate[0];
     for (int i = 0; i < kRunsAtOnce; ++i) {
-      fs::path output = root_ / ("run" + std::to_string(i) + ".txt");
-      runs.push_back(StartProgram({KOVISK_BINARY}, environment, drive_, output, gate[0]));
+      spec.output_file = (root_ / ("run" + std::to_string(i) + ".txt")).string();
+      runs.push_back(StartProcess(spec));
     }
+    spec.start_gate = -1;
     close(gate[0]);
     close(gate[1]);  // lets every run go at once
 
     std::map<std::string, int> answers;
-    for (int i = 0; i < kRunsAtOnce; ++i) {
-      int status = WaitProgram(runs[static_cast<size_t>(i)]);
-      std::string output = ReadFile(root_ / ("run" + std::to_string(i) + ".txt"));
-      EXPECT_EQ(status, 0) << DescribeStatus(status) << "\n" << output;
-      EXPECT_TRUE(output.ends_with("  DONE\n")) << output;
-      CountAnswers(output, answers);
+    for (StartedProcess& run : runs) {
+      ProcessResult end = WaitProcess(std::move(run));
+      EXPECT_EQ(end.status, 0) << DescribeEnd(end) << "\n" << end.output;
+      EXPECT_TRUE(end.output.ends_with("  DONE\n")) << end.output;
+      CountAnswers(end.output, answers);
     }
     EXPECT_EQ(answers, expected_answers);
     EXPECT_EQ(TreeDifference(answered, ReadTree(drive_)), "");

@@ -15,7 +15,7 @@
 // KOVISK_CRASH_SEED=S repeats the rounds of a failure.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,11 +24,12 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "testing/host_process.h"
+#include "testing/disk_files.h"
+#include "testing/host_tree.h"
+#include "testing/process.h"
 
 namespace kovisk::test_support {
 namespace {
@@ -324,9 +325,7 @@ std::string SyncOrderFaults(const fs::path& log, int version) {
 class KilledRun : public ::testing::TestWithParam<int> {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/kovisk-crash-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr) << "cannot make a directory in /tmp";
-    root_ = pattern;
+    root_ = NewTemporaryDirectory("kovisk-crash");
     drive_ = root_ / "c";
   }
   void TearDown() override {
@@ -336,26 +335,39 @@ class KilledRun : public ::testing::TestWithParam<int> {
   // Runs kovisk on the drive to its end and returns its output; fails the test unless the run
   // ends in order.
   std::string RunToEnd() {
-    ProgramEnd end = RunProgram({KOVISK_BINARY}, KoviskEnvironment(drive_), drive_, Output());
-    EXPECT_EQ(end.status, 0) << DescribeStatus(end.status) << "\n" << end.output;
+    ProcessResult end = RunInDrive(KOVISK_BINARY, {}, KoviskEnvironment(drive_));
+    EXPECT_EQ(end.status, 0) << DescribeEnd(end) << "\n" << end.output;
     EXPECT_TRUE(end.output.ends_with("  DONE\n")) << end.output;
     return end.output;
   }
 
-  // Runs kovisk under strace with `options`; returns the run's wait status as strace passes it
-  // on (strace ends by the signal that killed the run).
-  int RunTraced(const std::vector<std::string>& options) {
-    std::vector<std::string> argv = {strace_, "-f", "-qq"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(KOVISK_BINARY);
-    std::vector<std::string> environment = KoviskEnvironment(drive_);
+  // Runs `program` with `arguments` and `environment` in the drive, its output into OutputFile().
+  ProcessResult RunInDrive(const std::string& program, std::vector<std::string> arguments,
+                           EnvironmentVariables environment) {
+    ProcessSpec spec;
+    spec.program = program;
+    spec.arguments = std::move(arguments);
+    spec.environment = std::move(environment);
+    spec.working_directory = drive_.string();
+    spec.output = Output::kFile;
+    spec.output_file = OutputFile().string();
+    return RunProcess(spec);
+  }
+
+  // Runs kovisk under strace with `options`; returns how the run ended as strace passes it on
+  // (strace ends by the signal that killed the run).
+  ProcessResult RunTraced(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"-f", "-qq"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(KOVISK_BINARY);
+    EnvironmentVariables environment = KoviskEnvironment(drive_);
     // The leak checker of a sanitizer build cannot work under a tracer.
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-    ProgramEnd end = RunProgram(argv, environment, drive_, Output());
-    if (WIFEXITED(end.status) && WEXITSTATUS(end.status) != 0) {
-      ADD_FAILURE() << "strace could not run kovisk: " << end.output;
+    environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    ProcessResult end = RunInDrive(strace_, std::move(arguments), std::move(environment));
+    if (end.signal == 0 && end.status != 0) {
+      ADD_FAILURE() << "strace could not run kovisk: " << DescribeEnd(end) << "\n" << end.output;
     }
-    return end.status;
+    return end;
   }
 
   // The calls a whole run makes, in order, each as the Nth of its kind: with `set` "all" every
@@ -377,24 +389,21 @@ class KilledRun : public ::testing::TestWithParam<int> {
 
   fs::path Log() const { return root_ / "trace.log"; }
 
-  // Sends the run `signal` at `point`; returns the run's wait status.
-  int SignalAt(const KillPoint& point, const char* signal) {
+  // Sends the run `signal` at `point`; returns how the run ended.
+  ProcessResult SignalAt(const KillPoint& point, const char* signal) {
     return RunTraced(
         {"-o", "/dev/null", "-e",
          "inject=" + point.call + ":signal=" + signal + ":when=" + std::to_string(point.nth)});
   }
 
   // Kills a run at `point` and returns whether the kill came before the run's end.
-  bool KillAt(const KillPoint& point) {
-    int status = SignalAt(point, "KILL");
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  }
+  bool KillAt(const KillPoint& point) { return SignalAt(point, "KILL").signal == SIGKILL; }
 
-  fs::path Output() const { return root_ / "output.txt"; }
+  fs::path OutputFile() const { return root_ / "output.txt"; }
 
   // Lays out the host and finds the trees before and after a clean run.
   void Prepare() {
-    BuildSampleHost(drive_, GetParam());
+    BuildSampleHost(drive_, {"--version", std::to_string(GetParam())});
     initial_ = ReadTree(drive_);
     RunToEnd();
     answered_ = ReadTree(drive_);
@@ -448,11 +457,11 @@ TEST_P(KilledRun, TerminatedRunFinishesTheRequestInHand) {
   for (const KillPoint& point : points) {
     SCOPED_TRACE("SIGTERM at " + point.Text());
     WriteTree(drive_, initial_);
-    int status = SignalAt(point, "TERM");
+    ProcessResult end = SignalAt(point, "TERM");
     // A signal on the way out, after the scan, may come too late to matter.
-    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
-                (point.call == "exit_group" && WIFEXITED(status)))
-        << DescribeStatus(status);
+    EXPECT_TRUE(end.signal == SIGTERM ||
+                (point.call == "exit_group" && end.signal == 0 && end.status >= 0))
+        << DescribeEnd(end);
     Tree stopped = ReadTree(drive_);
     KillCheck check = CheckKilledTree(stopped, initial_, answered_, version);
     EXPECT_EQ(check.faults, "");
@@ -465,7 +474,7 @@ TEST_P(KilledRun, TerminatedRunFinishesTheRequestInHand) {
 
 TEST_P(KilledRun, EachReplyIsOnDiskBeforeItsHeaderCounts) {
   if (strace_.empty()) GTEST_SKIP() << "strace is not installed; the crash test needs it";
-  BuildSampleHost(drive_, GetParam());
+  BuildSampleHost(drive_, {"--version", std::to_string(GetParam())});
   TraceCalls(kChangingCalls);
   EXPECT_EQ(SyncOrderFaults(Log(), GetParam()), "");
 }

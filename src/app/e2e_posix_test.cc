@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/host_tree_fixture.h"
 #include "kovisk_version.h"
+#include "testing/host_tree.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 

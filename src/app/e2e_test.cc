@@ -15,10 +15,10 @@
 #include <tuple>
 #include <vector>
 
-#include "app/host_tree_fixture.h"
 #include "kovisk_version.h"
 #include "platform/line_end.h"
 #include "platform/real_file_system.h"
+#include "testing/host_tree.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 
@@ -28,7 +28,7 @@ namespace {
 const std::string kBanner = kovisk::test_support::PlainBanner();
 
 TEST_F(HostTree, AnswersTheRequestAndKeepsEveryOtherByte) {
-  auto before = Snapshot();
+  auto before = ReadTree(root_);
   Result result = Run();
   EXPECT_EQ(result.status, 0);
   std::string request_line = "      Net/Node: 370/005 -> Ann \u2190[31mSmith";
@@ -46,9 +46,9 @@ TEST_F(HostTree, AnswersTheRequestAndKeepsEveryOtherByte) {
                                "  SEARCHING:\n" +
                                request_line + "  DONE\n");
 
-  auto after = Snapshot();
-  const std::string control = (drive_ / "gt/netmail/message.ctl").generic_string();
-  const std::string body = (drive_ / "gt/netmail/gtmsgs/00003.msg").generic_string();
+  auto after = ReadTree(root_);
+  const std::string control = "c/gt/netmail/message.ctl";
+  const std::string body = "c/gt/netmail/gtmsgs/00003.msg";
   for (const auto& [path, content] : before) {
     if (path != control && path != body) {
       EXPECT_EQ(after[path], content) << path;
@@ -107,11 +107,11 @@ TEST_F(HostTree, StartupFailuresEndWithTheirMessage) {
   for (const Case& c : cases) {
     LayOut();
     c.change(*this);
-    auto before = Snapshot();
+    auto before = ReadTree(root_);
     Result result = Run();
     EXPECT_EQ(result.status, 0) << c.name;
     EXPECT_EQ(result.output, kBanner + c.tail) << c.name;
-    EXPECT_EQ(Snapshot(), before) << c.name;
+    EXPECT_EQ(ReadTree(root_), before) << c.name;
   }
 }
 
@@ -202,9 +202,9 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   // Without the files the normal run would create.
   fs::remove(drive_ / "MAILOUT/GCONSOL.CTL");
   fs::remove(drive_ / "gt/netmail/message.ctl");
-  auto empty_before = Snapshot();
+  auto empty_before = ReadTree(root_);
   Result empty = Run({"--dry-run"});
-  EXPECT_EQ(Snapshot(), empty_before);
+  EXPECT_EQ(ReadTree(root_), empty_before);
   EXPECT_NE(empty.output.find("  CONTROL = 0 entries\n"), std::string::npos);
   EXPECT_NE(empty.output.find("  SEARCHING:\n  DONE\n"), std::string::npos);
 
@@ -212,7 +212,7 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
                                                         "\x64\x01",
                                                         10));
   WriteFile(drive_ / "gt/netmail/message.ctl", MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
-  auto before = Snapshot();
+  auto before = ReadTree(root_);
   // Another run holds the message base: a preview takes no lock and does not wait for it.
   platform::RealFileSystem other_run({}, drive_.string());
   std::unique_ptr<platform::FileLock> held =
@@ -223,7 +223,7 @@ TEST_F(HostTree, DryRunChangesNoByteAndShowsWhatTheRunStores) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   held.reset();
   EXPECT_EQ(preview.status, 0);
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(ReadTree(root_), before);
   // A saved transcript of a dry run cannot pass for a real one: standard error says so.
   EXPECT_EQ(preview.errors, "kovisk: dry run: no host file was changed\n");
   // A missing control file is said too, as a real run would make it.
@@ -251,10 +251,10 @@ TEST_F(HostTree, ReportForFAndNonFNodes) {
   WriteFile(drive_ / "gt/routing.bbs",
             "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nE01/002 -> 370/5, ;Private\r\n"
             "END\r\nBAG CONSOLIDATION\r\n370/005 F\r\n370/006\r\n");
-  auto before = Snapshot();
+  auto before = ReadTree(root_);
   Result f_node = Run({"--report", "370/5"});
   Result other = Run({"--report", "370/6"});
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(ReadTree(root_), before);
   EXPECT_NE(f_node.output.find("E01/002" + std::string(30, ' ') + "{Pvt} Private\n"),
             std::string::npos)
       << f_node.output;
@@ -270,7 +270,7 @@ TEST_F(HostTree, ReportForFAndNonFNodes) {
 }
 
 TEST_F(HostTree, ConsoleLinesEndAsTheSystemEndsThem) {
-  ProcessSpec spec{KOVISK_BINARY, {}, EnvironmentStrings(), drive_.string()};
+  ProcessSpec spec{KOVISK_BINARY, {}, environment_, drive_.string()};
   Result raw = RunProcess(spec);
   std::string expected = WithNewlines(raw.output);
   EXPECT_NE(expected.find("  SEARCHING:\n"), std::string::npos);
@@ -353,7 +353,7 @@ TEST_F(HostTree, OverviewPageShowsHostTextsAsTextOnly) {
       drive_ / "gt/routing.bbs",
       "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, <img src=x> \"q\" &amp; \xAE\xAF\r\nEND\r\n");
   const fs::path page = root_ / "page.html";
-  auto before = Snapshot();
+  auto before = ReadTree(root_);
   // Another run holds the message base: the overview takes no lock and does not wait for it.
   platform::RealFileSystem other_run({}, drive_.string());
   std::unique_ptr<platform::FileLock> held =
@@ -368,8 +368,8 @@ TEST_F(HostTree, OverviewPageShowsHostTextsAsTextOnly) {
             std::string::npos)
       << result.output;
   const std::string html = ReadFile(page);
-  auto after = Snapshot();
-  after.erase(page.generic_string());
+  auto after = ReadTree(root_);
+  after.erase("page.html");
   EXPECT_EQ(after, before);
 
   EXPECT_TRUE(CleanUtf8(html));
@@ -393,7 +393,7 @@ TEST_F(HostTree, OverviewPageShowsHostTextsAsTextOnly) {
 }
 
 TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
-  auto before = Snapshot();
+  auto before = ReadTree(root_);
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -428,7 +428,7 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
       EXPECT_NE(result.output.find("  OVERVIEW: 1 nodes, 1 conferences\n"), std::string::npos);
       EXPECT_EQ(result.output.find("  DONE"), std::string::npos) << shown;
     }
-    EXPECT_EQ(Snapshot(), before) << shown;
+    EXPECT_EQ(ReadTree(root_), before) << shown;
   }
 
   // An existing page is replaced whole, and nothing else is left beside it.
@@ -438,8 +438,8 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
   EXPECT_EQ(replaced.status, 0);
   EXPECT_EQ(ReadFile(page).rfind("<!DOCTYPE html>" + std::string(platform::SystemLineEnd()), 0),
             0u);
-  auto after = Snapshot();
-  after.erase(page.generic_string());
+  auto after = ReadTree(root_);
+  after.erase("page.html");
   EXPECT_EQ(after, before);
 }
 
@@ -521,7 +521,7 @@ TEST_F(HostTree, ARunThatWaitsForAnotherSaysSoAndGoesOnWhenItEnds) {
   ASSERT_NE(held, nullptr);
   ProcessSpec spec;
   spec.program = KOVISK_BINARY;
-  spec.environment = EnvironmentStrings();
+  spec.environment = environment_;
   spec.working_directory = drive_.string();
   spec.watch = [&](const RunningProcess&, const std::string& output) {
     // Line ends as the system writes them: the text alone is looked for.
@@ -591,9 +591,9 @@ TEST_F(HostTree, ControlBytesOfAHostPathNeverReachStandardError) {
 }
 
 TEST_F(HostTree, QuietIsSilentUnlessARequestIsAnsweredOrSomethingGoesWrong) {
-  auto before = Snapshot();
+  auto before = ReadTree(root_);
   Result loud = Run();
-  for (const auto& [path, content] : before) WriteFile(path, content);
+  WriteTree(root_, before);
   Result quiet = Run({"--quiet"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.output, loud.output);
@@ -679,7 +679,7 @@ TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
   const std::string name = "\x88\xa2\xa0\xad \x8f\xa5\xe2\xe0\xae\xa2";
   WriteFile(drive_ / "gt/nodelist.bbs", NodelistFileLine("370/500", "Demo BBS", "Own Sysop") +
                                             NodelistFileLine("370/5", "Alpha", name));
-  auto before = Snapshot();
+  auto before = ReadTree(root_);
   Result cp437 = Run({"--dry-run"});
   EXPECT_NE(cp437.output.find("370/005 -> \u00ea\u00f3\u00e1\u00a1 \u00c5\u00d1\u0393\u03b1"),
             std::string::npos)
@@ -697,7 +697,7 @@ TEST_F(HostTree, CodePage866ShowsACyrillicSysopNameOnTheConsoleAndInTheLog) {
   EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg").find("report for " + name + ","),
             std::string::npos);
   // The variable does the same; a page kovisk does not know is a usage error.
-  for (const auto& [path, content] : before) WriteFile(path, content);
+  WriteTree(root_, before);
   environment_["KOVISK_CODEPAGE"] = "866";
   EXPECT_EQ(Run().output, cp866.output);
   EXPECT_EQ(Run({"--codepage=1251"}).status, 2);
@@ -771,7 +771,7 @@ TEST_F(HostTree, DrivesFromADosboxConfiguration) {
 }
 
 TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
-  auto before = Snapshot();
+  auto before = ReadTree(root_);
   const struct {
     std::vector<std::string> arguments;
     std::string problem;
@@ -804,7 +804,7 @@ TEST_F(HostTree, UsageErrorsGoToStandardErrorWithStatus2AndTouchNothing) {
   EXPECT_EQ(setting.status, 2);
   EXPECT_EQ(setting.output, "");
   EXPECT_EQ(setting.errors, "kovisk: KOVISK_EXIT_STATUS needs 1 (on), or 0 or nothing (off)\n");
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(ReadTree(root_), before);
   environment_.erase("KOVISK_EXIT_STATUS");
   // --opt=value is the same as --opt value, and the address may be written in full.
   const std::string report = Run({"--report", "370/5"}).output;
@@ -859,36 +859,17 @@ class SampleHost : public ::testing::Test {
 
   fs::path Build(const std::string& version) {
     fs::path drive = root_ / ("v" + version);
-    Result built = RunProcess(
-        ProcessSpec{KOVISK_SAMPLE_HOST_BINARY,
-                    {"build", drive.string(), "--version", version, "--date", "12-23-2026"},
-                    {},
-                    ""});
-    EXPECT_EQ(built.status, 0) << built.output;
+    BuildSampleHost(drive, {"--version", version});
     return drive;
   }
 
   std::string RunIn(const fs::path& drive, std::vector<std::string> arguments = {}) {
-    Result result = RunProcess(ProcessSpec{KOVISK_BINARY,
-                                           std::move(arguments),
-                                           {"GTPATH=C:\\GT", "KOVISK_DRIVE_C=" + drive.string(),
-                                            std::string("SOURCE_DATE_EPOCH=") + kEpoch, "TZ=UTC"},
-                                           drive.string(),
-                                           Output::kPipe,
-                                           Errors::kApart});
+    Result result =
+        RunProcess(ProcessSpec{KOVISK_BINARY, std::move(arguments), KoviskEnvironment(drive),
+                               drive.string(), Output::kPipe, Errors::kApart});
     EXPECT_EQ(result.status, 0);
     last_errors_ = WithNewlines(result.errors);
     return WithNewlines(result.output);
-  }
-
-  static std::map<std::string, std::string> Files(const fs::path& drive) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(drive)) {
-      if (entry.is_regular_file()) {
-        files[fs::relative(entry.path(), drive).generic_string()] = ReadFile(entry.path());
-      }
-    }
-    return files;
   }
 
   fs::path root_;
@@ -926,8 +907,8 @@ std::vector<std::pair<std::string, std::string>> Slots(const std::string& bundle
 TEST_F(SampleHost, BothVersionsAnswerTheSameRequestsAndKeepEverythingElse) {
   fs::path v15 = Build("15");
   fs::path v16 = Build("16");
-  auto before15 = Files(v15);
-  auto before16 = Files(v16);
+  auto before15 = ReadTree(v15);
+  auto before16 = ReadTree(v16);
 
   std::string golden = Golden("sample_run.txt");
   EXPECT_EQ(RunIn(v16), golden);
@@ -939,8 +920,8 @@ TEST_F(SampleHost, BothVersionsAnswerTheSameRequestsAndKeepEverythingElse) {
   golden15.replace(golden15.find("GTVER   = 16.*"), 14, "GTVER   = 15.*");
   EXPECT_EQ(RunIn(v15), golden15);
 
-  auto after15 = Files(v15);
-  auto after16 = Files(v16);
+  auto after15 = ReadTree(v15);
+  auto after16 = ReadTree(v16);
   const std::vector<int> answered = {3, 7, 10, 12};
 
   // The header records change only in the recipient and subject of the answered requests.
@@ -1078,9 +1059,9 @@ TEST_F(SampleHost, OverviewGivesEachNodesReportFigures) {
   }
   WriteFile(drive / "MAILOUT/GCONSOL.CTL", control);
   const fs::path page = root_ / "overview.html";
-  auto before = Files(drive);
+  auto before = ReadTree(drive);
   std::string output = RunIn(drive, {"--overview", "--html", page.string()});
-  EXPECT_EQ(Files(drive), before);
+  EXPECT_EQ(ReadTree(drive), before);
   EXPECT_EQ(output, Golden("sample_overview.txt"));
 
   // Each node row says what that node's report says.
@@ -1209,9 +1190,9 @@ TEST_F(SampleHost, OverviewGivesEachNodesReportFigures) {
 
 TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
   fs::path v16 = Build("16");
-  auto before = Files(v16);
+  auto before = ReadTree(v16);
   std::string preview = RunIn(v16, {"--dry-run"});
-  EXPECT_EQ(Files(v16), before);
+  EXPECT_EQ(ReadTree(v16), before);
   EXPECT_NE(preview.find("---- Msg # 12 "), std::string::npos);
   EXPECT_NE(preview.find("To:      Sysop\nSubject: 370/500 - KOV ECHOMAIL REPORT\n"),
             std::string::npos);
@@ -1220,17 +1201,16 @@ TEST_F(SampleHost, DryRunShowsTheRepliesAndLeavesTheTreeAlone) {
 TEST_F(SampleHost, LargeHostsComeFromTheSeedAndEveryRequestIsAnswered) {
   auto build = [&](const std::string& name, std::vector<std::string> options) {
     fs::path drive = root_ / name;
-    std::vector<std::string> arguments = {
-        "build", drive.string(),      "--date", "12-23-2026", "--nodes", "400",        "--echoes",
-        "30",    "--control-records", "60",     "--messages", "95",      "--requests", "12"};
+    std::vector<std::string> arguments = {"--nodes",           "400", "--echoes",   "30",
+                                          "--control-records", "60",  "--messages", "95",
+                                          "--requests",        "12"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    Result built = RunProcess(ProcessSpec{KOVISK_SAMPLE_HOST_BINARY, arguments, {}, ""});
-    EXPECT_EQ(built.status, 0) << built.output;
+    BuildSampleHost(drive, arguments);
     return drive;
   };
   fs::path first = build("a", {"--seed", "7"});
-  EXPECT_EQ(Files(build("b", {"--seed", "7"})), Files(first));
-  EXPECT_NE(Files(build("c", {"--seed", "8"})), Files(first));
+  EXPECT_EQ(ReadTree(build("b", {"--seed", "7"})), ReadTree(first));
+  EXPECT_NE(ReadTree(build("c", {"--seed", "8"})), ReadTree(first));
 
   for (const char* version : {"15", "16"}) {
     fs::path drive = build(std::string("v") + version, {"--version", version});

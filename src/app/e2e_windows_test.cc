@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host_tree_fixture.h"
 #include "testing/held_file.h"
+#include "testing/host_tree.h"
 
 namespace kovisk::test_support {
 namespace {
@@ -119,7 +119,7 @@ TEST_F(HeldHostTree, EveryFailureOfAReplyNamesItsFileOnStandardError) {
     fs::remove_all(drive_);
     LayOut();
     c.change(*this);
-    const auto before = Snapshot();
+    const auto before = ReadTree(root_);
     std::optional<HeldFile> holder;
     if (!c.file.empty()) {
       holder.emplace(HostPath(c.file), c.sharing);
@@ -137,7 +137,7 @@ TEST_F(HeldHostTree, EveryFailureOfAReplyNamesItsFileOnStandardError) {
     for (const std::string& hint : c.hints) {
       EXPECT_NE(result.errors.find(hint), std::string::npos) << c.name << "\n" << result.errors;
     }
-    EXPECT_EQ(Snapshot(), before) << c.name;
+    EXPECT_EQ(ReadTree(root_), before) << c.name;
     ::SetFileAttributesW((drive_ / "gt/netmail/gtmsgs/00003.msg").c_str(), FILE_ATTRIBUTE_NORMAL);
   }
 }

@@ -16,17 +16,17 @@ namespace kovisk::app {
 namespace {
 
 using test_support::MessageRecord;
-using test_support::NodelistLine;
+using test_support::NodelistFileLine;
 
 constexpr const char* kControl = "C:\\GT\\NETMAIL\\MESSAGE.CTL";
 
-platform::MemoryFileSystem SampleTree(int version) {
-  platform::MemoryFileSystem fs;
+test_support::MemoryFileSystem SampleTree(int version) {
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\MM\\MM.CNF", "gc=" + std::to_string(version) + "\r\n");
   fs.AddFile("C:\\GT\\GTMDIR.BBS", "3 ~C:\\GT\\NETMAIL\\ Netmail\r\n");
   fs.AddFile("C:\\GT\\SCHEDULE.BBS", "NET=370\r\nNODE=500\r\n");
-  fs.AddFile("C:\\GT\\NODELIST.BBS", NodelistLine("370/500", "Own BBS", "Own Sysop") + "\r\n" +
-                                         NodelistLine("370/5", "Alpha", "Ann (1:2400)") + "\r\n");
+  fs.AddFile("C:\\GT\\NODELIST.BBS", NodelistFileLine("370/500", "Own BBS", "Own Sysop") +
+                                         NodelistFileLine("370/5", "Alpha", "Ann (1:2400)"));
   fs.AddFile("C:\\GT\\ROUTING.BBS",
              "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First_one\r\nE00/002 -> x, ;Pvt (r)\r\n"
              "E99/003 -> y\r\nEND\r\nBAG CONSOLIDATION\r\n370/005 F\r\n");
@@ -75,11 +75,11 @@ std::string Damage(std::string text, std::mt19937& random) {
 
 TEST(RobustnessTest, DamagedHostFilesNeverCrashTheRun) {
   std::mt19937 random(1991);
-  platform::MapEnvironment environment;
+  test_support::MapEnvironment environment;
   environment.Set("GTPATH", "C:\\GT");
-  platform::FixedClock clock;
+  test_support::FixedClock clock;
   for (int round = 0; round < 400; ++round) {
-    platform::MemoryFileSystem fs = SampleTree(round % 2 == 0 ? 16 : 15);
+    test_support::MemoryFileSystem fs = SampleTree(round % 2 == 0 ? 16 : 15);
     std::map<std::string, std::string> files = fs.Files();
     auto victim = files.begin();
     std::advance(victim, random() % files.size());
@@ -91,8 +91,8 @@ TEST(RobustnessTest, DamagedHostFilesNeverCrashTheRun) {
     }
     const std::map<std::string, std::string> before = fs.Files();
 
-    platform::CapturingTerminal terminal;
-    platform::CapturingErrorOutput errors;
+    test_support::CapturingTerminal terminal;
+    test_support::CapturingErrorOutput errors;
     EXPECT_EQ(Main({}, terminal, errors, environment, clock, fs), 0) << "round " << round;
 
     // The configuration, nodelist, routing and control files are only read.

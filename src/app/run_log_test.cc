@@ -5,6 +5,7 @@
 #include "platform/line_end.h"
 #include "testing/capturing_output.h"
 #include "testing/fixed_clock.h"
+#include "testing/memory_log_file.h"
 
 namespace kovisk::app {
 namespace {
@@ -35,10 +36,10 @@ TEST(LogLineTest, WritesTheMailerForm) {
 }
 
 TEST(RunLogTest, ALogThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
-  platform::FixedClock clock;
-  platform::CapturingErrorOutput errors;
+  test_support::FixedClock clock;
+  test_support::CapturingErrorOutput errors;
   int troubles = 0;
-  platform::MemoryLogFile file;
+  test_support::MemoryLogFile file;
   RunLog log(&file, "/var/log/kovisk.log", clock, 7, errors, [&] { ++troubles; });
   log.Write(LogMark::kEvent, "begin");
   EXPECT_EQ(file.lines().size(), 1u);

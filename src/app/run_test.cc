@@ -17,9 +17,7 @@ namespace {
 
 const std::string kBanner = test_support::PlainBanner();
 
-std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
-  return test_support::NodelistLine(address, bbs, sysop) + "\r\n";
-}
+using test_support::NodelistFileLine;
 
 class RunTest : public ::testing::Test {
  protected:
@@ -39,8 +37,8 @@ class RunTest : public ::testing::Test {
     fs_.AddFile("C:\\GT\\GTMDIR.BBS",
                 "1 C:\\GT\\FILES\\ Files\r\n3 ~C:\\GT\\NETMAIL\\ Netmail\r\n");
     fs_.AddFile("C:\\GT\\SCHEDULE.BBS", "EVENT=1\r\nNODE=500\r\nNET=370\r\n");
-    fs_.AddFile("C:\\GT\\NODELIST.BBS", NodelistLine("370/500", "Demo BBS...", "Own Sysop") +
-                                            NodelistLine("370/005", "Alpha", "Ann Smith"));
+    fs_.AddFile("C:\\GT\\NODELIST.BBS", NodelistFileLine("370/500", "Demo BBS...", "Own Sysop") +
+                                            NodelistFileLine("370/005", "Alpha", "Ann Smith"));
     fs_.AddFile("C:\\GT\\ROUTING.BBS",
                 "MESSAGE DISTRIBUTION\r\nE02/001 -> 370/5, Second\r\nE01/001 -> 370/5, First\r\n"
                 "END\r\nBAG CONSOLIDATION\r\n370/005 F\r\n");
@@ -49,8 +47,8 @@ class RunTest : public ::testing::Test {
   }
 
   std::string RunKovisk(std::vector<std::string> arguments = {}) {
-    platform::CapturingTerminal terminal(interactive_);
-    platform::CapturingErrorOutput errors;
+    test_support::CapturingTerminal terminal(interactive_);
+    test_support::CapturingErrorOutput errors;
     Main(arguments, terminal, errors, environment_, clock_, files());
     return terminal.text();
   }
@@ -64,9 +62,9 @@ class RunTest : public ::testing::Test {
            "  CONTROL = 0 entries\n  ECHOES  = 2 --SORTED-- (0 secs.)\n";
   }
 
-  platform::MemoryFileSystem fs_;
-  platform::MapEnvironment environment_;
-  platform::FixedClock clock_;
+  test_support::MemoryFileSystem fs_;
+  test_support::MapEnvironment environment_;
+  test_support::FixedClock clock_;
   bool interactive_ = false;
 };
 
@@ -85,53 +83,55 @@ TEST_F(RunTest, BannerLineIsEightyCharacters) {
 TEST_F(RunTest, StartupMessagesEndTheRun) {
   struct Case {
     const char* name;
-    std::function<void(platform::MemoryFileSystem&, platform::MapEnvironment&)> change;
+    std::function<void(test_support::MemoryFileSystem&, test_support::MapEnvironment&)> change;
     std::vector<std::string> arguments;
     std::string tail;
   } cases[] = {
       {"no GTPATH",
-       [](platform::MemoryFileSystem&, platform::MapEnvironment& e) { e.Set("GTPATH", ""); },
+       [](test_support::MemoryFileSystem&, test_support::MapEnvironment& e) {
+         e.Set("GTPATH", "");
+       },
        {},
        "GTPATH not set!\n"},
       {"no version file",
-       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+       [](test_support::MemoryFileSystem& fs, test_support::MapEnvironment&) {
          fs.Delete("C:\\GT\\MM\\MM.CNF");
        },
        {},
        "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
       {"no MM directory",
-       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+       [](test_support::MemoryFileSystem& fs, test_support::MapEnvironment&) {
          fs.RemoveDirectory("C:\\GT\\MM");
        },
        {},
        "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
       {"no gc= line",
-       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+       [](test_support::MemoryFileSystem& fs, test_support::MapEnvironment&) {
          fs.AddFile("C:\\GT\\MM\\MM.CNF", "x=1\r\n");
        },
        {},
        "  GTPATH  = C:\\GT\\\nUnable to identify version of GT!\n"},
       {"missing routing file named on the command line",
-       [](platform::MemoryFileSystem&, platform::MapEnvironment&) {},
+       [](test_support::MemoryFileSystem&, test_support::MapEnvironment&) {},
        {"myroute.bbs"},
        "  GTPATH  = C:\\GT\\\n  GTVER   = 16.*\n  NETMAIL = C:\\GT\\NETMAIL\\\n"
        "  NODE    = 370/500 - Demo BBS\n  DAY     = 356 (12-23-2026 == Wednesday)\n"
        "  CONTROL = 0 entries\n\nFile not found in LoadEchoTable\n"},
       {"no netmail entry",
-       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+       [](test_support::MemoryFileSystem& fs, test_support::MapEnvironment&) {
          fs.AddFile("C:\\GT\\GTMDIR.BBS", "1 x\r\n");
        },
        {},
        "  GTPATH  = C:\\GT\\\n  GTVER   = 16.*\nNo Netmail directory found!\n"},
       {"no NET=",
-       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+       [](test_support::MemoryFileSystem& fs, test_support::MapEnvironment&) {
          fs.AddFile("C:\\GT\\SCHEDULE.BBS", "NODE=1\r\n");
        },
        {},
        "  GTPATH  = C:\\GT\\\n  GTVER   = 16.*\n  NETMAIL = C:\\GT\\NETMAIL\\\n"
        "Local NET ID not found!\n"},
       {"no NODE=",
-       [](platform::MemoryFileSystem& fs, platform::MapEnvironment&) {
+       [](test_support::MemoryFileSystem& fs, test_support::MapEnvironment&) {
          fs.AddFile("C:\\GT\\SCHEDULE.BBS", "NET=1\r\n");
        },
        {},
@@ -139,8 +139,8 @@ TEST_F(RunTest, StartupMessagesEndTheRun) {
        "Local NODE ID not found!\n"},
   };
   for (const Case& c : cases) {
-    fs_ = platform::MemoryFileSystem();
-    environment_ = platform::MapEnvironment();
+    fs_ = test_support::MemoryFileSystem();
+    environment_ = test_support::MapEnvironment();
     SetUpHost();
     c.change(fs_, environment_);
     EXPECT_EQ(RunKovisk(c.arguments), kBanner + c.tail) << c.name;
@@ -312,18 +312,18 @@ TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
     // The host is laid out afresh for each run: a copy of the file system would share the
     // files the first run changes.
     const auto lay_out = [&] {
-      fs_ = platform::MemoryFileSystem();
-      environment_ = platform::MapEnvironment();
+      fs_ = test_support::MemoryFileSystem();
+      environment_ = test_support::MapEnvironment();
       SetUpHost();
       c.change();
     };
     lay_out();
-    platform::CapturingTerminal loud;
-    platform::CapturingErrorOutput loud_errors;
+    test_support::CapturingTerminal loud;
+    test_support::CapturingErrorOutput loud_errors;
     Main({}, loud, loud_errors, environment_, clock_, fs_);
     lay_out();
-    platform::CapturingTerminal terminal;
-    platform::CapturingErrorOutput errors;
+    test_support::CapturingTerminal terminal;
+    test_support::CapturingErrorOutput errors;
     EXPECT_EQ(Main({"--quiet"}, terminal, errors, environment_, clock_, fs_), 0);
     // A quiet run says all that a loud one says, or nothing at all.
     EXPECT_EQ(terminal.text(), c.silent ? "" : loud.text()) << c.name;
@@ -335,7 +335,7 @@ TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
 }
 
 TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
-  using platform::FaultyFileSystem;
+  using test_support::FaultyFileSystem;
   const std::string control = "C:\\GT\\NETMAIL\\MESSAGE.CTL";
   struct AlwaysStop : platform::StopRequest {
     bool Requested() const override { return true; }
@@ -384,7 +384,7 @@ TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
       {"the error trap",
        [&](FaultyFileSystem& faulty) {
          add_request(3);
-         faulty.FailNth(platform::FileCall::kWrite, 1, platform::FailureCode::kDiskFull);
+         faulty.FailNth(test_support::FileCall::kWrite, 1, platform::FailureCode::kDiskFull);
        },
        {},
        "(Msg # 3)\n",
@@ -428,16 +428,16 @@ TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
   };
   for (const Case& c : cases) {
     for (const auto& setting : settings) {
-      fs_ = platform::MemoryFileSystem();
-      environment_ = platform::MapEnvironment();
+      fs_ = test_support::MemoryFileSystem();
+      environment_ = test_support::MapEnvironment();
       SetUpHost();
       if (setting.variable) environment_.Set("KOVISK_EXIT_STATUS", *setting.variable);
       FaultyFileSystem faulty(fs_);
       c.change(faulty);
       std::vector<std::string> arguments = setting.option;
       arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-      platform::CapturingTerminal terminal;
-      platform::CapturingErrorOutput errors;
+      test_support::CapturingTerminal terminal;
+      test_support::CapturingErrorOutput errors;
       const int status =
           Main(arguments, terminal, errors, environment_, clock_, faulty, c.stop, refused);
       const std::string shown =
@@ -454,8 +454,8 @@ TEST_F(RunTest, QuietNeverWaitsForAKey) {
   fs_.Delete("C:\\GT\\ROUTING.BBS");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"--quiet"}}) {
-    platform::CapturingTerminal terminal(/*is_terminal=*/true);
-    platform::CapturingErrorOutput errors;
+    test_support::CapturingTerminal terminal(/*is_terminal=*/true);
+    test_support::CapturingErrorOutput errors;
     Main(arguments, terminal, errors, environment_, clock_, fs_);
     const bool quiet = !arguments.empty();
     EXPECT_EQ(terminal.keys_waited(), quiet ? 0 : 1);
@@ -479,32 +479,32 @@ TEST_F(RunTest, DryRunSaysOnStandardErrorThatNothingWasChanged) {
       {{"--report", "370/5"}, ""},
   };
   for (const auto& c : cases) {
-    platform::CapturingTerminal terminal;
-    platform::CapturingErrorOutput errors;
+    test_support::CapturingTerminal terminal;
+    test_support::CapturingErrorOutput errors;
     Main(c.arguments, terminal, errors, environment_, clock_, fs_);
     EXPECT_EQ(errors.text(), c.errors) << (c.arguments.empty() ? "" : c.arguments[0]);
   }
   // The request was answered by the plain run; a quiet dry run with nothing to say stays
   // silent.
-  platform::CapturingTerminal terminal;
-  platform::CapturingErrorOutput errors;
+  test_support::CapturingTerminal terminal;
+  test_support::CapturingErrorOutput errors;
   Main({"--quiet", "--dry-run"}, terminal, errors, environment_, clock_, fs_);
   EXPECT_EQ(terminal.text(), "");
   EXPECT_EQ(errors.text(), "");
 }
 
 TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
-  platform::CapturingTerminal terminal;
-  platform::CapturingErrorOutput errors;
-  platform::FaultyFileSystem watched(fs_);
+  test_support::CapturingTerminal terminal;
+  test_support::CapturingErrorOutput errors;
+  test_support::FaultyFileSystem watched(fs_);
   EXPECT_EQ(Main({"--report", "x"}, terminal, errors, environment_, clock_, watched), 2);
   EXPECT_EQ(terminal.text(), "");
   EXPECT_EQ(errors.text(),
             "kovisk: --report cannot read the address x: write it as NET/NODE, for example "
             "370/5 or 2:370/5@fidonet\nTry 'kovisk --help' for more information.\n");
-  for (platform::FileCall call :
-       {platform::FileCall::kOpenForReading, platform::FileCall::kOpenRecordFile,
-        platform::FileCall::kOpenForWriting, platform::FileCall::kReplace}) {
+  for (test_support::FileCall call :
+       {test_support::FileCall::kOpenForReading, test_support::FileCall::kOpenRecordFile,
+        test_support::FileCall::kOpenForWriting, test_support::FileCall::kReplace}) {
     EXPECT_EQ(watched.Count(call), 0);
   }
 }
@@ -524,9 +524,9 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughThePageWriter) {
   for (const Case& c : cases) {
     const auto before = fs_.Contents("C:\\MAILOUT\\GCONSOL.CTL");
     platform::OverlayFileSystem overlay(fs_);
-    platform::CapturingTerminal terminal;
+    test_support::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
-    platform::CapturingErrorOutput errors;
+    test_support::CapturingErrorOutput errors;
     RunServices services{overlay, console, clock_, environment_, &errors, {}};
     std::string written;
     services.write_page = [&](const std::string& path, std::string_view bytes) {
@@ -563,8 +563,8 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughThePageWriter) {
 }
 
 TEST_F(RunTest, QuietOverviewShowsItsTablesAndHandsThePageToTheWriter) {
-  platform::CapturingTerminal terminal;
-  platform::CapturingErrorOutput errors;
+  test_support::CapturingTerminal terminal;
+  test_support::CapturingErrorOutput errors;
   std::vector<std::string> written;
   const PageWriter writer = [&](const std::string& path, std::string_view bytes) {
     written.push_back(path);
@@ -582,7 +582,7 @@ TEST_F(RunTest, QuietOverviewShowsItsTablesAndHandsThePageToTheWriter) {
 }
 
 // Counts how often the nodelist is opened.
-class NodelistOpenCount : public platform::FaultyFileSystem {
+class NodelistOpenCount : public test_support::FaultyFileSystem {
  public:
   using FaultyFileSystem::FaultyFileSystem;
   std::unique_ptr<platform::InputFile> OpenForReading(std::string_view path,
@@ -600,7 +600,7 @@ class NodelistOpenCount : public platform::FaultyFileSystem {
 
  private:
   void Note(std::string_view path) {
-    if (platform::MemoryFileSystem::Key(path) == "C:\\GT\\NODELIST.BBS") ++opens;
+    if (test_support::MemoryFileSystem::Key(path) == "C:\\GT\\NODELIST.BBS") ++opens;
   }
 };
 
@@ -616,8 +616,8 @@ TEST_F(RunTest, OneNodelistServesTheWholeRun) {
       {"--dry-run"}, {"--report", "370/5"}, {"--overview"}, {}};
   for (const std::vector<std::string>& arguments : runs) {
     NodelistOpenCount counting(fs_);
-    platform::CapturingTerminal terminal;
-    platform::CapturingErrorOutput errors;
+    test_support::CapturingTerminal terminal;
+    test_support::CapturingErrorOutput errors;
     EXPECT_EQ(Main(arguments, terminal, errors, environment_, clock_, counting), 0);
     EXPECT_NE(terminal.text().find("Ann Smith"), std::string::npos) << terminal.text();
     EXPECT_EQ(counting.opens, 1) << (arguments.empty() ? "" : arguments[0]);

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host_tree_fixture.h"
-#include "testing/host_process.h"
+#include "testing/disk_files.h"
+#include "testing/host_tree.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
 
@@ -58,7 +58,7 @@ class SysopBox : public HostTree {
     for (size_t i = 1; i < wrapper.size(); ++i) spec.arguments.push_back(wrapper[i]);
     if (!wrapper.empty()) spec.arguments.push_back(kovisk_.string());
     spec.arguments.insert(spec.arguments.end(), arguments.begin(), arguments.end());
-    spec.environment = EnvironmentStrings();
+    spec.environment = environment_;
     spec.working_directory = drive_.string();
     spec.errors = Errors::kApart;
     return RunProcess(spec);
@@ -104,7 +104,7 @@ TEST_F(SysopBox, ClosedStandardStreamsNeverTakeTheConsoleIntoAHostFile) {
   };
   lay_out();
   ASSERT_EQ(RunVia({}).status, 0);
-  const auto answered = Snapshot();
+  const auto answered = ReadTree(root_);
   for (int fd : {0, 1, 2}) {
     for (bool quiet : {false, true}) {
       lay_out();
@@ -113,7 +113,7 @@ TEST_F(SysopBox, ClosedStandardStreamsNeverTakeTheConsoleIntoAHostFile) {
           RunVia({"/bin/sh", "-c", "exec \"$0\" \"$@\" " + closing},
                  quiet ? std::vector<std::string>{"--quiet"} : std::vector<std::string>{});
       EXPECT_EQ(result.status, 0) << fd << quiet;
-      EXPECT_EQ(TreeDifference(answered, Snapshot()), "")
+      EXPECT_EQ(TreeDifference(answered, ReadTree(root_)), "")
           << "fd " << fd << (quiet ? " closed, --quiet" : " closed");
     }
   }
@@ -177,11 +177,11 @@ TEST_F(SysopBox, AReadOnlyMessageBaseAnswersNothing) {
   if (!host_user) GTEST_SKIP() << "setpriv is not installed";
   const fs::path control = drive_ / "gt/netmail/message.ctl";
   ASSERT_EQ(::chmod(control.c_str(), 0444), 0);
-  const auto before = Snapshot();
+  const auto before = ReadTree(root_);
   for (const char* option : {"", "--dry-run"}) {
     Result result =
         RunVia(*host_user, *option ? std::vector<std::string>{option} : std::vector<std::string>{});
-    EXPECT_EQ(TreeDifference(before, Snapshot()), "") << option;
+    EXPECT_EQ(TreeDifference(before, ReadTree(root_)), "") << option;
     EXPECT_TRUE(result.output.ends_with("  SEARCHING:\n\nPermission denied in ScanRequests\n"))
         << option << "\n"
         << result.output;
@@ -285,12 +285,12 @@ TEST_F(SysopBox, AFailedDirectorySyncLeavesTheRequestForTheNextRun) {
   // The next run answers it again, and ends with the tree of a clean run.
   result = RunVia({});
   EXPECT_TRUE(result.output.ends_with("  DONE\n")) << result.output;
-  const auto converged = Snapshot();
+  const auto converged = ReadTree(root_);
   fs::remove_all(drive_);
   LayOut();
   MakeVersion16();
   RunVia({});
-  EXPECT_EQ(TreeDifference(converged, Snapshot()), "");
+  EXPECT_EQ(TreeDifference(converged, ReadTree(root_)), "");
 }
 
 TEST_F(SysopBox, ADirectoryThatCannotBeOpenedForItsSyncIsSaidOnce) {

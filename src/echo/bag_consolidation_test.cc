@@ -27,7 +27,7 @@ class BagConsolidationTest : public ::testing::Test {
     return BagConsolidationSection(fs_, settings_).Check(address);
   }
 
-  platform::MemoryFileSystem fs_;
+  test_support::MemoryFileSystem fs_;
   host::HostSettings settings_;
 };
 
@@ -70,9 +70,9 @@ TEST_F(BagConsolidationTest, FindsTheRequesterLineBelowTheHeader) {
 
 TEST_F(BagConsolidationTest, OneSectionAnswersEveryRequesterFromOneRead) {
   fs_.AddFile("C:\\GT\\ROUTING.BBS", "BAG CONSOLIDATION\r\n370/005 F\r\n370/006 Hub\r\n");
-  platform::FaultyFileSystem counting(fs_);
+  test_support::FaultyFileSystem counting(fs_);
   BagConsolidationSection section(counting, settings_);
-  EXPECT_EQ(counting.Count(platform::FileCall::kOpenForReading), 0);
+  EXPECT_EQ(counting.Count(test_support::FileCall::kOpenForReading), 0);
   EXPECT_TRUE(section.Check("370/005").f_flag);
 
   BagConsolidation second = section.Check("370/006");
@@ -84,7 +84,7 @@ TEST_F(BagConsolidationTest, OneSectionAnswersEveryRequesterFromOneRead) {
   EXPECT_FALSE(third.f_flag);
 
   EXPECT_TRUE(section.Check("370/005").f_flag);
-  EXPECT_EQ(counting.Count(platform::FileCall::kOpenForReading), 1);
+  EXPECT_EQ(counting.Count(test_support::FileCall::kOpenForReading), 1);
 }
 
 // One section answers many requesters as the first node line below the header does, read

@@ -36,8 +36,8 @@ class ControlTableTest : public ::testing::Test {
  protected:
   std::vector<ControlRecord> Load() { return LoadControlTable(fs_, console_); }
 
-  platform::MemoryFileSystem fs_;
-  platform::CapturingTerminal terminal_;
+  test_support::MemoryFileSystem fs_;
+  test_support::CapturingTerminal terminal_;
   platform::Console console_{terminal_, platform::Colours::kOff};
 };
 

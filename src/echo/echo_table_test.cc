@@ -74,8 +74,8 @@ class EchoTableTest : public ::testing::Test {
     return failure.code;
   }
 
-  platform::MemoryFileSystem fs_;
-  platform::CapturingTerminal terminal_;
+  test_support::MemoryFileSystem fs_;
+  test_support::CapturingTerminal terminal_;
   platform::Console console_{terminal_, platform::Colours::kOff};
   host::HostSettings settings_;
 };
@@ -147,9 +147,9 @@ class SortEchoTableTest : public ::testing::Test {
  protected:
   void Sort(std::vector<EchoEntry>& echoes) { SortEchoTable(echoes, console_, clock_); }
 
-  platform::CapturingTerminal terminal_;
+  test_support::CapturingTerminal terminal_;
   platform::Console console_{terminal_, platform::Colours::kOff};
-  platform::FixedClock clock_;
+  test_support::FixedClock clock_;
 };
 
 TEST_F(SortEchoTableTest, OrdersWholeEntriesByUnsignedByteValue) {
@@ -218,9 +218,9 @@ TEST_F(SortEchoTableTest, ShowsTheWholeSecondsTheSortTook) {
                {2.7, " --SORTED-- (2 secs.)\n"},
                {61, " --SORTED-- (61 secs.)\n"}};
   for (const Case& c : cases) {
-    platform::CapturingTerminal terminal;
+    test_support::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
-    platform::FixedClock clock;
+    test_support::FixedClock clock;
     clock.SetElapsedStep(c.step);
     std::vector<EchoEntry> echoes = {Padded("B"), Padded("A"), Padded("C")};
     SortEchoTable(echoes, console, clock);
@@ -231,7 +231,7 @@ TEST_F(SortEchoTableTest, ShowsTheWholeSecondsTheSortTook) {
 TEST_F(EchoTableTest, LoadAndSortWriteOneConsoleLine) {
   std::vector<EchoEntry> echoes =
       Load(Lines({"MESSAGE DISTRIBUTION", "E02/002 ->370/12, B", "E01/001 ->370/12, A", "END"}));
-  platform::FixedClock clock;
+  test_support::FixedClock clock;
   SortEchoTable(echoes, console_, clock);
   EXPECT_EQ(terminal_.text(), "  ECHOES  = 2 --SORTED-- (0 secs.)\n");
   EXPECT_EQ(echoes.front(), Padded("E01/001 ->., A"));

@@ -39,7 +39,7 @@ TEST(DayNumberTest, WeekdayIsTheRealOne) {
 }
 
 TEST(DayNumberTest, DayLineShowsNumberDateAndWeekday) {
-  platform::CapturingTerminal terminal;
+  test_support::CapturingTerminal terminal;
   platform::Console console(terminal, platform::Colours::kOff);
   WriteDayLine(console, ComputeDayNumber("03-05-1987"), Date(1987, 3, 5));
   EXPECT_EQ(terminal.text(), "  DAY     = 63 (03-05-1987 == Thursday)\n");

@@ -32,7 +32,7 @@ TEST(CommandLineTest, JoinsSkipsLeadingBlanksAndCapitalizes) {
 }
 
 TEST(HomeDirectoryTest, AppendsBackslash) {
-  platform::MapEnvironment environment;
+  test_support::MapEnvironment environment;
   EXPECT_FALSE(FindHomeDirectory(environment));
   environment.Set("GTPATH", "");
   EXPECT_FALSE(FindHomeDirectory(environment));
@@ -46,7 +46,7 @@ TEST(HomeDirectoryTest, AppendsBackslash) {
 }
 
 std::optional<std::string> VersionOf(const std::string& contents) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\MM\\MM.CNF", contents);
   return ReadVersionText(fs, kHome);
 }
@@ -66,13 +66,13 @@ TEST(VersionTest, FindsTheFirstGcLine) {
 }
 
 TEST(VersionTest, MissingFileFails) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddDirectory("C:\\GT\\MM");
   EXPECT_THROW(ReadVersionText(fs, kHome), platform::Failure);
 }
 
 std::optional<std::string> NetmailOf(const std::string& contents) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\GTMDIR.BBS", contents);
   return FindNetmailDirectory(fs, kHome);
 }
@@ -95,7 +95,7 @@ TEST(NetmailDirectoryTest, TakesTheFirstTildeEntry) {
 }
 
 TEST(ScheduleTest, FindsNetAndNodeInEitherOrderAndCase) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\SCHEDULE.BBS", "x=1\r\nnode=12\r\n net=9\r\nnet=370 \r\n");
   EXPECT_EQ(FindScheduleValue(fs, kHome, "NET="), "370 ");
   EXPECT_EQ(FindScheduleValue(fs, kHome, "NODE="), "12");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "testing/disk_files.h"
 
 namespace kovisk::host {
 namespace {
@@ -166,13 +166,10 @@ TEST(DosboxConfigTest, TakesGtpathFromTheLastSetLine) {
 // The configuration that Debian's DOSBox 0.74-3 writes ("config -writeconf FILE"), with a
 // sysop's lines added to its [autoexec] section.
 TEST(DosboxConfigTest, ReadsTheConfigurationThatDosboxWrites) {
-  std::ifstream in(
-      std::filesystem::path(KOVISK_SOURCE_DIR) / "src/host/testdata/dosbox-0.74-3.conf",
-      std::ios::binary);
-  std::ostringstream config;
-  config << in.rdbuf();
-  ASSERT_NE(config.str().find("[autoexec]"), std::string::npos);
-  DosboxDrives found = ReadDosboxDrives(config.str(), PosixHost());
+  const std::string config = test_support::ReadFile(std::filesystem::path(KOVISK_SOURCE_DIR) /
+                                                    "src/host/testdata/dosbox-0.74-3.conf");
+  ASSERT_NE(config.find("[autoexec]"), std::string::npos);
+  DosboxDrives found = ReadDosboxDrives(config, PosixHost());
   EXPECT_EQ(found.drives, (std::map<char, std::string>{
                               {'C', "/home/sysop/dosbox/c"},
                               {'D', "/srv/bbs files"},

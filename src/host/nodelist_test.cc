@@ -21,7 +21,7 @@ constexpr std::string_view kPath = "C:\\GT\\NODELIST.BBS";
 using test_support::NodelistLine;
 
 NodelistEntry Lookup(const std::string& nodelist, std::string_view address) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile(kPath, nodelist);
   return Nodelist(fs, kHome).Lookup(address);
 }
@@ -76,7 +76,7 @@ TEST(NodelistTest, MissingNodeOrNodelistGivesSysop) {
   EXPECT_EQ(missing.sysop_name, "Sysop");
   EXPECT_EQ(Lookup("", "370/9").sysop_name, "Sysop");
 
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddDirectory(kHome);
   EXPECT_EQ(Nodelist(fs, kHome).Lookup("370/9").sysop_name, "Sysop");
   EXPECT_FALSE(fs.Exists(kPath));
@@ -123,13 +123,13 @@ TEST(NodelistTest, LineEndsAtCarriageReturnOrEndOfFile) {
 }
 
 TEST(NodelistTest, ReadsNothingBeforeTheFirstLookupAndKeepsAMissingFileMissing) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddDirectory(kHome);
   Nodelist nodelist(fs, kHome);
   fs.AddFile(kPath, NodelistLine("370/5", "Late", "Late Sysop"));  // there before the lookup
   EXPECT_EQ(nodelist.Lookup("370/5").sysop_name, "Late Sysop");
 
-  platform::MemoryFileSystem empty;
+  test_support::MemoryFileSystem empty;
   empty.AddDirectory(kHome);
   Nodelist missing(empty, kHome);
   EXPECT_EQ(missing.Lookup("370/5").sysop_name, "Sysop");
@@ -185,7 +185,7 @@ NodelistEntry StreamSearchLookup(const std::string& nodelist, const std::string&
 // order given and in the reverse order, and again when asked a second time.
 void ExpectSameAsStreamSearch(const std::string& nodelist,
                               const std::vector<std::string>& addresses, const std::string& label) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile(kPath, nodelist);
   const std::vector<std::string> reversed(addresses.rbegin(), addresses.rend());
   for (const std::vector<std::string>* order : {&addresses, &reversed}) {
@@ -312,7 +312,7 @@ TEST(NodelistPassTest, GivesTheStreamSearchLineInRandomNodelists) {
 
 // A file system that notes every read of a record file: where it began and how many bytes it
 // asked for and got.
-class ReadNotingFileSystem : public platform::MemoryFileSystem {
+class ReadNotingFileSystem : public test_support::MemoryFileSystem {
  public:
   struct Read {
     uint64_t offset;
@@ -419,19 +419,19 @@ TEST(NodelistPassTest, LookupsShareOnePassThatGoesOnlyAsFarAsTheyNeed) {
 
 TEST(NodelistPassTest, AFailureNamesTheLookupAndTheNextLookupStartsOver) {
   const std::string bytes = NetOf(4000);
-  platform::MemoryFileSystem memory;
+  test_support::MemoryFileSystem memory;
   memory.AddFile(kPath, bytes);
   struct Case {
-    platform::FileCall call;
+    test_support::FileCall call;
     int n;
     platform::FailureCode code;
   } cases[] = {
-      {platform::FileCall::kOpenRecordFile, 1, platform::FailureCode::kPermissionDenied},
-      {platform::FileCall::kRecordRead, 1, platform::FailureCode::kDeviceIoError},
-      {platform::FileCall::kRecordRead, 3, platform::FailureCode::kDeviceIoError},
+      {test_support::FileCall::kOpenRecordFile, 1, platform::FailureCode::kPermissionDenied},
+      {test_support::FileCall::kRecordRead, 1, platform::FailureCode::kDeviceIoError},
+      {test_support::FileCall::kRecordRead, 3, platform::FailureCode::kDeviceIoError},
   };
   for (const Case& c : cases) {
-    platform::FaultyFileSystem faulty(memory);
+    test_support::FaultyFileSystem faulty(memory);
     faulty.FailNth(c.call, c.n, c.code);
     Nodelist nodelist(faulty, kHome);
     const test_support::CaughtFailure failed =
@@ -440,7 +440,7 @@ TEST(NodelistPassTest, AFailureNamesTheLookupAndTheNextLookupStartsOver) {
     EXPECT_EQ(failed.operation, "LookupNodelist") << c.n;
     EXPECT_EQ(nodelist.Lookup("100/3999").sysop_name, "Sysop 3999") << c.n;
     EXPECT_EQ(nodelist.Lookup("100/3998").sysop_name, "Sysop 3998") << c.n;
-    EXPECT_EQ(faulty.Count(platform::FileCall::kOpenRecordFile), 2) << c.n;
+    EXPECT_EQ(faulty.Count(test_support::FileCall::kOpenRecordFile), 2) << c.n;
   }
 }
 

@@ -15,6 +15,8 @@
 namespace kovisk::platform {
 namespace {
 
+using test_support::MapEnvironment;
+
 // Sets the process's time zone for one test and restores the old one after it.
 class ClockTest : public ::testing::Test {
  protected:

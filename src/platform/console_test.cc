@@ -9,6 +9,8 @@
 namespace kovisk::platform {
 namespace {
 
+using test_support::CapturingTerminal;
+
 // Decodes UTF-8 text of one character; 0 when the text is not exactly one well-formed one.
 char32_t OneCodePoint(const std::string& utf8) {
   if (utf8.empty()) return 0;

@@ -11,6 +11,8 @@
 namespace kovisk::platform {
 namespace {
 
+using test_support::MemoryFileSystem;
+
 using test_support::CodeOf;
 
 // Hands out at most two bytes a read, as a file may.

@@ -2,13 +2,11 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/host_files.h"
 #include "platform/system_error.h"
 #include "platform/windows_text.h"
-#include "testing/test_support.h"
+#include "testing/disk_files.h"
 
 namespace kovisk::platform::internal {
 namespace {

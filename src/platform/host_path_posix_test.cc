@@ -6,6 +6,8 @@
 namespace kovisk::platform {
 namespace {
 
+using test_support::MapEnvironment;
+
 TEST(HostPathPosixTest, PathsAsThisSystemTakesThem) {
   EXPECT_TRUE(IsAbsoluteHostPath("/srv/dosbox/c"));
   EXPECT_FALSE(IsAbsoluteHostPath("dosbox/c"));

@@ -6,6 +6,8 @@
 namespace kovisk::platform {
 namespace {
 
+using test_support::MapEnvironment;
+
 TEST(HostPathWindowsTest, PathsAsThisSystemTakesThem) {
   for (const char* absolute : {"C:\\DOSBox Drives\\c", "c:/dosbox/c", "D:\\",
                                "\\\\server\\share\\dosbox", "//server/share"}) {

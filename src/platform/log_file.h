@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kovisk::platform {
 
@@ -31,22 +30,6 @@ class AppendingLogFile : public LogFile {
   std::string host_path_;
   // The open file, a descriptor or a handle as the system gives it; -1 before the first line.
   intptr_t file_ = -1;
-};
-
-// Keeps the lines, for tests; can be told to refuse them.
-class MemoryLogFile : public LogFile {
- public:
-  std::optional<std::string> Append(std::string_view line) override {
-    if (refuse_) return std::string("refused");
-    lines_.emplace_back(line);
-    return std::nullopt;
-  }
-  void Refuse() { refuse_ = true; }
-  const std::vector<std::string>& lines() const { return lines_; }
-
- private:
-  bool refuse_ = false;
-  std::vector<std::string> lines_;
 };
 
 }  // namespace kovisk::platform

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/real_file_system.h"
+#include "testing/disk_files.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
@@ -16,13 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::CodeOf;
-
-std::string ReadAll(std::unique_ptr<InputFile> file) {
-  std::string all;
-  char buffer[4];
-  while (size_t got = file->Read(buffer, sizeof buffer)) all.append(buffer, got);
-  return all;
-}
+using test_support::FaultyFileSystem;
+using test_support::FileCall;
+using test_support::MemoryFileSystem;
+using test_support::ReadAll;
 
 class OverlayFileSystemTest : public ::testing::Test {
  protected:
@@ -40,7 +36,7 @@ class OverlayFileSystemTest : public ::testing::Test {
 };
 
 TEST_F(OverlayFileSystemTest, ReadsThroughToTheOtherFileSystem) {
-  EXPECT_EQ(ReadAll(overlay_.OpenForReading("c:\\gt\\mm.cnf", IfMissing::kFail)), "gc=16");
+  EXPECT_EQ(ReadAll(*overlay_.OpenForReading("c:\\gt\\mm.cnf", IfMissing::kFail)), "gc=16");
   EXPECT_EQ(overlay_.Contents("C:\\GT\\MM.CNF"), "gc=16");
   EXPECT_EQ(overlay_.OpenForReading("C:\\GT\\NONE", IfMissing::kReturnNull), nullptr);
   EXPECT_EQ(CodeOf([&] { overlay_.OpenForReading("C:\\GT\\NONE", IfMissing::kFail); }), 53);
@@ -55,7 +51,7 @@ TEST_F(OverlayFileSystemTest, ChangesShadowTheOtherFileSystemUnderEverySpelling)
   std::unique_ptr<OutputFile> out = overlay_.OpenForWriting("C:\\GT\\MM.CNF");
   out->Write("gc=15");
   out->Close();
-  EXPECT_EQ(ReadAll(overlay_.OpenForReading("c:/GT//mm.cnf", IfMissing::kFail)), "gc=15");
+  EXPECT_EQ(ReadAll(*overlay_.OpenForReading("c:/GT//mm.cnf", IfMissing::kFail)), "gc=15");
 
   std::unique_ptr<RecordFile> records = overlay_.OpenRecordFile(
       "C:\\MAILOUT\\GCONSOL.CTL", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
@@ -126,9 +122,8 @@ TEST(OverlayOverFaultsTest, AFailedNamingFailsTheCallAndChangesNothing) {
 // text lies in the working directory, and a name reaches the file whatever its case.
 TEST(OverlayOverRealFilesTest, NamesFilesAsTheRealFileSystemDoes) {
   const fs::path root = test_support::NewTemporaryDirectory("kovisk-overlay");
-  fs::create_directories(root / "c" / "GT" / "work");
+  test_support::WriteFile(root / "c" / "GT" / "work" / "Reply.Msg", "host");
   fs::create_directories(root / "c" / "work");
-  std::ofstream(root / "c" / "GT" / "work" / "Reply.Msg") << "host";
   RealFileSystem real({{'C', (root / "c").string()}}, (root / "c" / "GT").string());
   OverlayFileSystem overlay(real);
 
@@ -140,12 +135,7 @@ TEST(OverlayOverRealFilesTest, NamesFilesAsTheRealFileSystemDoes) {
   EXPECT_EQ(overlay.Contents("\\GT\\WORK\\NEW.MSG"), "new");
   EXPECT_EQ(overlay.Contents("C:\\WORK\\NEW.MSG"), std::nullopt);
 
-  {
-    std::ifstream in(root / "c" / "GT" / "work" / "Reply.Msg");
-    std::stringstream host;
-    host << in.rdbuf();
-    EXPECT_EQ(host.str(), "host");
-  }
+  EXPECT_EQ(test_support::ReadFile(root / "c" / "GT" / "work" / "Reply.Msg"), "host");
   EXPECT_FALSE(fs::exists(root / "c" / "GT" / "work" / "new.msg"));
   fs::remove_all(root);
 }

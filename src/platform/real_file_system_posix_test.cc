@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/real_file_system.h"
-#include "platform/real_file_system_fixture.h"
+#include "testing/real_file_system_fixture.h"
 #include "testing/test_support.h"
 
 // Links, FIFOs and devices as POSIX systems have them.

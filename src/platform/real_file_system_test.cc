@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <system_error>
 #include <vector>
 
-#include "platform/real_file_system_fixture.h"
 #include "testing/faulty_output_channel.h"
 #include "testing/map_environment.h"
+#include "testing/real_file_system_fixture.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {
@@ -20,7 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::ChannelCall;
 using test_support::CodeOf;
+using test_support::FaultyOutputChannels;
+using test_support::MapEnvironment;
 using test_support::ReadAll;
 using test_support::RealFileSystemTest;
 

@@ -3,16 +3,16 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string_view>
 #include <vector>
 
 #include "platform/host_files.h"
 #include "platform/real_file_system.h"
-#include "platform/real_file_system_fixture.h"
 #include "platform/windows_text.h"
+#include "testing/disk_files.h"
 #include "testing/held_file.h"
+#include "testing/real_file_system_fixture.h"
 #include "testing/test_support.h"
 
 namespace kovisk::platform {
@@ -23,8 +23,7 @@ namespace fs = std::filesystem;
 TEST(RealFileSystemWindowsTest, CurrentDriveIsFoundInAnyLetterCaseFromASubdirectory) {
   fs::path root = test_support::NewTemporaryDirectory("kovisk-rfsw");
   fs::create_directories(root / "c" / "gt" / "netmail");
-  fs::create_directories(root / "c" / "MAILOUT");
-  std::ofstream(root / "c" / "MAILOUT" / "GCONSOL.CTL", std::ios::binary) << "ctl";
+  test_support::WriteFile(root / "c" / "MAILOUT" / "GCONSOL.CTL", "ctl");
   std::string upper = root.string();
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

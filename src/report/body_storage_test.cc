@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::string_literals;
 using platform::FailureCode;
-using platform::FileCall;
+using test_support::FileCall;
 
 constexpr const char* kGtMsgs = "C:\\GT\\NETMAIL\\GTMSGS\\";
 
@@ -72,7 +72,7 @@ TEST(BundleSlotTest, TenMessagesToABundle) {
 
 TEST(ReportBodyVersion15Test, ReportBecomesTheWholeMessageFile) {
   for (bool old_file : {false, true}) {
-    platform::MemoryFileSystem fs;
+    test_support::MemoryFileSystem fs;
     fs.AddFile(Key("00301.MSG"), "next message\r\n");
     if (old_file) fs.AddFile(Key("00300.MSG"), "ECHOMAIL REPORT please\r\nold text\r\n");
     host::HostSettings settings = Settings(host::HostVersion::k15);
@@ -135,7 +135,7 @@ TEST(ReportBodyVersion16Test, ReportReplacesTheSlotTextInTheBundle) {
        Lines({Marker(9), "REPORT"}) + Slots(0, 1)},
   };
   for (const Case& c : cases) {
-    platform::MemoryFileSystem fs;
+    test_support::MemoryFileSystem fs;
     fs.AddFile(Key(c.bundle_name), c.old_bundle);
     fs.AddFile(Key("00099.MES"), Slots(0, 9));
     host::HostSettings settings = Settings(host::HostVersion::k16);
@@ -150,7 +150,7 @@ TEST(ReportBodyVersion16Test, ReportReplacesTheSlotTextInTheBundle) {
 }
 
 TEST(ReportBodyVersion16Test, SecondReportStartsFromTheFirstOnesBundle) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile(Key("00031.MES"), Slots(0, 9));
   host::HostSettings settings = Settings(host::HostVersion::k16);
   ReportBody body(fs, settings);
@@ -164,9 +164,9 @@ TEST(ReportBodyVersion16Test, SecondReportStartsFromTheFirstOnesBundle) {
 }
 
 TEST(ReportBodyVersion16Test, RefusedReplaceKeepsTheOldBundle) {
-  platform::MemoryFileSystem memory;
+  test_support::MemoryFileSystem memory;
   memory.AddFile(Key("00031.MES"), Slots(0, 2));
-  platform::FaultyFileSystem fs(memory);
+  test_support::FaultyFileSystem fs(memory);
   fs.FailNth(FileCall::kReplace, 1, FailureCode::kPathFileAccessError);
   host::HostSettings settings = Settings(host::HostVersion::k16);
   ReportBody body(fs, settings);
@@ -185,7 +185,7 @@ TEST(ReportBodyVersion16Test, RefusedReplaceKeepsTheOldBundle) {
 }
 
 TEST(ReportBodyVersion16Test, LeftOverWorkFileIsDiscarded) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile(Key("00031.MES"), Slots(0, 1));
   fs.AddFile(Key("TEMP.BAK"), "left from a failed run\r\n");
   host::HostSettings settings = Settings(host::HostVersion::k16);
@@ -198,7 +198,7 @@ TEST(ReportBodyVersion16Test, LeftOverWorkFileIsDiscarded) {
 }
 
 TEST(ReportBodyVersion16Test, BundleWithoutTheSlotMarkerFailsInOpen) {
-  platform::MemoryFileSystem fs;
+  test_support::MemoryFileSystem fs;
   fs.AddFile(Key("00031.MES"), Slots(0, 1) + Slots(3, 3));
   host::HostSettings settings = Settings(host::HostVersion::k16);
   ReportBody body(fs, settings);
@@ -220,7 +220,7 @@ TEST(ReportBodyTest, FailedOpenLeavesNoChannel) {
       {"version 16, bundle missing", host::HostVersion::k16, true, 53},
   };
   for (const Case& c : cases) {
-    platform::MemoryFileSystem fs;
+    test_support::MemoryFileSystem fs;
     fs.AddDirectory(c.gtmsgs ? kGtMsgs : "C:\\GT\\NETMAIL\\");
     host::HostSettings settings = Settings(c.version);
     ReportBody body(fs, settings);

@@ -20,9 +20,7 @@ using echo::EchoEntry;
 constexpr char kNodelistPath[] = "C:\\GT\\NODELIST.BBS";
 constexpr char kBodyPath[] = "C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG";
 
-std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop) {
-  return test_support::NodelistLine(address, bbs, sysop) + "\r\n";
-}
+using test_support::NodelistFileLine;
 
 EchoEntry Entry(std::string text) {
   text.resize(echo::kEchoEntryLength, ' ');
@@ -72,10 +70,10 @@ class WriteReportTest : public ::testing::Test {
   WriteReportTest() : clock_({2024, 3, 5, 14, 7, 9, 20}) {
     settings_.home_directory = "C:\\GT\\";
     settings_.own_address = "370/12";
-    fs_.AddFile(kNodelistPath, NodelistLine("123/045", "Far Away BBS", "Bob Smith") +
-                                   NodelistLine("370/12", "The Kov BBS", "Ann Sysop") +
-                                   NodelistLine("1/12", "Tiny BBS", "Tim") +
-                                   NodelistLine("1234/5678", "Wide Area Net", "Wendy"));
+    fs_.AddFile(kNodelistPath, NodelistFileLine("123/045", "Far Away BBS", "Bob Smith") +
+                                   NodelistFileLine("370/12", "The Kov BBS", "Ann Sysop") +
+                                   NodelistFileLine("1/12", "Tiny BBS", "Tim") +
+                                   NodelistFileLine("1234/5678", "Wide Area Net", "Wendy"));
     fs_.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
   }
 
@@ -100,9 +98,9 @@ class WriteReportTest : public ::testing::Test {
     return std::vector<std::string>(heading + 3, lines.end() - 4);
   }
 
-  platform::MemoryFileSystem fs_;
+  test_support::MemoryFileSystem fs_;
   host::HostSettings settings_;
-  platform::FixedClock clock_;
+  test_support::FixedClock clock_;
 };
 
 TEST_F(WriteReportTest, NoCandidatesGivesTheBareTable) {

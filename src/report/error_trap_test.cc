@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::string_literals;
 using platform::FailureCode;
-using platform::FileCall;
+using test_support::FileCall;
 
 constexpr const char* kNetmail = "C:\\GT\\NETMAIL\\";
 constexpr const char* kGtMsgs = "C:\\GT\\NETMAIL\\GTMSGS\\";
@@ -60,9 +60,9 @@ class ErrorTrapTest : public ::testing::Test {
   }
 
   std::string control_record_;
-  platform::MemoryFileSystem memory_;
-  platform::FaultyFileSystem faulty_{memory_};
-  platform::CapturingTerminal terminal_;
+  test_support::MemoryFileSystem memory_;
+  test_support::FaultyFileSystem faulty_{memory_};
+  test_support::CapturingTerminal terminal_;
   platform::Console console_;
 };
 

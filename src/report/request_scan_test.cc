@@ -4,14 +4,13 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 
 #include "platform/failure.h"
 #include "platform/real_file_system.h"
 #include "testing/capturing_output.h"
+#include "testing/disk_files.h"
 #include "testing/faulty_file_system.h"
 #include "testing/faulty_output_channel.h"
 #include "testing/fixed_clock.h"
@@ -23,7 +22,10 @@ namespace {
 
 using namespace std::string_literals;
 using platform::FailureCode;
-using platform::FileCall;
+using test_support::FileCall;
+using test_support::NewTemporaryDirectory;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 constexpr const char* kControl = "C:\\GT\\NETMAIL\\MESSAGE.CTL";
 
@@ -66,11 +68,11 @@ class RequestScanTest : public ::testing::Test {
     return ScanRequests(context);
   }
 
-  platform::MemoryFileSystem memory_;
-  platform::FaultyFileSystem faulty_{memory_};
-  platform::CapturingTerminal terminal_;
+  test_support::MemoryFileSystem memory_;
+  test_support::FaultyFileSystem faulty_{memory_};
+  test_support::CapturingTerminal terminal_;
   platform::Console console_;
-  platform::FixedClock clock_;
+  test_support::FixedClock clock_;
   host::HostSettings settings_;
   std::vector<echo::ControlRecord> control_table_;
   std::vector<echo::EchoEntry> echo_table_;
@@ -120,11 +122,11 @@ TEST_F(RequestScanTest, FailureInsideAReplyIsWrittenIntoIt) {
   memory_.AddFile(kControl, first + second);
   // Count the pieces the first reply takes, to fail one inside the second.
   const int pieces_of_first = [&] {
-    platform::MemoryFileSystem copy;
+    test_support::MemoryFileSystem copy;
     copy.AddFile(kControl, first);
     copy.AddFile("C:\\GT\\ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nEND\r\n");
     copy.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
-    platform::FaultyFileSystem counting(copy);
+    test_support::FaultyFileSystem counting(copy);
     host::Nodelist nodelist(counting, settings_.home_directory);
     const ScanContext context{counting,    console_, clock_, settings_, nodelist, control_table_,
                               echo_table_, 356,      "1/2",  {},        {},       {}};
@@ -132,7 +134,7 @@ TEST_F(RequestScanTest, FailureInsideAReplyIsWrittenIntoIt) {
     return counting.Count(FileCall::kWrite);
   }();
   faulty_.FailNth(FileCall::kWrite, pieces_of_first + 5, FailureCode::kDiskFull);
-  terminal_ = platform::CapturingTerminal();
+  terminal_ = test_support::CapturingTerminal();
   EXPECT_EQ(Scan(), ScanEnd::kErrorTrap);
 
   // The first request is answered; the second keeps its record for the next run.
@@ -200,7 +202,7 @@ TEST_F(RequestScanTest, ReadOnlyMessageBaseAnswersNothing) {
 }
 
 // The host writes the record of the request while its reply is being stored.
-class HostWritingFileSystem : public platform::FaultyFileSystem {
+class HostWritingFileSystem : public test_support::FaultyFileSystem {
  public:
   HostWritingFileSystem(platform::FileSystem& base, std::function<void()> host)
       : FaultyFileSystem(base), host_(std::move(host)) {}
@@ -304,7 +306,7 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
     const std::string request = Request(1, 370, 5);
     memory_.AddFile(kControl, request);
     memory_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES", "\x18SOM0\r\nold\r\n");
-    platform::FaultyFileSystem faulty(memory_);
+    test_support::FaultyFileSystem faulty(memory_);
     faulty.FailNth(FileCall::kSync, 1, FailureCode::kDeviceIoError);
     host::Nodelist nodelist(faulty, settings_.home_directory);
     const ScanContext context{faulty,      console_, clock_, settings_, nodelist, control_table_,
@@ -316,7 +318,7 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
                                                          : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK";
     EXPECT_NE(memory_.Contents(body)->find("Err: 57"), std::string::npos);
 
-    platform::FaultyFileSystem counting(memory_);
+    test_support::FaultyFileSystem counting(memory_);
     host::Nodelist again_nodelist(counting, settings_.home_directory);
     const ScanContext again{
         counting, console_, clock_, settings_, again_nodelist, control_table_, echo_table_,
@@ -384,7 +386,7 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   host::Nodelist nodelist(faulty_, settings_.home_directory);
   const ScanContext context{faulty_,     plain, clock_, settings_, nodelist, control_table_,
                             echo_table_, 356,   "1/2",  {},        {},       {}};
-  terminal_ = platform::CapturingTerminal();
+  terminal_ = test_support::CapturingTerminal();
   ScanRequests(context);
   EXPECT_EQ(terminal_.text(), "      Net/Node: 370/005 -> " + std::string(30, 'N') + "\n" +
                                   std::string(54, ' ') + "  (Msg # 7)\n");
@@ -394,7 +396,7 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
 class RealDiskScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = test_support::NewTemporaryDirectory("kovisk-scan");
+    root_ = NewTemporaryDirectory("kovisk-scan");
     settings_.home_directory = "C:\\GT\\";
     settings_.routing_file_name = "ROUTING.BBS";
     settings_.netmail_directory = "C:\\GT\\NETMAIL\\";
@@ -402,29 +404,20 @@ class RealDiskScanTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 
-  void Put(const std::string& relative, const std::string& content) {
-    std::filesystem::path path = root_ / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  std::string Get(const std::string& relative) {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   // Lays out the tree afresh and scans it; returns the scan's failure code (0 for none).
-  int LayOutAndScan(host::HostVersion version, platform::ChannelFault fault = {}) {
+  int LayOutAndScan(host::HostVersion version, test_support::ChannelFault fault = {}) {
     std::filesystem::remove_all(root_ / "c");
     settings_.host_version = version;
-    Put("c/GT/ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n");
-    Put("c/GT/NETMAIL/MESSAGE.CTL", Request(3, 370, 5));
-    Put("c/GT/NETMAIL/GTMSGS/00003.MSG", "old text\r\n");
-    Put("c/GT/NETMAIL/GTMSGS/00001.MES", kBundle);
+    WriteFile(root_ / "c/GT/ROUTING.BBS",
+              "MESSAGE DISTRIBUTION\r\nE01/001 -> 370/5, First\r\nEND\r\n");
+    WriteFile(root_ / "c/GT/NETMAIL/MESSAGE.CTL", Request(3, 370, 5));
+    WriteFile(root_ / "c/GT/NETMAIL/GTMSGS/00003.MSG", "old text\r\n");
+    WriteFile(root_ / "c/GT/NETMAIL/GTMSGS/00001.MES", kBundle);
     platform::RealFileSystemSetup setup;
-    if (fault) setup.output_channels = platform::FaultyOutputChannels(std::move(fault));
+    if (fault) setup.output_channels = test_support::FaultyOutputChannels(std::move(fault));
     platform::RealFileSystem files({{'C', (root_ / "c").string()}}, root_.string(), std::nullopt,
                                    std::move(setup));
-    platform::CapturingTerminal terminal;
+    test_support::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
     host::Nodelist nodelist(files, settings_.home_directory);
     const ScanContext context{files,       console, clock_, settings_, nodelist, control_table_,
@@ -446,7 +439,7 @@ class RealDiskScanTest : public ::testing::Test {
   static constexpr const char* kBundle = "\x18SOM0\r\na\r\n\x18SOM1\r\nb\r\n\x18SOM2\r\nold\r\n";
   std::filesystem::path root_;
   host::HostSettings settings_;
-  platform::FixedClock clock_;
+  test_support::FixedClock clock_;
   std::vector<echo::ControlRecord> control_table_;
   std::vector<echo::EchoEntry> echo_table_;
   bool trapped_ = false;
@@ -464,23 +457,24 @@ TEST_F(RealDiskScanTest, PassingWriteFailureLandsInTheReplyAfterEveryPieceBefore
     const std::string text_file =
         v15 ? "c/GT/NETMAIL/GTMSGS/00003.MSG" : "c/GT/NETMAIL/GTMSGS/00001.MES";
     ASSERT_EQ(LayOutAndScan(version), 0);
-    const std::string clean_text = Get(text_file);
+    const std::string clean_text = ReadFile(root_ / text_file);
 
     // The first write of the reply's file fails once, as the buffer goes out.
     int failures = 1;
     trapped_ = false;
-    EXPECT_EQ(LayOutAndScan(version,
-                            [&](platform::ChannelCall call, const std::string&) {
-                              return call == platform::ChannelCall::kWrite && failures-- > 0 ? 57
-                                                                                             : 0;
-                            }),
-              0);
+    EXPECT_EQ(
+        LayOutAndScan(version,
+                      [&](test_support::ChannelCall call, const std::string&) {
+                        return call == test_support::ChannelCall::kWrite && failures-- > 0 ? 57 : 0;
+                      }),
+        0);
     EXPECT_TRUE(trapped_);
-    EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
-    const std::string reply = v15 ? Get(text_file) : Get("c/GT/NETMAIL/GTMSGS/TEMP.BAK");
+    EXPECT_EQ(ReadFile(root_ / "c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
+    const std::string reply =
+        v15 ? ReadFile(root_ / text_file) : ReadFile(root_ / "c/GT/NETMAIL/GTMSGS/TEMP.BAK");
     EXPECT_EQ(reply, clean_text + error_lines) << static_cast<int>(version);
     if (!v15) {
-      EXPECT_EQ(Get(text_file), kBundle);
+      EXPECT_EQ(ReadFile(root_ / text_file), kBundle);
     }
   }
 }
@@ -490,8 +484,8 @@ TEST_F(RealDiskScanTest, AReplyThatCannotBeClosedIsTheCauseOfTheTrapsFailure) {
     const bool v15 = version == host::HostVersion::k15;
     // Every close fails: the reply's, then the error trap's own once it has written its lines.
     EXPECT_EQ(LayOutAndScan(version,
-                            [](platform::ChannelCall call, const std::string&) {
-                              return call == platform::ChannelCall::kClose ? 57 : 0;
+                            [](test_support::ChannelCall call, const std::string&) {
+                              return call == test_support::ChannelCall::kClose ? 57 : 0;
                             }),
               57);
     EXPECT_EQ(operation_, "ReportErrorTrap");
@@ -501,23 +495,23 @@ TEST_F(RealDiskScanTest, AReplyThatCannotBeClosedIsTheCauseOfTheTrapsFailure) {
     EXPECT_EQ(cause_->system_message(), "injected");
     EXPECT_EQ(cause_->dos_path(),
               v15 ? "C:\\GT\\NETMAIL\\GTMSGS\\00003.MSG" : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
-    EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
+    EXPECT_EQ(ReadFile(root_ / "c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
   }
 }
 
 TEST_F(RealDiskScanTest, LastingDiskFullEndsInTheTrapWithTheBundleUnchanged) {
   for (host::HostVersion version : {host::HostVersion::k15, host::HostVersion::k16}) {
     EXPECT_EQ(LayOutAndScan(version,
-                            [](platform::ChannelCall call, const std::string&) {
-                              return call == platform::ChannelCall::kWrite ? 61 : 0;
+                            [](test_support::ChannelCall call, const std::string&) {
+                              return call == test_support::ChannelCall::kWrite ? 61 : 0;
                             }),
               61);
     EXPECT_EQ(operation_, "ReportErrorTrap");
     // The trap's own failure names the file it could not write.
     EXPECT_EQ(dos_path_, version == host::HostVersion::k15 ? "C:\\GT\\NETMAIL\\GTMSGS\\00003.MSG"
                                                            : "C:\\GT\\NETMAIL\\GTMSGS\\TEMP.BAK");
-    EXPECT_EQ(Get("c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
-    EXPECT_EQ(Get("c/GT/NETMAIL/GTMSGS/00001.MES"), kBundle);
+    EXPECT_EQ(ReadFile(root_ / "c/GT/NETMAIL/MESSAGE.CTL"), Request(3, 370, 5));
+    EXPECT_EQ(ReadFile(root_ / "c/GT/NETMAIL/GTMSGS/00001.MES"), kBundle);
   }
 }
 

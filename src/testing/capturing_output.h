@@ -6,10 +6,10 @@
 
 #include "platform/console.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 
 // Collects everything sent, for tests.
-class CapturingTerminal : public Terminal {
+class CapturingTerminal : public platform::Terminal {
  public:
   explicit CapturingTerminal(bool is_terminal = false) : is_terminal_(is_terminal) {}
   void Emit(std::string_view bytes) override { text_.append(bytes); }
@@ -27,7 +27,7 @@ class CapturingTerminal : public Terminal {
 };
 
 // Collects everything sent, for tests.
-class CapturingErrorOutput : public ErrorOutput {
+class CapturingErrorOutput : public platform::ErrorOutput {
  public:
   void Emit(std::string_view text) override { text_.append(text); }
   const std::string& text() const { return text_; }
@@ -36,6 +36,6 @@ class CapturingErrorOutput : public ErrorOutput {
   std::string text_;
 };
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support
 
 #endif  // KOVISK_TESTING_CAPTURING_OUTPUT_H_

@@ -2,7 +2,11 @@
 
 #include "platform/dos_path.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
+
+using platform::InputFile;
+using platform::OutputFile;
+using platform::RecordFile;
 
 namespace {
 
@@ -78,12 +82,12 @@ class FaultyRecordFile : public RecordFile {
 
 }  // namespace
 
-void FaultyFileSystem::FailNth(FileCall call, int n, FailureCode code) {
+void FaultyFileSystem::FailNth(FileCall call, int n, platform::FailureCode code) {
   nth_faults_.push_back({call, n, code});
 }
 
-void FaultyFileSystem::FailPath(FileCall call, std::string fragment, FailureCode code) {
-  path_faults_.push_back({call, ToUpperAscii(fragment), code});
+void FaultyFileSystem::FailPath(FileCall call, std::string fragment, platform::FailureCode code) {
+  path_faults_.push_back({call, platform::ToUpperAscii(fragment), code});
 }
 
 int FaultyFileSystem::Count(FileCall call) const {
@@ -94,31 +98,31 @@ int FaultyFileSystem::Count(FileCall call) const {
 void FaultyFileSystem::Check(FileCall call, std::string_view path, std::string_view other_path) {
   int n = ++counts_[call];
   for (const NthFault& fault : nth_faults_) {
-    if (fault.call == call && fault.n == n) throw Failure(fault.code);
+    if (fault.call == call && fault.n == n) throw platform::Failure(fault.code);
   }
   if (path_faults_.empty()) return;
-  std::string capitals = ToUpperAscii(path);
-  std::string other_capitals = ToUpperAscii(other_path);
+  std::string capitals = platform::ToUpperAscii(path);
+  std::string other_capitals = platform::ToUpperAscii(other_path);
   for (const PathFault& fault : path_faults_) {
     if (fault.call != call) continue;
     if (capitals.find(fault.fragment) != std::string::npos ||
         (!other_path.empty() && other_capitals.find(fault.fragment) != std::string::npos)) {
-      throw Failure(fault.code);
+      throw platform::Failure(fault.code);
     }
   }
 }
 
 std::unique_ptr<InputFile> FaultyFileSystem::OpenForReading(std::string_view path,
-                                                            IfMissing if_missing) {
+                                                            platform::IfMissing if_missing) {
   Check(FileCall::kOpenForReading, path);
   std::unique_ptr<InputFile> file = base_.OpenForReading(path, if_missing);
   if (!file) return nullptr;
   return std::make_unique<FaultyInputFile>(*this, std::string(path), std::move(file));
 }
 
-std::unique_ptr<RecordFile> FaultyFileSystem::OpenRecordFile(std::string_view path,
-                                                             RecordAccess access,
-                                                             IfRecordFileMissing if_missing) {
+std::unique_ptr<RecordFile> FaultyFileSystem::OpenRecordFile(
+    std::string_view path, platform::RecordAccess access,
+    platform::IfRecordFileMissing if_missing) {
   Check(FileCall::kOpenRecordFile, path);
   std::unique_ptr<RecordFile> file = base_.OpenRecordFile(path, access, if_missing);
   if (!file) return nullptr;
@@ -137,9 +141,8 @@ std::unique_ptr<OutputFile> FaultyFileSystem::CreateWorkFile(std::string_view pa
                                             base_.CreateWorkFile(path, replaces));
 }
 
-std::unique_ptr<FileLock> FaultyFileSystem::LockExclusive(std::string_view path,
-                                                          std::chrono::milliseconds wait,
-                                                          const StopRequest* stop) {
+std::unique_ptr<platform::FileLock> FaultyFileSystem::LockExclusive(
+    std::string_view path, std::chrono::milliseconds wait, const platform::StopRequest* stop) {
   Check(FileCall::kLock, path);
   return base_.LockExclusive(path, wait, stop);
 }
@@ -154,4 +157,4 @@ std::string FaultyFileSystem::CanonicalName(std::string_view path) {
   return base_.CanonicalName(path);
 }
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support

@@ -8,7 +8,7 @@
 #include "platform/failure.h"
 #include "platform/file_system.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 
 // The calls a FaultyFileSystem counts and can fail.
 enum class FileCall {
@@ -30,28 +30,31 @@ enum class FileCall {
 
 // Forwards every call to another file system, and fails the calls it is told to with a chosen
 // failure code, for tests of what a failure leaves behind.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public platform::FileSystem {
  public:
-  explicit FaultyFileSystem(FileSystem& base) : base_(base) {}
+  explicit FaultyFileSystem(platform::FileSystem& base) : base_(base) {}
 
   // The nth call (counting from 1) of that kind fails, once.
-  void FailNth(FileCall call, int n, FailureCode code);
+  void FailNth(FileCall call, int n, platform::FailureCode code);
   // Every call of that kind on a path that contains `fragment` (ignoring ASCII case) fails;
   // calls on open files count as calls on the path they were opened with, and a Replace is a
   // call on both of its paths.
-  void FailPath(FileCall call, std::string fragment, FailureCode code);
+  void FailPath(FileCall call, std::string fragment, platform::FailureCode code);
   // How many calls of that kind have been made so far, failed ones included.
   int Count(FileCall call) const;
 
-  std::unique_ptr<InputFile> OpenForReading(std::string_view path, IfMissing if_missing) override;
-  std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
-                                             IfRecordFileMissing if_missing) override;
-  std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
-  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path,
-                                             std::string_view replaces) override;
+  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view path,
+                                                      platform::IfMissing if_missing) override;
+  std::unique_ptr<platform::RecordFile> OpenRecordFile(
+      std::string_view path, platform::RecordAccess access,
+      platform::IfRecordFileMissing if_missing) override;
+  std::unique_ptr<platform::OutputFile> OpenForWriting(std::string_view path) override;
+  std::unique_ptr<platform::OutputFile> CreateWorkFile(std::string_view path,
+                                                       std::string_view replaces) override;
   void Replace(std::string_view from, std::string_view to) override;
-  std::unique_ptr<FileLock> LockExclusive(std::string_view path, std::chrono::milliseconds wait,
-                                          const StopRequest* stop) override;
+  std::unique_ptr<platform::FileLock> LockExclusive(std::string_view path,
+                                                    std::chrono::milliseconds wait,
+                                                    const platform::StopRequest* stop) override;
   std::string CanonicalName(std::string_view path) override;
 
   // Counts the call and throws when it is one to fail. Used by the wrapped files too;
@@ -62,20 +65,20 @@ class FaultyFileSystem : public FileSystem {
   struct PathFault {
     FileCall call;
     std::string fragment;
-    FailureCode code;
+    platform::FailureCode code;
   };
   struct NthFault {
     FileCall call;
     int n;
-    FailureCode code;
+    platform::FailureCode code;
   };
 
-  FileSystem& base_;
+  platform::FileSystem& base_;
   std::map<FileCall, int> counts_;
   std::vector<NthFault> nth_faults_;
   std::vector<PathFault> path_faults_;
 };
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support
 
 #endif  // KOVISK_TESTING_FAULTY_FILE_SYSTEM_H_

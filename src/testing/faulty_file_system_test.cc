@@ -7,10 +7,11 @@
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 namespace {
 
-using test_support::CodeOf;
+using platform::FailureCode;
+using platform::IfMissing;
 
 class FaultyFileSystemTest : public ::testing::Test {
  protected:
@@ -24,7 +25,7 @@ class FaultyFileSystemTest : public ::testing::Test {
 
 TEST_F(FaultyFileSystemTest, FailNthFailsOnlyThatCallAndCountsEveryCall) {
   faulty_.FailNth(FileCall::kWrite, 2, FailureCode::kDiskFull);
-  std::unique_ptr<OutputFile> out = faulty_.OpenForWriting("C:\\GT\\OUT");
+  std::unique_ptr<platform::OutputFile> out = faulty_.OpenForWriting("C:\\GT\\OUT");
   EXPECT_EQ(CodeOf([&] { out->Write("a"); }), 0);
   EXPECT_EQ(CodeOf([&] { out->Write("b"); }), 61);
   EXPECT_EQ(CodeOf([&] { out->Write("c"); }), 0);
@@ -48,20 +49,23 @@ TEST_F(FaultyFileSystemTest, FailPathFailsEveryCallOnThePathIncludingOpenFiles) 
   faulty_.FailPath(FileCall::kLock, "OTHER", FailureCode::kPathFileAccessError);
 
   char buffer[8];
-  std::unique_ptr<InputFile> in = faulty_.OpenForReading("C:\\GT\\MM.CNF", IfMissing::kFail);
+  std::unique_ptr<platform::InputFile> in =
+      faulty_.OpenForReading("C:\\GT\\MM.CNF", IfMissing::kFail);
   EXPECT_EQ(CodeOf([&] { in->Read(buffer, sizeof buffer); }), 57);
   EXPECT_EQ(CodeOf([&] { in->Read(buffer, sizeof buffer); }), 57);
-  std::unique_ptr<InputFile> other = faulty_.OpenForReading("C:\\GT\\OTHER", IfMissing::kFail);
+  std::unique_ptr<platform::InputFile> other =
+      faulty_.OpenForReading("C:\\GT\\OTHER", IfMissing::kFail);
   EXPECT_EQ(other->Read(buffer, sizeof buffer), 5u);
 
-  std::unique_ptr<RecordFile> record = faulty_.OpenRecordFile(
-      "c:\\gt\\mm.cnf", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
+  std::unique_ptr<platform::RecordFile> record =
+      faulty_.OpenRecordFile("c:\\gt\\mm.cnf", platform::RecordAccess::kReadWriteOrLess,
+                             platform::IfRecordFileMissing::kFail);
   EXPECT_EQ(record->ReadAt(0, buffer, sizeof buffer), 3u);
   EXPECT_EQ(CodeOf([&] { record->WriteAt(0, "x"); }), 61);
   EXPECT_EQ(CodeOf([&] { record->Length(); }), 57);
   EXPECT_EQ(base_.Contents("C:\\GT\\MM.CNF"), "cnf");
 
-  std::unique_ptr<OutputFile> out = faulty_.OpenForWriting("C:\\GT\\OUT");
+  std::unique_ptr<platform::OutputFile> out = faulty_.OpenForWriting("C:\\GT\\OUT");
   out->Write("kept");
   EXPECT_EQ(CodeOf([&] { out->Close(); }), 61);
   EXPECT_EQ(base_.Contents("C:\\GT\\OUT"), "kept");
@@ -87,4 +91,4 @@ TEST_F(FaultyFileSystemTest, PassesTheBaseFailuresAndNullThrough) {
 }
 
 }  // namespace
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support

@@ -2,7 +2,11 @@
 
 #include <memory>
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
+
+using platform::Failure;
+using platform::FailureCode;
+using platform::OutputChannel;
 
 namespace {
 
@@ -40,11 +44,11 @@ class FaultyOutputChannel : public OutputChannel {
 
 }  // namespace
 
-OutputChannelWrapper FaultyOutputChannels(ChannelFault fault) {
+platform::OutputChannelWrapper FaultyOutputChannels(ChannelFault fault) {
   auto shared = std::make_shared<const ChannelFault>(std::move(fault));
   return [shared](std::unique_ptr<OutputChannel> channel, const std::string& host_path) {
     return std::make_unique<FaultyOutputChannel>(std::move(channel), host_path, shared);
   };
 }
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support

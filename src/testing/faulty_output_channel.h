@@ -6,7 +6,7 @@
 
 #include "platform/real_file_system.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 
 // The calls of an output file's channel, below its buffer.
 enum class ChannelCall { kWrite, kSync, kClose };
@@ -16,10 +16,10 @@ enum class ChannelCall { kWrite, kSync, kClose };
 // instead (with the system message "injected"). A close that fails so leaves the file open.
 using ChannelFault = std::function<int(ChannelCall call, const std::string& host_path)>;
 
-// For RealFileSystemSetup::output_channels: puts each channel the real file system opens
+// For platform::RealFileSystemSetup::output_channels: puts each channel the real file system opens
 // behind one that asks `fault` first.
-OutputChannelWrapper FaultyOutputChannels(ChannelFault fault);
+platform::OutputChannelWrapper FaultyOutputChannels(ChannelFault fault);
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support
 
 #endif  // KOVISK_TESTING_FAULTY_OUTPUT_CHANNEL_H_

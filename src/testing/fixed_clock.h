@@ -3,16 +3,16 @@
 
 #include "platform/clock.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 
 // A clock that says what it is told, for tests.
-class FixedClock : public Clock {
+class FixedClock : public platform::Clock {
  public:
-  explicit FixedClock(LocalTime now = {}) : now_(now) {}
-  void Set(LocalTime now) { now_ = now; }
+  explicit FixedClock(platform::LocalTime now = {}) : now_(now) {}
+  void Set(platform::LocalTime now) { now_ = now; }
   // Each call of ElapsedSeconds moves the elapsed time on by `step` seconds.
   void SetElapsedStep(double step) { step_ = step; }
-  LocalTime Now() override { return now_; }
+  platform::LocalTime Now() override { return now_; }
   double ElapsedSeconds() override {
     double now = elapsed_;
     elapsed_ += step_;
@@ -20,11 +20,11 @@ class FixedClock : public Clock {
   }
 
  private:
-  LocalTime now_;
+  platform::LocalTime now_;
   double elapsed_ = 0;
   double step_ = 0;
 };
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support
 
 #endif  // KOVISK_TESTING_FIXED_CLOCK_H_

@@ -8,10 +8,10 @@
 
 #include "platform/environment.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 
 // A fixed set of variables, for tests.
-class MapEnvironment : public Environment {
+class MapEnvironment : public platform::Environment {
  public:
   MapEnvironment() = default;
   explicit MapEnvironment(std::map<std::string, std::string, std::less<>> variables)
@@ -27,6 +27,6 @@ class MapEnvironment : public Environment {
   std::map<std::string, std::string, std::less<>> variables_;
 };
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support
 
 #endif  // KOVISK_TESTING_MAP_ENVIRONMENT_H_

@@ -4,7 +4,10 @@
 #include "platform/failure.h"
 #include "platform/string_file.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
+
+using platform::Failure;
+using platform::FailureCode;
 
 namespace {
 
@@ -14,7 +17,7 @@ std::string ParentKey(const std::string& key) {
   return key.substr(0, slash);
 }
 
-class MemoryFileLock : public FileLock {
+class MemoryFileLock : public platform::FileLock {
  public:
   MemoryFileLock(std::shared_ptr<std::set<std::string>> locked, std::string key)
       : locked_(std::move(locked)), key_(std::move(key)) {}
@@ -30,9 +33,9 @@ class MemoryFileLock : public FileLock {
 namespace {
 
 // A record file that the file system let open for reading only.
-class ReadOnlyRecordFile : public StringRecordFile {
+class ReadOnlyRecordFile : public platform::StringRecordFile {
  public:
-  using StringRecordFile::StringRecordFile;
+  using platform::StringRecordFile::StringRecordFile;
   void WriteAt(uint64_t, std::string_view) override { throw Failure(FailureCode::kBadFileMode); }
   void CheckWritable() override { throw Failure(FailureCode::kPermissionDenied); }
 };
@@ -51,12 +54,12 @@ std::string MemoryFileSystem::Key(std::string_view path) {
     key += 'C';
   }
   key += ':';
-  for (std::string_view component : NormalizeDosPath(rest).components) {
+  for (std::string_view component : platform::NormalizeDosPath(rest).components) {
     key += '\\';
     key += component;
   }
   if (key.size() == 2) key += '\\';
-  return ToUpperAscii(key);
+  return platform::ToUpperAscii(key);
 }
 
 void MemoryFileSystem::AddDirectory(std::string_view path) {
@@ -97,49 +100,50 @@ void MemoryFileSystem::RequireParent(const std::string& key) const {
   if (directories_.count(key) > 0) throw Failure(FailureCode::kPathFileAccessError);
 }
 
-std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(std::string_view path,
-                                                            IfMissing if_missing) {
+std::unique_ptr<platform::InputFile> MemoryFileSystem::OpenForReading(
+    std::string_view path, platform::IfMissing if_missing) {
   std::string key = Key(path);
   RequireParent(key);
   auto found = files_.find(key);
   if (found == files_.end()) {
-    if (if_missing == IfMissing::kReturnNull) return nullptr;
+    if (if_missing == platform::IfMissing::kReturnNull) return nullptr;
     throw Failure(FailureCode::kFileNotFound);
   }
-  return std::make_unique<StringInputFile>(found->second);
+  return std::make_unique<platform::StringInputFile>(found->second);
 }
 
-std::unique_ptr<RecordFile> MemoryFileSystem::OpenRecordFile(std::string_view path, RecordAccess,
-                                                             IfRecordFileMissing if_missing) {
+std::unique_ptr<platform::RecordFile> MemoryFileSystem::OpenRecordFile(
+    std::string_view path, platform::RecordAccess, platform::IfRecordFileMissing if_missing) {
   std::string key = Key(path);
   RequireParent(key);
   auto found = files_.find(key);
   if (found == files_.end()) {
-    if (if_missing == IfRecordFileMissing::kReturnNull) return nullptr;
-    if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
+    if (if_missing == platform::IfRecordFileMissing::kReturnNull) return nullptr;
+    if (if_missing == platform::IfRecordFileMissing::kFail)
+      throw Failure(FailureCode::kFileNotFound);
     found = files_.emplace(key, std::make_shared<std::string>()).first;
   }
   if (read_only_.count(key) > 0) return std::make_unique<ReadOnlyRecordFile>(found->second);
-  return std::make_unique<StringRecordFile>(found->second);
+  return std::make_unique<platform::StringRecordFile>(found->second);
 }
 
-std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(std::string_view path) {
+std::unique_ptr<platform::OutputFile> MemoryFileSystem::OpenForWriting(std::string_view path) {
   std::string key = Key(path);
   RequireParent(key);
   if (read_only_.count(key) > 0) throw Failure(FailureCode::kPermissionDenied);
   auto content = std::make_shared<std::string>();
   files_[key] = content;
-  return std::make_unique<StringOutputFile>(content);
+  return std::make_unique<platform::StringOutputFile>(content);
 }
 
-std::unique_ptr<OutputFile> MemoryFileSystem::CreateWorkFile(std::string_view path,
-                                                             std::string_view) {
+std::unique_ptr<platform::OutputFile> MemoryFileSystem::CreateWorkFile(std::string_view path,
+                                                                       std::string_view) {
   return OpenForWriting(path);
 }
 
-std::unique_ptr<FileLock> MemoryFileSystem::LockExclusive(std::string_view path,
-                                                          std::chrono::milliseconds,
-                                                          const StopRequest*) {
+std::unique_ptr<platform::FileLock> MemoryFileSystem::LockExclusive(std::string_view path,
+                                                                    std::chrono::milliseconds,
+                                                                    const platform::StopRequest*) {
   std::string key = Key(path);
   RequireParent(key);
   if (files_.count(key) == 0) throw Failure(FailureCode::kFileNotFound);
@@ -174,4 +178,4 @@ void MemoryFileSystem::Replace(std::string_view from, std::string_view to) {
   files_[target] = content;
 }
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support

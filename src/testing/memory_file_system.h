@@ -10,14 +10,14 @@
 
 #include "platform/file_system.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 
 // A file tree held in memory, for tests. Paths are case-blind DOS texts: "\" and "/" alike,
 // empty components dropped, "." and ".." worked out on the text without going above the root,
 // a path without a drive taken from the root of drive C:. Files lie in directories, which must
 // exist (AddFile makes them); the root of every drive exists. What a file holds is visible at
 // once, also while it is open for writing.
-class MemoryFileSystem : public FileSystem {
+class MemoryFileSystem : public platform::FileSystem {
  public:
   MemoryFileSystem();
 
@@ -38,17 +38,20 @@ class MemoryFileSystem : public FileSystem {
   // Normalizes a path text as this file system keys it.
   static std::string Key(std::string_view path);
 
-  std::unique_ptr<InputFile> OpenForReading(std::string_view path, IfMissing if_missing) override;
-  std::unique_ptr<RecordFile> OpenRecordFile(std::string_view path, RecordAccess access,
-                                             IfRecordFileMissing if_missing) override;
-  std::unique_ptr<OutputFile> OpenForWriting(std::string_view path) override;
-  std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path,
-                                             std::string_view replaces) override;
+  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view path,
+                                                      platform::IfMissing if_missing) override;
+  std::unique_ptr<platform::RecordFile> OpenRecordFile(
+      std::string_view path, platform::RecordAccess access,
+      platform::IfRecordFileMissing if_missing) override;
+  std::unique_ptr<platform::OutputFile> OpenForWriting(std::string_view path) override;
+  std::unique_ptr<platform::OutputFile> CreateWorkFile(std::string_view path,
+                                                       std::string_view replaces) override;
   void Replace(std::string_view from, std::string_view to) override;
   // A lock held through this file system is busy for every other caller at once: it never
   // waits.
-  std::unique_ptr<FileLock> LockExclusive(std::string_view path, std::chrono::milliseconds wait,
-                                          const StopRequest* stop) override;
+  std::unique_ptr<platform::FileLock> LockExclusive(std::string_view path,
+                                                    std::chrono::milliseconds wait,
+                                                    const platform::StopRequest* stop) override;
   // The key of the path (see Key); 76 when its directory is missing.
   std::string CanonicalName(std::string_view path) override;
 
@@ -62,6 +65,6 @@ class MemoryFileSystem : public FileSystem {
   std::shared_ptr<std::set<std::string>> locked_ = std::make_shared<std::set<std::string>>();
 };
 
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support
 
 #endif  // KOVISK_TESTING_MEMORY_FILE_SYSTEM_H_

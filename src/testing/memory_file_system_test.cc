@@ -7,17 +7,12 @@
 #include "platform/failure.h"
 #include "testing/test_support.h"
 
-namespace kovisk::platform {
+namespace kovisk::test_support {
 namespace {
 
-using test_support::CodeOf;
-
-std::string ReadAll(InputFile& file) {
-  std::string all;
-  char buffer[3];
-  while (size_t got = file.Read(buffer, sizeof buffer)) all.append(buffer, got);
-  return all;
-}
+using platform::IfMissing;
+using platform::IfRecordFileMissing;
+using platform::RecordAccess;
 
 TEST(MemoryFileSystemTest, KeysAreCaseBlindDosTexts) {
   struct Case {
@@ -35,7 +30,8 @@ TEST(MemoryFileSystemTest, KeysAreCaseBlindDosTexts) {
 
   MemoryFileSystem files;
   files.AddFile("C:\\GT\\MM.CNF", "cnf");
-  std::unique_ptr<InputFile> file = files.OpenForReading("c:/gt/Mm.Cnf", IfMissing::kFail);
+  std::unique_ptr<platform::InputFile> file =
+      files.OpenForReading("c:/gt/Mm.Cnf", IfMissing::kFail);
   EXPECT_EQ(ReadAll(*file), "cnf");
   EXPECT_EQ(files.Files(), (std::map<std::string, std::string>{{"C:\\GT\\MM.CNF", "cnf"}}));
 }
@@ -79,7 +75,7 @@ TEST(MemoryFileSystemTest, MissingDirectoriesFilesAndDirectoriesAsFiles) {
 TEST(MemoryFileSystemTest, ContentIsVisibleWhileWriting) {
   MemoryFileSystem files;
   files.AddFile("C:\\GT\\OUT.TXT", "old");
-  std::unique_ptr<OutputFile> out = files.OpenForWriting("c:\\gt\\out.txt");
+  std::unique_ptr<platform::OutputFile> out = files.OpenForWriting("c:\\gt\\out.txt");
   EXPECT_EQ(files.Contents("C:\\GT\\OUT.TXT"), "");
   out->Write("piece");
   EXPECT_EQ(files.Contents("C:\\GT\\OUT.TXT"), "piece");
@@ -90,7 +86,7 @@ TEST(MemoryFileSystemTest, ContentIsVisibleWhileWriting) {
 TEST(MemoryFileSystemTest, RecordFilesDeleteAndReplace) {
   MemoryFileSystem files;
   files.AddDirectory("C:\\GT");
-  std::unique_ptr<RecordFile> record = files.OpenRecordFile(
+  std::unique_ptr<platform::RecordFile> record = files.OpenRecordFile(
       "C:\\GT\\REC", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kCreate);
   record->WriteAt(2, "ab");
   EXPECT_EQ(record->Length(), 4u);
@@ -108,4 +104,4 @@ TEST(MemoryFileSystemTest, RecordFilesDeleteAndReplace) {
 }
 
 }  // namespace
-}  // namespace kovisk::platform
+}  // namespace kovisk::test_support

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@ namespace kovisk::test_support {
 
 enum class Output {
   kPipe,      // standard output is a pipe; standard input is empty
+  kFile,      // standard output goes into ProcessSpec::output_file; standard input is empty
   kTerminal,  // all three are a new terminal (see TerminalsAvailable)
 };
 
@@ -21,6 +24,9 @@ enum class Errors {
   kWithOutput,  // standard error goes where standard output goes
   kApart,       // standard error is kept apart (ProcessResult::errors)
 };
+
+// Environment variables by name.
+using EnvironmentVariables = std::map<std::string, std::string>;
 
 // The program while it runs, for a watch.
 struct RunningProcess {
@@ -31,14 +37,23 @@ struct RunningProcess {
 struct ProcessSpec {
   std::string program;
   std::vector<std::string> arguments;
-  // The whole environment of the program, "NAME=value" each; nothing else is passed on.
-  std::vector<std::string> environment;
+  // The whole environment of the program; nothing else is passed on.
+  EnvironmentVariables environment;
   // Empty: the tests' own working directory.
   std::string working_directory;
   Output output = Output::kPipe;
   Errors errors = Errors::kWithOutput;
-  // Called with the output so far each time more of it arrives; may be empty.
+  // Called with the output so far each time more of it arrives (not with Output::kFile); may
+  // be empty.
   std::function<void(const RunningProcess&, const std::string& output)> watch = {};
+  // With Output::kFile: the file that the output goes into, made anew. Nothing has to read it
+  // while the program runs, so several programs can run at once; WaitProcess reads it back.
+  std::string output_file = {};
+  // POSIX: when not -1, a descriptor of the tests' process (the reading end of a pipe) that
+  // the new process reads to its end before it starts the program, so that several programs
+  // can be let go at once by closing the writing end. No other descriptor of the tests'
+  // process stays open in the program, so a sibling never holds the writing end.
+  int start_gate = -1;
 };
 
 struct ProcessResult {
@@ -54,8 +69,42 @@ struct ProcessResult {
   uint64_t terminal_modes = 0;
 };
 
-// Runs the program to its end.
+// A program started by StartProcess, until WaitProcess has seen its end. One that goes
+// without a wait is killed and waited for then.
+class StartedProcess {
+ public:
+  struct State;  // what the system gave for it
+
+  StartedProcess();
+  explicit StartedProcess(std::unique_ptr<State> state);
+  ~StartedProcess();
+  StartedProcess(StartedProcess&& other) noexcept;
+  StartedProcess& operator=(StartedProcess&& other) noexcept;
+
+  // False when the program could not be started.
+  bool started() const { return state_ != nullptr; }
+
+ private:
+  friend ProcessResult WaitProcess(StartedProcess process);
+  std::unique_ptr<State> state_;
+};
+
+// Starts the program and returns at once. Output that goes into a pipe or a terminal is read
+// by WaitProcess only, so a program that writes much of it waits until then.
+StartedProcess StartProcess(const ProcessSpec& spec);
+
+// Reads the program's output (calling the watch) until it ends, and returns how it ended. A
+// program that was not started ends with status -1 and no output.
+ProcessResult WaitProcess(StartedProcess process);
+
+// Runs the program to its end: StartProcess and WaitProcess in one.
 ProcessResult RunProcess(const ProcessSpec& spec);
+
+// "exit status N", "killed by signal N" or "not started", for failure messages.
+std::string DescribeEnd(const ProcessResult& result);
+
+// The full path of a program found on PATH, or empty when there is none.
+std::string FindOnPath(const std::string& name);
 
 // True when RunProcess can give a program a terminal of its own.
 bool TerminalsAvailable();

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "testing/process.h"
 
@@ -66,8 +68,55 @@ void SetTimeZone(const std::optional<std::string>& zone) {
   _tzset();
 }
 
-ProcessResult RunProcess(const ProcessSpec& spec) {
-  if (spec.output == Output::kTerminal) return {};
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return "";
+  const std::string dirs = path;
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(';', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (end > start) {
+      const std::filesystem::path dir = dirs.substr(start, end - start);
+      for (const std::string& file : {name, name + ".exe"}) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(dir / file, error)) return (dir / file).string();
+      }
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+struct StartedProcess::State {
+  HANDLE process = nullptr;
+  DWORD id = 0;
+  // The reading end of the output's pipe; nullptr for output into a file.
+  HANDLE reader = nullptr;
+  // The file that standard error kept apart goes to, removed when it is closed.
+  HANDLE error_file = INVALID_HANDLE_VALUE;
+  // With Output::kFile, the file the output goes into; empty otherwise.
+  std::string output_file;
+  std::function<void(const RunningProcess&, const std::string&)> watch;
+};
+
+StartedProcess::StartedProcess() = default;
+StartedProcess::StartedProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+StartedProcess::StartedProcess(StartedProcess&& other) noexcept = default;
+StartedProcess& StartedProcess::operator=(StartedProcess&& other) noexcept = default;
+
+StartedProcess::~StartedProcess() {
+  if (!state_) return;
+  TerminateProcess(state_->process, 1);
+  WaitForSingleObject(state_->process, INFINITE);
+  CloseHandle(state_->process);
+  if (state_->reader != nullptr) CloseHandle(state_->reader);
+  if (state_->error_file != INVALID_HANDLE_VALUE) CloseHandle(state_->error_file);
+}
+
+// Windows gives a child process no terminal that a test could read back, and starts no
+// program behind a gate.
+StartedProcess StartProcess(const ProcessSpec& spec) {
+  if (spec.output == Output::kTerminal || spec.start_gate != -1) return {};
   std::wstring program = Wide(spec.program);
   for (wchar_t& c : program) {
     if (c == L'/') c = L'\\';
@@ -79,28 +128,36 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     AppendQuoted(command_line, Wide(argument));
   }
   std::wstring environment;
-  for (const std::string& entry : spec.environment) {
-    environment += Wide(entry);
+  for (const auto& [name, value] : spec.environment) {
+    environment += Wide(name + "=" + value);
     environment += L'\0';
   }
   environment += L'\0';
 
+  auto state = std::make_unique<StartedProcess::State>();
+  if (spec.output == Output::kFile) state->output_file = spec.output_file;
+  state->watch = spec.watch;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return {};
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  HANDLE writer = INVALID_HANDLE_VALUE;
+  if (spec.output == Output::kFile) {
+    writer = CreateFileW(Wide(spec.output_file).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writer == INVALID_HANDLE_VALUE) return {};
+  } else {
+    if (!CreatePipe(&state->reader, &writer, &inherit, 0)) return {};
+    SetHandleInformation(state->reader, HANDLE_FLAG_INHERIT, 0);
+  }
   HANDLE null = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                             OPEN_EXISTING, 0, nullptr);
   // Standard error kept apart goes to a file that is gone once it has been read.
-  HANDLE error_file = INVALID_HANDLE_VALUE;
   if (spec.errors == Errors::kApart) {
     wchar_t directory[MAX_PATH];
     wchar_t name[MAX_PATH];
     if (GetTempPathW(MAX_PATH, directory) && GetTempFileNameW(directory, L"kvs", 0, name)) {
-      error_file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-                               CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      state->error_file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      &inherit, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     }
   }
 
@@ -108,41 +165,70 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = null;
-  startup.hStdOutput = write_end;
-  startup.hStdError = error_file != INVALID_HANDLE_VALUE ? error_file : write_end;
+  startup.hStdOutput = writer;
+  startup.hStdError = state->error_file != INVALID_HANDLE_VALUE ? state->error_file : writer;
   PROCESS_INFORMATION process{};
   std::wstring directory = Wide(spec.working_directory);
   BOOL started =
       CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
                      directory.empty() ? nullptr : directory.c_str(), &startup, &process);
-  CloseHandle(write_end);
+  CloseHandle(writer);
   if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
-  ProcessResult result;
   if (!started) {
-    CloseHandle(read_end);
-    if (error_file != INVALID_HANDLE_VALUE) CloseHandle(error_file);
-    return result;
+    if (state->reader != nullptr) CloseHandle(state->reader);
+    if (state->error_file != INVALID_HANDLE_VALUE) CloseHandle(state->error_file);
+    return {};
   }
-  const RunningProcess running{static_cast<int64_t>(process.dwProcessId), -1};
+  CloseHandle(process.hThread);
+  state->process = process.hProcess;
+  state->id = process.dwProcessId;
+  return StartedProcess(std::move(state));
+}
+
+namespace {
+
+// Appends everything that is left to read from `file` to `text`, calling `each` after each
+// piece.
+void ReadToEnd(HANDLE file, std::string& text, const std::function<void()>& each = {}) {
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    result.output.append(buffer, got);
-    if (spec.watch) spec.watch(running, result.output);
+  while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    text.append(buffer, got);
+    if (each) each();
   }
-  CloseHandle(read_end);
-  WaitForSingleObject(process.hProcess, INFINITE);
+}
+
+}  // namespace
+
+ProcessResult WaitProcess(StartedProcess process) {
+  ProcessResult result;
+  if (!process.state_) return result;
+  std::unique_ptr<StartedProcess::State> state = std::move(process.state_);
+  const RunningProcess running{static_cast<int64_t>(state->id), -1};
+  if (state->reader != nullptr) {
+    ReadToEnd(state->reader, result.output, [&] {
+      if (state->watch) state->watch(running, result.output);
+    });
+    CloseHandle(state->reader);
+  }
+  WaitForSingleObject(state->process, INFINITE);
   DWORD code = 0;
-  if (GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  if (error_file != INVALID_HANDLE_VALUE) {
-    SetFilePointer(error_file, 0, nullptr, FILE_BEGIN);
-    while (ReadFile(error_file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-      result.errors.append(buffer, got);
+  if (GetExitCodeProcess(state->process, &code)) result.status = static_cast<int>(code);
+  CloseHandle(state->process);
+  if (state->error_file != INVALID_HANDLE_VALUE) {
+    SetFilePointer(state->error_file, 0, nullptr, FILE_BEGIN);
+    ReadToEnd(state->error_file, result.errors);
+    CloseHandle(state->error_file);
+  }
+  if (!state->output_file.empty()) {
+    HANDLE file = CreateFileW(Wide(state->output_file).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      ReadToEnd(file, result.output);
+      CloseHandle(file);
     }
-    CloseHandle(error_file);
   }
   return result;
 }

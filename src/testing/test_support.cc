@@ -1,10 +1,6 @@
 #include "testing/test_support.h"
 
-#include <random>
-#include <system_error>
-
 #include "platform/failure.h"
-#include "testing/process.h"
 
 namespace kovisk::test_support {
 
@@ -27,6 +23,11 @@ std::string NodelistLine(std::string_view address, std::string_view bbs, std::st
   line.resize(61, ' ');
   line += sysop;
   return line;
+}
+
+std::string NodelistFileLine(std::string_view address, std::string_view bbs,
+                             std::string_view sysop) {
+  return NodelistLine(address, bbs, sysop) + "\r\n";
 }
 
 void SetRequestNumbers(std::string& record, int16_t number, uint16_t net, uint16_t node) {
@@ -65,21 +66,11 @@ std::string Lines(std::initializer_list<std::string> lines) {
 
 std::string SlotMarker(int slot) { return std::string("\x18SOM") + static_cast<char>('0' + slot); }
 
-}  // namespace kovisk::test_support
-
-namespace kovisk::test_support {
-
-std::filesystem::path NewTemporaryDirectory(std::string_view prefix) {
-  namespace fs = std::filesystem;
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  const fs::path base = fs::temp_directory_path();
-  for (;;) {
-    fs::path candidate = base / (std::string(prefix) + "-" + std::to_string(random() % 1000000000));
-    std::error_code error;
-    if (fs::create_directory(candidate, error)) return candidate;
-    if (error) throw fs::filesystem_error("cannot make a temporary directory", candidate, error);
-  }
+std::string ReadAll(platform::InputFile& file) {
+  std::string all;
+  char buffer[3];
+  while (size_t got = file.Read(buffer, sizeof buffer)) all.append(buffer, got);
+  return all;
 }
 
 std::time_t UtcSeconds(const std::tm& parts) {
@@ -94,23 +85,6 @@ std::time_t UtcSeconds(const std::tm& parts) {
   long long days = era * 146097 + day_of_era - 719468;
   return static_cast<std::time_t>(days * 86400 + parts.tm_hour * 3600LL + parts.tm_min * 60LL +
                                   parts.tm_sec);
-}
-
-std::string WithNewlines(std::string text) {
-  const std::string_view line_end = kConsoleLineEnd;
-  if (line_end == "\n") return text;
-  std::string out;
-  out.reserve(text.size());
-  for (size_t start = 0;;) {
-    size_t found = text.find(line_end, start);
-    if (found == std::string::npos) {
-      out.append(text, start);
-      return out;
-    }
-    out.append(text, start, found - start);
-    out += '\n';
-    start = found + line_end.size();
-  }
 }
 
 }  // namespace kovisk::test_support

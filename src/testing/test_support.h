@@ -3,11 +3,12 @@
 
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "platform/file_system.h"
 
 // Helpers shared by the tests; built into the test binary only.
 namespace kovisk::test_support {
@@ -28,12 +29,16 @@ int CodeOf(const std::function<void()>& call);
 // to 60, the Sysop field from column 62.
 std::string NodelistLine(std::string_view address, std::string_view bbs, std::string_view sysop);
 
-// A 128-byte MESSAGE.CTL record from "From Name" with the given subject, requester and
-// message number; the requester test byte is set, the recipient is "Old Name".
+// The same line as NODELIST.BBS holds it, followed by CR LF.
+std::string NodelistFileLine(std::string_view address, std::string_view bbs,
+                             std::string_view sysop);
+
 // Writes the message number and the requester's net and node into a 128-byte header record,
 // in their byte orders, and nothing else.
 void SetRequestNumbers(std::string& record, int16_t number, uint16_t net, uint16_t node);
 
+// A 128-byte MESSAGE.CTL record from "From Name" with the given subject, requester and
+// message number; the requester test byte is set, the recipient is "Old Name".
 std::string MessageRecord(int16_t number, std::string_view subject, uint16_t net, uint16_t node,
                           uint8_t lead_byte = 0);
 
@@ -46,9 +51,9 @@ std::string Lines(std::initializer_list<std::string> lines);
 // A bundle's slot marker line text: byte 24, "SOM" and the slot digit.
 std::string SlotMarker(int slot);
 
-// Makes a new empty directory under the system's temporary directory, named from `prefix`;
-// the caller removes it.
-std::filesystem::path NewTemporaryDirectory(std::string_view prefix);
+// Everything left to read from the file, read in pieces of three bytes so that even a short
+// file takes several reads.
+std::string ReadAll(platform::InputFile& file);
 
 // The seconds since 1970 of a date and time of day in UTC (the fields as std::mktime reads them).
 std::time_t UtcSeconds(const std::tm& parts);

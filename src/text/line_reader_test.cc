@@ -97,7 +97,7 @@ TEST(LineReaderTest, SplitsLinesAsTheHostDoes) {
 }
 
 TEST(LineReaderTest, ReadingPastTheLastLineFails62) {
-  platform::MemoryFileSystem files;
+  test_support::MemoryFileSystem files;
   files.AddFile("C:\\T.TXT", "only\r\n");
   LineReader reader = OpenTextFile(files, "C:\\T.TXT");
   EXPECT_FALSE(reader.AtEnd());
@@ -122,7 +122,7 @@ TEST(LineReaderTest, AClosedReaderFails52AndAMissingFile53) {
   EXPECT_EQ(CodeOf([&] { reader.ReadLine(); }), 52);
   EXPECT_EQ(CodeOf([&] { reader.AtEnd(); }), 52);
 
-  platform::MemoryFileSystem files;
+  test_support::MemoryFileSystem files;
   EXPECT_EQ(CodeOf([&] { OpenTextFile(files, "C:\\NONE.TXT"); }), 53);
 }
 

@@ -13,12 +13,12 @@ namespace kovisk::text {
 namespace {
 
 using platform::FailureCode;
-using platform::FileCall;
+using test_support::FileCall;
 
 using test_support::CodeOf;
 
 TEST(LineWriterTest, WritesEachPieceAtOnceAndEndsLinesWithCrLf) {
-  platform::MemoryFileSystem files;
+  test_support::MemoryFileSystem files;
   LineWriter writer(files.OpenForWriting("C:\\OUT.TXT"));
   EXPECT_TRUE(writer.is_open());
   writer.Write("E04/004, ");
@@ -34,8 +34,8 @@ TEST(LineWriterTest, WritesEachPieceAtOnceAndEndsLinesWithCrLf) {
 }
 
 TEST(LineWriterTest, AFailedPieceLeavesTheOnesBeforeIt) {
-  platform::MemoryFileSystem files;
-  platform::FaultyFileSystem faulty(files);
+  test_support::MemoryFileSystem files;
+  test_support::FaultyFileSystem faulty(files);
   faulty.FailNth(FileCall::kWrite, 2, FailureCode::kDiskFull);
   LineWriter writer(faulty.OpenForWriting("C:\\OUT.TXT"));
   writer.Write("E04/004, ");
@@ -43,8 +43,8 @@ TEST(LineWriterTest, AFailedPieceLeavesTheOnesBeforeIt) {
   EXPECT_EQ(files.Contents("C:\\OUT.TXT"), "E04/004, ");
 
   // Pieces given at once are written one by one: the third fails, the two before it stay.
-  platform::MemoryFileSystem more_files;
-  platform::FaultyFileSystem more_faulty(more_files);
+  test_support::MemoryFileSystem more_files;
+  test_support::FaultyFileSystem more_faulty(more_files);
   more_faulty.FailNth(FileCall::kWrite, 3, FailureCode::kDiskFull);
   LineWriter pieces(more_faulty.OpenForWriting("C:\\OUT.TXT"));
   EXPECT_EQ(CodeOf([&] { pieces.Write({"E04", "/004", ", ", "12"}); }), 61);
@@ -52,7 +52,7 @@ TEST(LineWriterTest, AFailedPieceLeavesTheOnesBeforeIt) {
 }
 
 TEST(LineWriterTest, AWriterThatIsNotOpenFails52) {
-  platform::MemoryFileSystem files;
+  test_support::MemoryFileSystem files;
   LineWriter closed(files.OpenForWriting("C:\\OUT.TXT"));
   closed.Close();
   LineWriter never;

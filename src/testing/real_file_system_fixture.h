@@ -1,17 +1,14 @@
-#ifndef KOVISK_PLATFORM_REAL_FILE_SYSTEM_FIXTURE_H_
-#define KOVISK_PLATFORM_REAL_FILE_SYSTEM_FIXTURE_H_
+#ifndef KOVISK_TESTING_REAL_FILE_SYSTEM_FIXTURE_H_
+#define KOVISK_TESTING_REAL_FILE_SYSTEM_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
-#include "platform/file_system.h"
 #include "platform/real_file_system.h"
-#include "testing/test_support.h"
+#include "testing/disk_files.h"
 
 // The host tree that the RealFileSystem tests of every system share.
 namespace kovisk::test_support {
@@ -53,14 +50,9 @@ class RealFileSystemTest : public ::testing::Test {
   }
 
   void Put(const std::string& relative, const std::string& content) const {
-    fs::create_directories(fs::path(Host(relative)).parent_path());
-    std::ofstream(Host(relative), std::ios::binary) << content;
+    WriteFile(Host(relative), content);
   }
-
-  std::string Get(const std::string& relative) const {
-    std::ifstream in(Host(relative), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Get(const std::string& relative) const { return ReadFile(Host(relative)); }
 
   std::set<std::string> Names(const std::string& relative) const {
     std::set<std::string> names;
@@ -82,13 +74,6 @@ class RealFileSystemTest : public ::testing::Test {
   bool names_ignore_case_ = false;
 };
 
-inline std::string ReadAll(platform::InputFile& file) {
-  std::string all;
-  char buffer[7];
-  while (size_t got = file.Read(buffer, sizeof buffer)) all.append(buffer, got);
-  return all;
-}
-
 }  // namespace kovisk::test_support
 
-#endif  // KOVISK_PLATFORM_REAL_FILE_SYSTEM_FIXTURE_H_
+#endif  // KOVISK_TESTING_REAL_FILE_SYSTEM_FIXTURE_H_
