@@ -36,6 +36,7 @@
 #include "testing/fixed_clock.h"
 #include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
+#include "testing/memory_user_files.h"
 
 namespace {
 
@@ -162,13 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test_support::CapturingTerminal terminal(interactive);
   test_support::FixedClock clock(platform::LocalTime{1991, 3, 5, 4, 0, 0, 0});
   test_support::CapturingErrorOutput errors;
-  // An overview's page stays in memory: the fuzzer writes nothing of its own system.
-  std::map<std::string, std::string> pages;
-  const app::PageWriter write_page = [&pages](const std::string& path, std::string_view bytes) {
-    pages[path] = std::string(bytes);
-  };
+  // The user's files (a page, a log, a DOSBox configuration) stay in memory: the fuzzer reads
+  // and writes nothing of its own system.
+  test_support::MemoryUserFiles user_files;
   const int status =
-      app::Main(arguments, terminal, errors, environment, clock, faulty, nullptr, write_page);
+      app::Main(arguments, terminal, errors, environment, clock, faulty, nullptr, &user_files);
   if (std::getenv("KOVISK_FUZZ_SHOW"))
     std::fwrite(terminal.text().data(), 1, terminal.text().size(), stderr);
   const std::map<std::string, std::string> after = fs.Files();

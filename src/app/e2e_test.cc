@@ -406,15 +406,16 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
       {{"--overview", "--html"}, 2, "kovisk: --html needs the file to write\n"},
       {{"--overview", "--html", (root_ / "no/such/page.html").string()},
        1,
+       // The system's own words follow the message.
        "kovisk: cannot write the page " + (root_ / "no/such/page.html").string() +
-           ": Path not found\n"},
+           ": Path not found ("},
       {{"--overview", "--html=" + drive_.string()},
        1,
-       "kovisk: cannot write the page " + drive_.string() + ": Path/File access error\n"},
+       "kovisk: cannot write the page " + drive_.string() + ": Path/File access error ("},
       // A quiet run shows the tables it was asked for, and the failure after them.
       {{"--quiet", "--overview", "--html=" + (root_ / "no/page.html").string()},
        1,
-       "kovisk: cannot write the page " + (root_ / "no/page.html").string() + ": Path not found\n"},
+       "kovisk: cannot write the page " + (root_ / "no/page.html").string() + ": Path not found ("},
   };
   for (const Case& c : cases) {
     Result result = Run(c.arguments);
@@ -670,7 +671,8 @@ TEST_F(HostTree, ALogThatCannotBeWrittenNeverStopsTheRun) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, loud.output);
   EXPECT_EQ(result.errors, "kovisk: cannot write the log " + root_.string() +
-                               ": Is a directory; the run goes on without it\n"
+                               ": Path/File access error (Is a directory); the run goes on "
+                               "without it\n"
                                "kovisk: dry run: no host file was changed\n");
 }
 

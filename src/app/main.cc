@@ -9,6 +9,7 @@
 #include "platform/real_file_system.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
+#include "platform/user_files.h"
 
 int main(int argc, char** argv) {
   using namespace kovisk;
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     platform::StandardTerminal terminal;
     platform::StandardError errors;
     platform::SystemClock clock(environment);
+    platform::SystemUserFiles user_files;
     std::optional<platform::RealFileSystem> host_files;
     status = app::Main(
         arguments, terminal, errors, environment, clock,
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
                              platform::RealFileSystemSetup{&notices, {}});
           return *host_files;
         },
-        &stop_signals);
+        &stop_signals, &user_files);
   }
   // The console has been restored and flushed by now, and the terminal put back as it was.
   stop_signals.EndIfCaught();

@@ -23,6 +23,7 @@
 #include "platform/overlay_file_system.h"
 #include "platform/real_file_system.h"
 #include "platform/string_file.h"
+#include "platform/system_error.h"
 #include "report/bag_table.h"
 #include "report/composition.h"
 #include "report/error_trap.h"
@@ -66,6 +67,7 @@ std::optional<RunSettings> ReadRunSettings(Options& options,
                                            platform::ErrorOutput& errors);
 std::optional<DriveMapping> MapDrives(const Options& options,
                                       const platform::Environment& environment,
+                                      platform::UserFiles& user_files,
                                       platform::ErrorOutput& errors,
                                       platform::ErrorOutput& notices);
 int ShowDrives(const DriveMapping& mapping, const platform::Environment& environment,
@@ -103,7 +105,9 @@ class DefaultedEnvironment : public platform::Environment {
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, const HostFilesMaker& make_host_files,
-         const platform::StopRequest* stop, const PageWriter& write_page) {
+         const platform::StopRequest* stop, platform::UserFiles* given_user_files) {
+  platform::SystemUserFiles system_files;
+  platform::UserFiles& user_files = given_user_files ? *given_user_files : system_files;
   Options options = ParseOptions(arguments);
   if (std::optional<int> status = AnswerWithoutARun(options, terminal, errors)) return *status;
   std::optional<RunSettings> settings = ReadRunSettings(options, environment, errors);
@@ -113,7 +117,8 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   platform::Terminal& console_terminal = held ? held->terminal() : terminal;
   platform::ErrorOutput& error_output = held ? held->errors() : errors;
 
-  std::optional<DriveMapping> mapping = MapDrives(options, environment, errors, error_output);
+  std::optional<DriveMapping> mapping =
+      MapDrives(options, environment, user_files, errors, error_output);
   if (!mapping) return 2;
   const DefaultedEnvironment run_environment(environment, "GTPATH", mapping->config_gtpath);
   const std::string gtpath = run_environment.Get("GTPATH").value_or("");
@@ -138,14 +143,14 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
                                    ? host_files
                                    : static_cast<platform::FileSystem&>(preview_files);
     RunServices services{fs, console, clock, run_environment, &error_output,
-                         {}, nullptr, stop,  write_page};
+                         {}, nullptr, stop,  &user_files};
     if (held) services.attention = [&held] { held->Release(); };
     std::string log_name = options.log_file;
     if (log_name.empty()) log_name = environment.Get("KOVISK_LOG").value_or("");
-    std::optional<platform::AppendingLogFile> log_file;
-    if (!log_name.empty()) log_file.emplace(log_name);
-    RunLog log(log_file ? &*log_file : nullptr, PrintableText(log_name), clock,
-               platform::ProcessId(), error_output, services.attention);
+    std::unique_ptr<platform::LogFile> log_file;
+    if (!log_name.empty()) log_file = user_files.OpenLog(log_name);
+    RunLog log(log_file.get(), PrintableText(log_name), clock, platform::ProcessId(), error_output,
+               services.attention);
     services.log = &log;
     status = Run(options, services);
   }
@@ -502,14 +507,19 @@ int ShowOverview(const Options& options, RunServices& services, const host::Host
   const std::string date = host::DateText(services.clock.Now());
   const std::string page = overview::OverviewPage(
       overview, {settings.own_bbs_name, settings.own_address, date, services.console.code_page()});
+  platform::SystemUserFiles system_files;
+  platform::UserFiles& user_files = services.user_files ? *services.user_files : system_files;
   try {
     // The page is a text file of this system, with its line ends.
-    services.write_page(options.html_file, platform::WithSystemLineEnds(page));
+    user_files.Replace(options.html_file, platform::WithSystemLineEnds(page));
   } catch (const platform::Failure& failure) {
     if (services.errors != nullptr) {
       services.console.Flush();
-      services.errors->Emit("kovisk: cannot write the page " + options.html_file + ": " +
-                            std::string(platform::FailureMessage(failure.code())) + "\n");
+      services.errors->Emit(
+          "kovisk: cannot write the page " + PrintableText(options.html_file) + ": " +
+          platform::FailureWords(static_cast<platform::FailureCode>(failure.code()),
+                                 failure.system_message()) +
+          "\n");
     }
     return 1;
   }
@@ -617,6 +627,7 @@ std::optional<RunSettings> ReadRunSettings(Options& options,
 // configuration cannot be read.
 std::optional<DriveMapping> MapDrives(const Options& options,
                                       const platform::Environment& environment,
+                                      platform::UserFiles& user_files,
                                       platform::ErrorOutput& errors,
                                       platform::ErrorOutput& notices) {
   DriveMapping mapping;
@@ -627,7 +638,7 @@ std::optional<DriveMapping> MapDrives(const Options& options,
   const std::string& config_name = mapping.config_name;
   if (!config_name.empty()) {
     std::string problem;
-    std::optional<std::string> config = platform::ReadHostFile(config_name, problem);
+    std::optional<std::string> config = user_files.Read(config_name, problem);
     if (!config) {
       errors.Emit("kovisk: cannot read the DOSBox configuration " + PrintableText(config_name) +
                   ": " + problem + "\n");
@@ -727,12 +738,12 @@ void WriteBanner(platform::Console& console) {
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, platform::FileSystem& host_files,
-         const platform::StopRequest* stop, const PageWriter& write_page) {
+         const platform::StopRequest* stop, platform::UserFiles* user_files) {
   return Main(
       arguments, terminal, errors, environment, clock,
       [&host_files](const std::map<char, std::string>&, std::optional<char>,
                     platform::ErrorOutput&) -> platform::FileSystem& { return host_files; },
-      stop, write_page);
+      stop, user_files);
 }
 
 }  // namespace kovisk::app

@@ -15,14 +15,10 @@
 #include "platform/environment.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
-#include "platform/host_file.h"
 #include "platform/signals.h"
+#include "platform/user_files.h"
 
 namespace kovisk::app {
-
-// Writes the whole of `bytes` as the file at `host_path`, a path of this system; fails with
-// the failure code of what went wrong.
-using PageWriter = std::function<void(const std::string& host_path, std::string_view bytes)>;
 
 // What a run reaches the outside world through.
 struct RunServices {
@@ -40,8 +36,9 @@ struct RunServices {
   RunLog* log = nullptr;
   // Asked between requests whether the run must stop; may be null.
   const platform::StopRequest* stop = nullptr;
-  // Writes a page the user named by its path on this system; not a host file.
-  PageWriter write_page = platform::ReplaceHostFile;
+  // The files the user names by their paths on this system (the overview page); null for the
+  // system's own.
+  platform::UserFiles* user_files = nullptr;
 };
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
@@ -59,10 +56,11 @@ int Run(const Options& options, RunServices& services);
 // console and runs. `host_files` is the real file system; dry runs and reports see it
 // through an overlay that keeps every change in memory. With --quiet the console and `errors`
 // are held until the run calls for attention. `stop` (may be null) ends the request scan
-// between two requests, without "  DONE". The page of --overview --html goes through
-// `write_page`. A command line it cannot take writes the problem and a pointer to --help to
-// `errors` and returns 2 having read nothing, as does a KOVISK_CODEPAGE or KOVISK_EXIT_STATUS
-// it cannot read; otherwise it returns what Run returns, KOVISK_EXIT_STATUS=1 standing for
+// between two requests, without "  DONE". The DOSBox configuration, the log and the page of
+// --overview --html are `user_files` (null: the system's own). A command line it cannot take writes
+// the problem and a pointer to --help to `errors` and returns 2 having read nothing, as does a
+// KOVISK_CODEPAGE or KOVISK_EXIT_STATUS it cannot read; otherwise it returns what Run returns,
+// KOVISK_EXIT_STATUS=1 standing for
 // --exit-status. A dry run ends with a line on `errors` that no host file was changed.
 //
 // The drives are the mounts of a DOSBox configuration (--dosbox-conf or KOVISK_DOSBOX_CONF)
@@ -74,15 +72,13 @@ using HostFilesMaker = std::function<platform::FileSystem&(
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, const HostFilesMaker& make_host_files,
-         const platform::StopRequest* stop = nullptr,
-         const PageWriter& write_page = platform::ReplaceHostFile);
+         const platform::StopRequest* stop = nullptr, platform::UserFiles* user_files = nullptr);
 
 // The same with one file system whatever the drives, for tests.
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, platform::FileSystem& host_files,
-         const platform::StopRequest* stop = nullptr,
-         const PageWriter& write_page = platform::ReplaceHostFile);
+         const platform::StopRequest* stop = nullptr, platform::UserFiles* user_files = nullptr);
 
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);

@@ -10,6 +10,7 @@
 #include "testing/fixed_clock.h"
 #include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
+#include "testing/memory_user_files.h"
 #include "testing/test_support.h"
 
 namespace kovisk::app {
@@ -413,9 +414,8 @@ TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
        1,
        1},
   };
-  const PageWriter refused = [](const std::string&, std::string_view) {
-    throw platform::Failure(platform::FailureCode::kPermissionDenied);
-  };
+  test_support::MemoryUserFiles refused;
+  refused.refusal = platform::FailureCode::kPermissionDenied;
   // The option, and the variable that stands for it.
   const struct {
     std::vector<std::string> option;
@@ -439,7 +439,7 @@ TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
       test_support::CapturingTerminal terminal;
       test_support::CapturingErrorOutput errors;
       const int status =
-          Main(arguments, terminal, errors, environment_, clock_, faulty, c.stop, refused);
+          Main(arguments, terminal, errors, environment_, clock_, faulty, c.stop, &refused);
       const std::string shown =
           std::string(c.name) + (setting.option.empty() ? "" : ", option") +
           (setting.variable ? ", KOVISK_EXIT_STATUS=" + *setting.variable : "");
@@ -509,7 +509,7 @@ TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
   }
 }
 
-TEST_F(RunTest, OverviewWritesItsPageOnlyThroughThePageWriter) {
+TEST_F(RunTest, OverviewWritesItsPageOnlyThroughTheUsersFiles) {
   fs_.AddFile("C:\\MAILOUT\\GCONSOL.CTL", std::string("\x72\x01\x05\x00\x01\x00\x01\x00"
                                                       "\x62\x01",
                                                       10));
@@ -528,12 +528,9 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughThePageWriter) {
     platform::Console console(terminal, platform::Colours::kOff);
     test_support::CapturingErrorOutput errors;
     RunServices services{overlay, console, clock_, environment_, &errors, {}};
-    std::string written;
-    services.write_page = [&](const std::string& path, std::string_view bytes) {
-      EXPECT_EQ(path, "out.html");
-      if (c.refusal) throw platform::Failure(*c.refusal);
-      written = bytes;
-    };
+    test_support::MemoryUserFiles user_files;
+    user_files.refusal = c.refusal;
+    services.user_files = &user_files;
     Options options = ParseOptions({"--overview", "--html", "out.html"});
     EXPECT_EQ(app::Run(options, services), c.status);
     EXPECT_EQ(errors.text(), c.errors);
@@ -553,8 +550,10 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughThePageWriter) {
                                    "  CONTROL = 1 entries\n  ECHOES  = 2 --SORTED-- (0 secs.)\n" +
                                    tables + (c.status == 0 ? "  DONE\n" : ""));
     if (!c.refusal) {
-      EXPECT_NE(written.find("<td class=\"addr\">370/005</td><td>Ann Smith</td>"),
-                std::string::npos);
+      ASSERT_EQ(user_files.pages.size(), 1u);
+      EXPECT_NE(
+          user_files.pages["out.html"].find("<td class=\"addr\">370/005</td><td>Ann Smith</td>"),
+          std::string::npos);
     }
     // Nothing of the host was created or changed.
     EXPECT_EQ(fs_.Contents("C:\\MAILOUT\\GCONSOL.CTL"), before);
@@ -562,19 +561,17 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughThePageWriter) {
   }
 }
 
-TEST_F(RunTest, QuietOverviewShowsItsTablesAndHandsThePageToTheWriter) {
+TEST_F(RunTest, QuietOverviewShowsItsTablesAndWritesItsPage) {
   test_support::CapturingTerminal terminal;
   test_support::CapturingErrorOutput errors;
-  std::vector<std::string> written;
-  const PageWriter writer = [&](const std::string& path, std::string_view bytes) {
-    written.push_back(path);
-    EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>" + std::string(platform::SystemLineEnd())));
-  };
+  test_support::MemoryUserFiles user_files;
   const auto before = fs_.Files();
   EXPECT_EQ(Main({"--quiet", "--overview", "--html=p.html"}, terminal, errors, environment_, clock_,
-                 fs_, nullptr, writer),
+                 fs_, nullptr, &user_files),
             0);
-  EXPECT_EQ(written, std::vector<std::string>{"p.html"});
+  ASSERT_EQ(user_files.pages.size(), 1u);
+  EXPECT_TRUE(user_files.pages["p.html"].starts_with("<!DOCTYPE html>" +
+                                                     std::string(platform::SystemLineEnd())));
   EXPECT_NE(terminal.text().find("  OVERVIEW: "), std::string::npos) << terminal.text();
   EXPECT_TRUE(terminal.text().ends_with("  DONE\n"));
   EXPECT_EQ(errors.text(), "");

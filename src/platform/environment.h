@@ -25,10 +25,6 @@ class ProcessEnvironment : public Environment {
 // system's own UTF-16 command line and given as UTF-8, like the environment's values.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
-// Reads the whole host file at `host_path`. Nothing when it cannot be read; then `problem`
-// says why.
-std::optional<std::string> ReadHostFile(const std::string& host_path, std::string& problem);
-
 // Returns the id of this process.
 long ProcessId();
 

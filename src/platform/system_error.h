@@ -26,6 +26,10 @@ unsigned long LastSystemError();
 // The failure of a system call: its code, and the system's own words as its system message.
 Failure SystemFailure(unsigned long error, Refusal refusal = Refusal::kOpen);
 
+// A failure in words, for the sysop: the message of `code`, then the system's own words in
+// parentheses where they say more ("Path not found (No such file or directory)").
+std::string FailureWords(FailureCode code, std::string_view system_message);
+
 }  // namespace kovisk::platform
 
 #endif  // KOVISK_PLATFORM_SYSTEM_ERROR_H_

@@ -1,0 +1,58 @@
+#ifndef KOVISK_TESTING_MEMORY_USER_FILES_H_
+#define KOVISK_TESTING_MEMORY_USER_FILES_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/user_files.h"
+
+namespace kovisk::test_support {
+
+// The user's files kept in memory: files to read, pages written and logs appended to, by their
+// paths. Writing a page can be made to fail.
+class MemoryUserFiles : public platform::UserFiles {
+ public:
+  std::optional<std::string> Read(const std::string& host_path, std::string& problem) override {
+    auto found = files.find(host_path);
+    if (found == files.end()) {
+      problem = "File not found (No such file or directory)";
+      return std::nullopt;
+    }
+    return found->second;
+  }
+  void Replace(const std::string& host_path, std::string_view bytes) override {
+    if (refusal) throw platform::Failure(*refusal);
+    pages[host_path] = std::string(bytes);
+  }
+  std::unique_ptr<platform::LogFile> OpenLog(const std::string& host_path) override {
+    return std::make_unique<Log>(logs[host_path]);
+  }
+
+  std::map<std::string, std::string> files;
+  std::map<std::string, std::string> pages;
+  std::map<std::string, std::vector<std::string>> logs;
+  // The failure every Replace fails with, if any.
+  std::optional<platform::FailureCode> refusal;
+
+ private:
+  class Log : public platform::LogFile {
+   public:
+    explicit Log(std::vector<std::string>& lines) : lines_(lines) {}
+    std::optional<std::string> Append(std::string_view line) override {
+      lines_.emplace_back(line);
+      return std::nullopt;
+    }
+
+   private:
+    std::vector<std::string>& lines_;
+  };
+};
+
+}  // namespace kovisk::test_support
+
+#endif  // KOVISK_TESTING_MEMORY_USER_FILES_H_
