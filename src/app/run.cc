@@ -599,7 +599,8 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   int status = 0;
   {
     std::optional<std::string> no_colour = environment.Get("NO_COLOR");
-    const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
+    const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty()) &&
+                         environment.Get("TERM") != "dumb";
     platform::Console console(
         console_terminal, colours ? platform::Colours::kOn : platform::Colours::kOff, *code_page);
     platform::OverlayFileSystem preview_files(host_files);
