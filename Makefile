@@ -33,7 +33,16 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+# The demo shows the run, not the build: the build's own lines are shown only when it fails.
+demo:
+	@echo "Building kovisk and kovisk-sample-host in $(BUILD)/ ..."
+	@log=$$(mktemp) && \
+	if $(MAKE) --no-print-directory configure >"$$log" 2>&1 && \
+	   cmake --build $(BUILD) -j $(JOBS) --target kovisk kovisk-sample-host >>"$$log" 2>&1; then \
+	  rm -f "$$log"; \
+	else \
+	  cat "$$log" >&2; rm -f "$$log"; echo "make demo: the build failed" >&2; exit 1; \
+	fi
 	@tools/demo.sh $(BUILD) $(VERSION)
 
 # Times kovisk against the I/O floor on large sample hosts (in $(BUILD)/bench-hosts, so keep
@@ -49,9 +58,11 @@ fuzz:
 	BUILD=$(FUZZ_BUILD) fuzz/run.sh
 
 
-# The package is built without the tests, so GoogleTest is not needed for it.
+# The package is built without the tests, so GoogleTest is not needed for it; the tools it
+# is made with are looked for before anything is built.
 PACKAGE_BUILD ?= build-package
 package:
+	@cmake -P packaging/package_tools.cmake
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB

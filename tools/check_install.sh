@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, runs the installed binary and renders its man
-# page; fails on any warning of the man page.
+# Installs the build into a temporary prefix, runs the installed programs and renders their
+# man pages; fails on any warning of a man page. The lintian override goes only where the
+# Debian package puts it, under /usr.
 #
 #   tools/check_install.sh BUILD_DIR VERSION
 set -eu
@@ -11,22 +12,34 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test "$("$prefix/bin/kovisk" --version)" = "kovisk $version"
 "$prefix/bin/kovisk" --help | grep -q KOVISK_DRIVE_X
-page="$prefix/share/man/man1/kovisk.1.gz"
-test -f "$page"
-if command -v man >/dev/null 2>&1; then
-  warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
-  if [ -n "$warnings" ]; then
-    echo "man page warnings:" >&2
-    echo "$warnings" >&2
-    exit 1
+"$prefix/bin/kovisk-sample-host" build "$prefix/try/c" >/dev/null
+test -f "$prefix/try/c/GT/NETMAIL/MESSAGE.CTL"
+for name in kovisk kovisk-sample-host; do
+  page="$prefix/share/man/man1/$name.1.gz"
+  test -f "$page"
+  if command -v man >/dev/null 2>&1; then
+    warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+    if [ -n "$warnings" ]; then
+      echo "man page $name.1 warnings:" >&2
+      echo "$warnings" >&2
+      exit 1
+    fi
+    MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "kovisk $version"
   fi
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'SOURCE_DATE_EPOCH'
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "kovisk $version"
+done
+if command -v man >/dev/null 2>&1; then
+  MANWIDTH=80 man -l "$prefix/share/man/man1/kovisk.1.gz" 2>/dev/null | grep -q 'SOURCE_DATE_EPOCH'
 fi
+if [ -e "$prefix/share/lintian" ]; then
+  echo "an install into $prefix has share/lintian, which only the package needs" >&2
+  exit 1
+fi
+DESTDIR="$prefix/package" cmake --install "$build" --prefix /usr >/dev/null
+test -f "$prefix/package/usr/share/lintian/overrides/kovisk"
 for doc in README.md copyright changelog.Debian.gz docs/host-files.md examples/kovisk.service \
            examples/kovisk-failed.service \
            examples/kovisk.timer examples/crontab; do
   test -f "$prefix/share/doc/kovisk/$doc"
 done
 zcat "$prefix/share/doc/kovisk/changelog.Debian.gz" | head -1 | grep -q "^kovisk ($version-"
-echo "installed kovisk runs and its man page renders cleanly"
+echo "installed kovisk and kovisk-sample-host run and their man pages render cleanly"

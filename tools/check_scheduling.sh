@@ -30,12 +30,21 @@ if command -v systemd-analyze >/dev/null 2>&1; then
 fi
 
 # The crontab line with the example's /srv/dosbox moved into the work directory and kovisk
-# named by its build path; the rest is run as written.
+# named by its build path; the rest is run as written. cron's PATH has no /usr/local/bin, so
+# the line names the package's kovisk in full.
 "$build_dir/kovisk-sample-host" build "$work/srv/dosbox/c" --version 16 >/dev/null
 line=$(grep -v '^#' "$source_dir/examples/crontab" | grep -v '^$')
 command=$(echo "$line" | cut -d' ' -f6-)
+case "$command" in
+  *" /usr/bin/kovisk "*) ;;
+  *) echo "the crontab line does not name /usr/bin/kovisk in full: $line" >&2; exit 1 ;;
+esac
+for doc in README.md docs/scheduling.md; do
+  grep -qF -- "$line" "$source_dir/$doc" ||
+    { echo "$doc does not show the crontab line of examples/crontab: $line" >&2; exit 1; }
+done
 command=${command//\/srv\/dosbox/$work/srv/dosbox}
-command=${command// kovisk / $build_dir/kovisk }
+command=${command// \/usr\/bin\/kovisk / $build_dir/kovisk }
 mkdir "$work/home"
 run() {
   (cd "$work/home" && env -i HOME="$work/home" LOGNAME=bbs PATH=/usr/bin:/bin SHELL=/bin/sh \

@@ -1,11 +1,13 @@
 // End-to-end runs that stop kovisk with POSIX signals.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +19,17 @@
 namespace kovisk::test_support {
 namespace {
 
+// The terminal's local modes once its echo is as wanted, or after five seconds as they are
+// then: a program switches its terminal a moment after the output that tells of it.
+tcflag_t ModesOnceEcho(int terminal, bool echo) {
+  termios modes{};
+  for (int i = 0;
+       i < 500 && tcgetattr(terminal, &modes) == 0 && ((modes.c_lflag & ECHO) != 0) != echo; ++i) {
+    usleep(10 * 1000);
+  }
+  return modes.c_lflag;
+}
+
 TEST_F(HostTree, SignalAtTheKeyPromptRestoresTheTerminalAndEndsByIt) {
   fs::remove(drive_ / "gt/gtmdir.bbs");
   bool sent = false;
@@ -24,13 +37,7 @@ TEST_F(HostTree, SignalAtTheKeyPromptRestoresTheTerminalAndEndsByIt) {
   Result result =
       Run({}, /*on_terminal=*/true, [&](const RunningProcess& process, const std::string& output) {
         if (sent || output.find("Hit any key to return to system") == std::string::npos) return;
-        // The prompt is written just before the terminal is switched; wait for the switch.
-        termios modes{};
-        for (int i = 0;
-             i < 100 && tcgetattr(process.terminal, &modes) == 0 && (modes.c_lflag & ECHO); ++i) {
-          usleep(10 * 1000);
-        }
-        modes_at_prompt = modes.c_lflag;
+        modes_at_prompt = ModesOnceEcho(process.terminal, false);
         kill(static_cast<pid_t>(process.id), SIGINT);
         sent = true;
       });
@@ -39,6 +46,52 @@ TEST_F(HostTree, SignalAtTheKeyPromptRestoresTheTerminalAndEndsByIt) {
   EXPECT_EQ(result.signal, SIGINT);
   EXPECT_EQ(result.terminal_modes & (ECHO | ICANON), static_cast<uint64_t>(ECHO | ICANON));
   EXPECT_NE(result.output.rfind("\x1b[0m"), std::string::npos);
+}
+
+TEST_F(HostTree, CtrlZAtTheKeyPromptGivesTheTerminalBackAndFgTakesItAgain) {
+  fs::remove(drive_ / "gt/gtmdir.bbs");
+  // kovisk as a job of a shell with job control, as at the sysop's prompt: Ctrl-Z stops it,
+  // the shell says so and waits for a line, then `fg` continues it.
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.arguments = {"-c", "set -m; \"$0\"; echo kovisk stopped; read line; fg", KOVISK_BINARY};
+  spec.environment = environment_;
+  spec.working_directory = drive_.string();
+  spec.output = Output::kTerminal;
+  enum class Step { kPrompt, kStopped, kDone };
+  Step step = Step::kPrompt;
+  tcflag_t modes_at_prompt = 0, modes_stopped = 0, modes_continued = 0;
+  spec.watch = [&](const RunningProcess& process, const std::string& output) {
+    const auto type = [&](const char* keys) {
+      ASSERT_GT(write(process.terminal, keys, std::strlen(keys)), 0);
+    };
+    if (step == Step::kPrompt && output.find("Hit any key") != std::string::npos) {
+      modes_at_prompt = ModesOnceEcho(process.terminal, false);
+      type("\x1a");
+      step = Step::kStopped;
+      // Should nothing stop, a key ends the wait and the run, and the checks below fail.
+      pollfd more{process.terminal, POLLIN, 0};
+      if (poll(&more, 1, 10 * 1000) == 0) type("x\n");
+    } else if (step == Step::kStopped && output.find("kovisk stopped") != std::string::npos) {
+      modes_stopped = ModesOnceEcho(process.terminal, true);
+      type("\n");
+      modes_continued = ModesOnceEcho(process.terminal, false);
+      // One key ends the wait (a terminal left waiting for a line gets its line end too). The
+      // wait throws away what was typed in its first half second, which a stop may lengthen.
+      usleep(600 * 1000);
+      type("x\n");
+      step = Step::kDone;
+    }
+  };
+  Result result = RunProcess(spec);
+  ASSERT_EQ(step, Step::kDone) << result.output;
+  EXPECT_EQ(modes_at_prompt & (ECHO | ICANON), 0u);
+  // Stopped, kovisk has given the shell its terminal back as it found it ...
+  EXPECT_EQ(modes_stopped & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  // ... and continued, takes one key without echo again.
+  EXPECT_EQ(modes_continued & (ECHO | ICANON), 0u);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.terminal_modes & (ECHO | ICANON), static_cast<uint64_t>(ECHO | ICANON));
 }
 
 TEST_F(HostTree, QuietNeverWaitsForAKeyOnATerminal) {

@@ -297,10 +297,17 @@ TEST_F(HostTree, ColoursOnlyOnATerminal) {
   EXPECT_NE(shown.output.find("\x1b[96m      Net/Node"), std::string::npos);
   // Host bytes never reach the terminal as control characters: the nodelist's ESC is a glyph.
   EXPECT_NE(shown.output.find("Ann \u2190[31mSmith"), std::string::npos);
-  LayOut();
-  environment_["NO_COLOR"] = "1";
-  Result plain = Run({}, /*on_terminal=*/true);
-  EXPECT_EQ(plain.output.find("\x1b[9"), std::string::npos);
+  EXPECT_NE(shown.output.find("\x1b[H\x1b[2J"), std::string::npos);
+  // A sysop who turns colours off, or whose terminal says it is dumb, gets plain text there
+  // too: no colour, no clear-screen, no bell.
+  for (const auto& [name, value] : {std::pair{"NO_COLOR", "1"}, {"TERM", "dumb"}}) {
+    LayOut();
+    environment_[name] = value;
+    Result plain = Run({}, /*on_terminal=*/true);
+    EXPECT_NE(plain.output.find("Kovisk Echo Report."), std::string::npos) << name;
+    EXPECT_EQ(plain.output.find('\x1b'), std::string::npos) << name << "\n" << plain.output;
+    EXPECT_EQ(plain.output.find('\a'), std::string::npos) << name;
+  }
 }
 
 TEST_F(HostTree, OverviewColoursOnlyOnATerminal) {

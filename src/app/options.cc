@@ -313,6 +313,7 @@ std::string UsageText() {
          "  KOVISK_MAINTAINER   the address named in a failed reply (default 370/12)\n"
          "  NO_COLOR            when set and not empty, no colours on a terminal\n"
          "  SOURCE_DATE_EPOCH   seconds since 1970 UTC to use as the date and time\n"
+         "  TERM                dumb: no colours, no clear-screen, no bell, as NO_COLOR\n"
          "\n"
          "Exit status:\n"
          "  0                   every run, whatever its end, as host event schedulers\n"

@@ -132,8 +132,10 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
 
   int status = 0;
   {
+    // NO_COLOR set, or a terminal that says it is dumb, gets plain text.
     std::optional<std::string> no_colour = environment.Get("NO_COLOR");
-    const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty());
+    const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty()) &&
+                         environment.Get("TERM") != "dumb";
     platform::Console console(console_terminal,
                               colours ? platform::Colours::kOn : platform::Colours::kOff,
                               settings->code_page);

@@ -40,38 +40,115 @@ void StandardTerminal::NoteWriteFailure() {
   write_problem_ = SystemErrorMessage(static_cast<unsigned long>(error));
 }
 
+namespace {
+
+volatile sig_atomic_t stop_typed = 0;
+volatile sig_atomic_t continued = 0;
+
+extern "C" void NoteStopTyped(int) { stop_typed = 1; }
+extern "C" void NoteContinued(int) { continued = 1; }
+
+// While it lives, Ctrl-Z (SIGTSTP) and a continue (SIGCONT) only mark the key wait, which
+// then gives the terminal back before it stops and takes its own modes again once it runs on:
+// a shell that continues the program (fg) may have set the terminal to its own liking while
+// the program was stopped. A stop signal that the program was started to ignore stays ignored.
+class StopAndContinueMarks {
+ public:
+  StopAndContinueMarks() {
+    stop_typed = 0;
+    continued = 0;
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = NoteContinued;
+    ::sigaction(SIGCONT, &action, &previous_continue_);
+    ::sigaction(SIGTSTP, nullptr, &previous_stop_);
+    if (previous_stop_.sa_handler != SIG_IGN) {
+      action.sa_handler = NoteStopTyped;
+      ::sigaction(SIGTSTP, &action, nullptr);
+    }
+  }
+  ~StopAndContinueMarks() {
+    ::sigaction(SIGTSTP, &previous_stop_, nullptr);
+    ::sigaction(SIGCONT, &previous_continue_, nullptr);
+  }
+  StopAndContinueMarks(const StopAndContinueMarks&) = delete;
+  StopAndContinueMarks& operator=(const StopAndContinueMarks&) = delete;
+
+  // Stops the program as Ctrl-Z does when nothing catches it, and returns once it is
+  // continued. The stop signal is held back when this is called. Where the system discards
+  // the stop (a program whose process group no shell controls), returns at once.
+  void StopHere() {
+    struct sigaction ours;
+    struct sigaction stop = {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, &ours);
+    sigset_t just_stop;
+    sigemptyset(&just_stop);
+    sigaddset(&just_stop, SIGTSTP);
+    ::raise(SIGTSTP);
+    // The pending stop takes effect as soon as it is let through.
+    ::sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
+    ::sigprocmask(SIG_BLOCK, &just_stop, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+  }
+
+ private:
+  struct sigaction previous_stop_ = {};
+  struct sigaction previous_continue_ = {};
+};
+
+}  // namespace
+
 void StandardTerminal::WaitForKey() {
   std::fflush(stdout);
-  termios saved;
-  bool raw = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (raw) {
+  sigset_t previous;
+  {
+    StopAndContinueMarks marks;
+    termios saved;
+    bool raw = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     termios quiet = saved;
     quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     quiet.c_cc[VMIN] = 1;
     quiet.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  ::usleep(500 * 1000);
-  ::tcflush(STDIN_FILENO, TCIFLUSH);
-  // A stop signal ends the wait as a key does. The signals are held back between the look at
-  // the mark and the wait, so that none slips in between.
-  sigset_t stops, previous;
-  sigemptyset(&stops);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal_number);
-  ::sigprocmask(SIG_BLOCK, &stops, &previous);
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  while (!StopSignalCaught()) {
-    int ready = ::ppoll(&input, 1, nullptr, &previous);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0) {
-      char key;
-      // The key itself does not matter, nor whether it could be read.
-      [[maybe_unused]] ssize_t got = ::read(STDIN_FILENO, &key, 1);
+    if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    ::usleep(500 * 1000);
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    // A stop signal ends the wait as a key does. The signals are held back between the look at
+    // the marks and the wait, so that none slips in between.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) {
+      sigaddset(&held, signal_number);
     }
-    break;
+    ::sigprocmask(SIG_BLOCK, &held, &previous);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (!StopSignalCaught()) {
+      if (stop_typed) {
+        stop_typed = 0;
+        if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        marks.StopHere();
+        continued = 1;
+      }
+      if (continued) {
+        continued = 0;
+        // Continued in the background (bg), the program is stopped by the terminal here until
+        // it is back in the foreground.
+        if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+      }
+      int ready = ::ppoll(&input, 1, nullptr, &previous);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready > 0) {
+        char key;
+        // The key itself does not matter, nor whether it could be read.
+        [[maybe_unused]] ssize_t got = ::read(STDIN_FILENO, &key, 1);
+      }
+      break;
+    }
+    if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }
+  // A Ctrl-Z typed after the key stops the program now, with the terminal given back.
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 void StandardError::Emit(std::string_view text) {

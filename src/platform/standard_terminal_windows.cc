@@ -196,7 +196,8 @@ void StandardTerminal::WaitForKey() {
   HANDLE input = system_->input;
   DWORD saved = 0;
   bool quiet = ::GetConsoleMode(input, &saved) != 0;
-  // One key without echo and without waiting for Enter; Ctrl-C still stops the run.
+  // One key without echo and without waiting for Enter; Ctrl-C still stops the run. The console
+  // has no job control: Ctrl-Z is a key like any other.
   if (quiet)
     ::SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
   ::Sleep(500);
