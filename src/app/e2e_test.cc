@@ -413,22 +413,27 @@ TEST_F(HostTree, OverviewPageThatCannotBeWrittenTouchesNothing) {
       {{"--overview", "--html"}, 2, "kovisk: --html needs the file to write\n"},
       {{"--overview", "--html", (root_ / "no/such/page.html").string()},
        1,
-       // The system's own words follow the message.
+       // The system's own words follow the message, where they say more.
        "kovisk: cannot write the page " + (root_ / "no/such/page.html").string() +
-           ": Path not found ("},
+           ": Path not found"},
       {{"--overview", "--html=" + drive_.string()},
        1,
-       "kovisk: cannot write the page " + drive_.string() + ": Path/File access error ("},
+       "kovisk: cannot write the page " + drive_.string() + ": Path/File access error"},
       // A quiet run shows the tables it was asked for, and the failure after them.
       {{"--quiet", "--overview", "--html=" + (root_ / "no/page.html").string()},
        1,
-       "kovisk: cannot write the page " + (root_ / "no/page.html").string() + ": Path not found ("},
+       "kovisk: cannot write the page " + (root_ / "no/page.html").string() + ": Path not found"},
   };
   for (const Case& c : cases) {
     Result result = Run(c.arguments);
     const std::string shown = c.arguments.back();
     EXPECT_EQ(result.status, c.status) << shown;
     EXPECT_EQ(result.errors.substr(0, c.message.size()), c.message) << shown;
+    if (!kSystemHasDriveLetters && c.message.ends_with("Path not found")) {
+      EXPECT_NE(result.errors.find("Path not found (No such file or directory)\n"),
+                std::string::npos)
+          << result.errors;
+    }
     if (c.status == 2) {
       EXPECT_EQ(result.output, "") << shown;
     } else {
