@@ -16,7 +16,6 @@ using report::ConferenceRow;
 using report::ConferenceShown;
 using report::ConferenceTable;
 using report::EchoRating;
-using report::Grade;
 using report::LookOf;
 
 namespace {

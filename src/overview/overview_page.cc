@@ -6,10 +6,8 @@
 
 namespace kovisk::overview {
 
-using report::Conference;
 using report::ConferenceRow;
 using report::ConferenceShown;
-using report::ConferenceTable;
 using report::EchoRating;
 using report::Grade;
 using report::LookOf;
