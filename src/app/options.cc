@@ -161,104 +161,132 @@ std::optional<int> ParseCodePage(std::string_view text) {
   return std::nullopt;
 }
 
-Options ParseOptions(const std::vector<std::string>& arguments) {
-  Options options;
+namespace {
+
+// What the options say before they are settled into an action.
+struct Seen {
   bool help = false, version = false, dry_run = false, report = false, overview = false;
   std::optional<std::string> html;
-  size_t i = 0;
-  for (; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "/?") {
-      help = true;
-      continue;
-    }
-    if (argument.empty() || argument[0] != '-') break;
-    const Written written = Split(argument);
-    const std::string name(written.name);
-    // Takes the option's value from "=value" or the next argument.
-    auto value = [&]() -> std::optional<std::string> {
-      if (written.value) return std::string(*written.value);
-      if (i + 1 < arguments.size()) return arguments[++i];
-      return std::nullopt;
-    };
-    auto flag = [&](bool& set) {
-      if (written.value) return false;
-      set = true;
-      return true;
-    };
-    if (name == "--help" || name == "-h") {
-      if (!flag(help)) return BadUsage(name + " takes no value");
-    } else if (name == "--version") {
-      if (!flag(version)) return BadUsage(name + " takes no value");
-    } else if (name == "--dry-run") {
-      if (!flag(dry_run)) return BadUsage(name + " takes no value");
-    } else if (name == "--overview") {
-      if (!flag(overview)) return BadUsage(name + " takes no value");
-    } else if (name == "--html") {
-      html = value();
-      if (!html || html->empty()) return BadUsage("--html needs the file to write");
-    } else if (name == "--quiet") {
-      if (!flag(options.quiet)) return BadUsage(name + " takes no value");
-    } else if (name == "--log") {
-      std::optional<std::string> file = value();
-      if (!file || file->empty()) return BadUsage("--log needs the name of the log file");
-      options.log_file = *file;
-    } else if (name == "--codepage") {
-      std::optional<std::string> number = value();
-      std::optional<int> page = number ? ParseCodePage(*number) : std::nullopt;
-      if (!page) return BadUsage("--codepage needs 437, 850, 852 or 866");
-      options.code_page = *page;
-    } else if (name == "--dosbox-conf") {
-      std::optional<std::string> file = value();
-      if (!file || file->empty()) {
-        return BadUsage("--dosbox-conf needs the name of a DOSBox configuration file");
-      }
-      options.dosbox_conf = *file;
-    } else if (name == "--show-drives") {
-      if (!flag(options.show_drives)) return BadUsage(name + " takes no value");
-    } else if (name == "--report") {
-      std::optional<std::string> address = value();
-      if (!address || address->empty()) {
-        return BadUsage("--report needs the node's address as NET/NODE, for example 370/5");
-      }
-      std::string problem;
-      std::optional<std::pair<uint16_t, uint16_t>> numbers = ParseNodeAddress(*address, problem);
-      if (!numbers) return BadUsage(problem);
-      report = true;
-      options.report_net = numbers->first;
-      options.report_node = numbers->second;
-    } else if (name == "--exit-status") {
-      if (!flag(options.exit_status)) return BadUsage(name + " takes no value");
-    } else {
-      return BadUsage(UnknownOption(argument, name));
-    }
+};
+
+// Takes the option of arguments[i] (and its value, which may be the next argument, moving i on)
+// into `options` and `seen`. Returns what is wrong with it, if anything.
+std::optional<std::string> TakeOption(const std::vector<std::string>& arguments, size_t& i,
+                                      Options& options, Seen& seen) {
+  const std::string& argument = arguments[i];
+  const Written written = Split(argument);
+  const std::string name(written.name);
+  // Takes the option's value from "=value" or the next argument.
+  auto value = [&]() -> std::optional<std::string> {
+    if (written.value) return std::string(*written.value);
+    if (i + 1 < arguments.size()) return arguments[++i];
+    return std::nullopt;
+  };
+  auto flag = [&](bool& set) -> std::optional<std::string> {
+    if (written.value) return name + " takes no value";
+    set = true;
+    return std::nullopt;
+  };
+  if (name == "--help" || name == "-h") return flag(seen.help);
+  if (name == "--version") return flag(seen.version);
+  if (name == "--dry-run") return flag(seen.dry_run);
+  if (name == "--overview") return flag(seen.overview);
+  if (name == "--quiet") return flag(options.quiet);
+  if (name == "--show-drives") return flag(options.show_drives);
+  if (name == "--exit-status") return flag(options.exit_status);
+  if (name == "--html") {
+    seen.html = value();
+    if (!seen.html || seen.html->empty()) return "--html needs the file to write";
+    return std::nullopt;
   }
-  for (size_t j = i; j < arguments.size(); ++j) {
+  if (name == "--log") {
+    std::optional<std::string> file = value();
+    if (!file || file->empty()) return "--log needs the name of the log file";
+    options.log_file = *file;
+    return std::nullopt;
+  }
+  if (name == "--codepage") {
+    std::optional<std::string> number = value();
+    std::optional<int> page = number ? ParseCodePage(*number) : std::nullopt;
+    if (!page) return "--codepage needs 437, 850, 852 or 866";
+    options.code_page = *page;
+    return std::nullopt;
+  }
+  if (name == "--dosbox-conf") {
+    std::optional<std::string> file = value();
+    if (!file || file->empty())
+      return "--dosbox-conf needs the name of a DOSBox configuration file";
+    options.dosbox_conf = *file;
+    return std::nullopt;
+  }
+  if (name == "--report") {
+    std::optional<std::string> address = value();
+    if (!address || address->empty()) {
+      return "--report needs the node's address as NET/NODE, for example 370/5";
+    }
+    std::string problem;
+    std::optional<std::pair<uint16_t, uint16_t>> numbers = ParseNodeAddress(*address, problem);
+    if (!numbers) return problem;
+    seen.report = true;
+    options.report_net = numbers->first;
+    options.report_node = numbers->second;
+    return std::nullopt;
+  }
+  return UnknownOption(argument, name);
+}
+
+// What is wrong with the command-line text from arguments[first] on: an option there.
+std::optional<std::string> CheckCommandLineText(const std::vector<std::string>& arguments,
+                                                size_t first) {
+  for (size_t j = first; j < arguments.size(); ++j) {
     const std::string& argument = arguments[j];
     if (argument.empty() || argument[0] != '-') continue;
     const std::string_view name = Split(argument).name;
     if (name == "-h" || std::ranges::find(kLongOptions, name) != std::end(kLongOptions)) {
-      return BadUsage("options come before the routing file: " + argument);
+      return "options come before the routing file: " + argument;
     }
-    return BadUsage(UnknownOption(argument, name));
+    return UnknownOption(argument, name);
   }
-  if (help) {
+  return std::nullopt;
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  Seen seen;
+  size_t i = 0;
+  for (; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "/?") {
+      seen.help = true;
+      continue;
+    }
+    if (argument.empty() || argument[0] != '-') break;
+    if (std::optional<std::string> problem = TakeOption(arguments, i, options, seen)) {
+      return BadUsage(*problem);
+    }
+  }
+  if (std::optional<std::string> problem = CheckCommandLineText(arguments, i)) {
+    return BadUsage(*problem);
+  }
+  if (seen.help) {
     options.action = Action::kHelp;
     return options;
   }
-  if (version) {
+  if (seen.version) {
     options.action = Action::kVersion;
     return options;
   }
-  if (dry_run && report) return BadUsage("--dry-run and --report exclude each other");
-  if (overview && dry_run) return BadUsage("--overview and --dry-run exclude each other");
-  if (overview && report) return BadUsage("--overview and --report exclude each other");
-  if (html && !overview) return BadUsage("--html goes with --overview only");
-  if (dry_run) options.action = Action::kDryRun;
-  if (report) options.action = Action::kReport;
-  if (overview) {
+  if (seen.dry_run && seen.report) return BadUsage("--dry-run and --report exclude each other");
+  if (seen.overview && seen.dry_run) return BadUsage("--overview and --dry-run exclude each other");
+  if (seen.overview && seen.report) return BadUsage("--overview and --report exclude each other");
+  if (seen.html && !seen.overview) return BadUsage("--html goes with --overview only");
+  if (seen.dry_run) options.action = Action::kDryRun;
+  if (seen.report) options.action = Action::kReport;
+  if (seen.overview) {
     options.action = Action::kOverview;
-    if (html) options.html_file = *html;
+    if (seen.html) options.html_file = *seen.html;
   }
   options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
   return options;
