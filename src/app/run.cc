@@ -321,14 +321,12 @@ std::optional<std::string_view> DiscoverHost(const std::string& command_line, Ru
 
   {
     platform::OperationScope scope("FindOwnAddress");
-    std::optional<std::string> net =
-        host::FindScheduleValue(services.fs, settings.home_directory, "NET=");
-    if (!net) return std::string_view("Local NET ID not found!");
-    std::optional<std::string> node =
-        host::FindScheduleValue(services.fs, settings.home_directory, "NODE=");
-    if (!node) return std::string_view("Local NODE ID not found!");
-    settings.own_net = *net;
-    settings.own_node = *node;
+    const host::ScheduleAddress address =
+        host::FindScheduleAddress(services.fs, settings.home_directory);
+    if (!address.net) return std::string_view("Local NET ID not found!");
+    if (!address.node) return std::string_view("Local NODE ID not found!");
+    settings.own_net = *address.net;
+    settings.own_node = *address.node;
     settings.own_address = settings.own_net + "/" + settings.own_node;
   }
   return std::nullopt;
