@@ -39,7 +39,8 @@ demo: build
 # Times kovisk against the I/O floor on large sample hosts (in $(BUILD)/bench-hosts, so keep
 # $(BUILD) on a real disk), then runs the micro-benchmarks when Google Benchmark is installed.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target kovisk kovisk-sample-host kovisk-io-floor
+	cmake --build $(BUILD) -j $(JOBS) --target kovisk kovisk-sample-host kovisk-io-floor \
+	  kovisk-timed-run
 	bench/run_bench.sh $(BUILD) $(BENCH_RUNS)
 	@if [ -f $(BUILD)/benchmarks-enabled ]; then \
 	  cmake --build $(BUILD) -j $(JOBS) --target kovisk_benchmarks && $(BUILD)/kovisk_benchmarks; \
