@@ -9,14 +9,14 @@
 # requests of version 16, 1 and 1,000 of version 15, and 1,000 of version 16 with a nodelist
 # twice as large.
 #
-# For each size kovisk and the floor run in pairs: before each pair both working copies of the
-# host are brought back to the pristine host and synced, then the two run one right after the
-# other, each on its own copy, the one first that went second in the pair before. Runs of a few
+# For each size kovisk and the floor run in pairs on one working copy of the host (so both meet
+# the same directories on the disk), which is brought back to the pristine host and synced
+# before each run; the one goes first that went second in the pair before. Runs of a few
 # milliseconds scatter most, so a size of up to 10 requests runs 16 * RUNS pairs (default RUNS
 # 5), one of up to 999 requests 8 * RUNS, the others RUNS. kovisk-timed-run takes each run's
 # wall time by the monotonic clock, to the microsecond. Prints the median wall time, CPU time
 # (user + system) and peak memory of each, and the median and the quartiles of the
-# kovisk/floor ratios of the wall times of each pair (a pair runs back to back, so it shares
+# kovisk/floor ratios of the wall times of each pair (a pair runs within a second, so it shares
 # the disk's load of the moment); every run's figures stay in results/ beside the hosts. Then
 # `kovisk --overview --html` on a host of 500 downlinks with 6,000 control records and the same
 # nodelist, RUNS times: it writes nothing of the host, so it has no floor.
@@ -56,20 +56,25 @@ listing() {
     sort
 }
 
-# restore COPY: brings the working copy back to the pristine host $pristine, whose listing is in
-# $hosts/pristine.txt: what a run changed or made is removed, and what it changed or removed is
-# copied back with its times and mode. A copy that still differs then is laid down afresh.
+# restore: brings the working copy $copy back to the pristine host $pristine, whose listing is
+# in $hosts/pristine.txt and whose paths are in $hosts/paths.txt: what a run made that the
+# pristine host does not have is removed, and what it changed or removed is written back in
+# place, with its times and mode, then synced. A copy that still differs is laid down afresh.
+# Nothing is removed that a run did not make: ext4 makes every new file (a work file) step
+# past the inodes freed in the last minutes, so a restore that freed thousands of them would
+# make the next run slower than the one before it.
 restore() {
-  listing "$1" >"$hosts/now.txt"
-  comm -13 "$hosts/pristine.txt" "$hosts/now.txt" | grep -v ' d ' | cut -d ' ' -f 1 |
-    (cd "$1" && xargs -r rm -f)
+  listing "$copy" >"$hosts/now.txt"
+  comm -13 "$hosts/pristine.txt" "$hosts/now.txt" | grep -v ' d ' | cut -d ' ' -f 1 | sort |
+    comm -23 - "$hosts/paths.txt" | (cd "$copy" && xargs -r rm -f)
   comm -23 "$hosts/pristine.txt" "$hosts/now.txt" | grep -v ' d ' | cut -d ' ' -f 1 |
-    (cd "$pristine" && xargs -r cp -p --parents -t "$1")
-  listing "$1" >"$hosts/now.txt"
+    (cd "$pristine" && xargs -r cp -p --parents -t "$copy")
+  listing "$copy" >"$hosts/now.txt"
   if ! cmp -s "$hosts/pristine.txt" "$hosts/now.txt"; then
-    rm -rf "$1"
-    cp -a "$pristine" "$1"
+    rm -rf "$copy"
+    cp -a "$pristine" "$copy"
   fi
+  sync
 }
 
 # timed LABEL DIR COMMAND...: runs COMMAND in the host in DIR and appends
@@ -113,42 +118,43 @@ for size in $sizes; do
       --date "$date_text" >/dev/null
   fi
   listing "$pristine" >"$hosts/pristine.txt"
-  rm -rf "$hosts/run-a" "$hosts/run-b"
-  cp -a "$pristine" "$hosts/run-a"
-  cp -a "$pristine" "$hosts/run-b"
+  cut -d ' ' -f 1 "$hosts/pristine.txt" | sort >"$hosts/paths.txt"
+  copy="$hosts/run"
+  rm -rf "$copy"
+  cp -a "$pristine" "$copy"
   # A first kovisk run warms the caches and tells how many bytes a reply is: version 16 adds
   # them to the bundle, which the floor rewrites with as many more bytes; version 15 writes
   # them as the message's whole text, as the floor does.
   rm -f "$hosts/warmup.txt"
-  before=$(bytes_under "$hosts/run-a/GT/NETMAIL/GTMSGS")
-  timed warmup "$hosts/run-a" "$kovisk"
+  before=$(bytes_under "$copy/GT/NETMAIL/GTMSGS")
+  timed warmup "$copy" "$kovisk"
   if [ "$version" = 15 ]; then
-    listing "$hosts/run-a" >"$hosts/now.txt"
+    listing "$copy" >"$hosts/now.txt"
     reply_bytes=$(comm -13 "$hosts/pristine.txt" "$hosts/now.txt" | grep '\.MSG f ' |
       awk '{ s += $3; n++ } END { print (n ? int(s / n) : 0) }')
   else
-    after=$(bytes_under "$hosts/run-a/GT/NETMAIL/GTMSGS")
+    after=$(bytes_under "$copy/GT/NETMAIL/GTMSGS")
     reply_bytes=$(((after - before) / requests))
   fi
-  restore "$hosts/run-a"
   pairs=$runs
   [ "$requests" -ge 1000 ] || pairs=$((runs * 8))
   [ "$requests" -gt 10 ] || pairs=$((runs * 16))
   rm -f "$hosts/kovisk.txt" "$hosts/floor.txt" "$hosts/ratio.txt"
   i=0
   while [ "$i" -lt "$pairs" ]; do
-    sync
     # Which of the two goes first changes from pair to pair, so that neither always meets
-    # the disk just after a restore.
+    # the disk just after the other.
     if [ $((i % 2)) -eq 0 ]; then
-      timed kovisk "$hosts/run-a" "$kovisk"
-      timed floor "$hosts/run-b" "$floor" "$hosts/run-b" "$reply_bytes"
+      restore
+      timed kovisk "$copy" "$kovisk"
+      restore
+      timed floor "$copy" "$floor" "$copy" "$reply_bytes"
     else
-      timed floor "$hosts/run-a" "$floor" "$hosts/run-a" "$reply_bytes"
-      timed kovisk "$hosts/run-b" "$kovisk"
+      restore
+      timed floor "$copy" "$floor" "$copy" "$reply_bytes"
+      restore
+      timed kovisk "$copy" "$kovisk"
     fi
-    restore "$hosts/run-a"
-    restore "$hosts/run-b"
     i=$((i + 1))
   done
   paste -d ' ' "$hosts/kovisk.txt" "$hosts/floor.txt" |
@@ -163,7 +169,7 @@ for size in $sizes; do
       printf "%-28s %9.1f %9.1f %5.2f %4.2f-%4.2f %8.1f %8.1f %6.1f %6.1f %5d\n", n, kw * 1000,
              fw * 1000, r, r1, r3, kc * 1000, fc * 1000, km / 1024, fm / 1024, p }'
 done
-rm -rf "$hosts/run-a" "$hosts/run-b"
+rm -rf "$hosts/run"
 
 # The sysop's overview: every downlink's report figures at once, and the page.
 name=overview-500-33699
@@ -172,20 +178,21 @@ if [ ! -d "$pristine" ]; then
   "$sample_host" build "$pristine" --nodes 33699 --echoes 197 --control-records 6000 \
     --messages 2000 --requests 500 --seed 1 --date "$date_text" >/dev/null
 fi
-rm -rf "$hosts/run-a"
-cp -a "$pristine" "$hosts/run-a"
+rm -rf "$hosts/run"
+cp -a "$pristine" "$hosts/run"
 rm -f "$hosts/overview.txt" "$hosts/warmup.txt"
-timed warmup "$hosts/run-a" "$kovisk" --overview --html "$hosts/overview.html"
+timed warmup "$hosts/run" "$kovisk" --overview --html "$hosts/overview.html"
 i=0
 while [ "$i" -lt "$runs" ]; do
-  timed overview "$hosts/run-a" "$kovisk" --overview --html "$hosts/overview.html"
+  timed overview "$hosts/run" "$kovisk" --overview --html "$hosts/overview.html"
   i=$((i + 1))
 done
 awk -v n="overview --html, 500 nodes" -v w="$(median "$hosts/overview.txt" 1)" \
   -v c="$(median "$hosts/overview.txt" 2)" -v m="$(median "$hosts/overview.txt" 3)" 'BEGIN {
     printf "%-28s %9.1f %9s %5s %9s %8.1f %8s %6.1f %6s\n", n, w * 1000, "-", "-", "-",
            c * 1000, "-", m / 1024, "-" }'
-rm -rf "$hosts/run-a"
+rm -rf "$hosts/run"
 rm -f "$hosts/overview.html" "$hosts/warmup.txt" "$hosts/now.txt" "$hosts/pristine.txt" \
+  "$hosts/paths.txt" \
   "$hosts/kovisk.txt" "$hosts/floor.txt" "$hosts/ratio.txt" "$hosts/overview.txt"
 
