@@ -36,8 +36,9 @@ test: build
 demo: build
 	@tools/demo.sh $(BUILD) $(VERSION)
 
-# Times kovisk against the I/O floor on large sample hosts (in $(BUILD)/bench-hosts, so keep
-# $(BUILD) on a real disk), then runs the micro-benchmarks when Google Benchmark is installed.
+# Times kovisk against the I/O floor on sample hosts of 1 to 4,000 requests (in
+# $(BUILD)/bench-hosts, so keep $(BUILD) on a real disk), then runs the micro-benchmarks when
+# Google Benchmark is installed.
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kovisk kovisk-sample-host kovisk-io-floor \
 	  kovisk-timed-run
