@@ -275,19 +275,37 @@ TEST_F(RequestScanTest, RequestsAcrossBlocksAreEachAnsweredAsTheyStandWhenTheirT
   EXPECT_EQ(files.Count(FileCall::kRecordRead), 3 + 5);
 }
 
-// Record `bad` of MESSAGE.CTL cannot be read: every read that reaches it fails with 57.
-class BadRecordFileSystem : public platform::FaultyFileSystem {
+// Record `bad` of MESSAGE.CTL cannot be read: every read that reaches it fails with 57. Every
+// other call goes to `base` as it is.
+class BadRecordFileSystem : public platform::FileSystem {
  public:
-  BadRecordFileSystem(platform::FileSystem& base, uint64_t bad)
-      : FaultyFileSystem(base), bad_(bad) {}
+  BadRecordFileSystem(platform::FileSystem& base, uint64_t bad) : base_(base), bad_(bad) {}
+
   std::unique_ptr<platform::RecordFile> OpenRecordFile(
       std::string_view path, platform::RecordAccess access,
       platform::IfRecordFileMissing if_missing) override {
-    std::unique_ptr<platform::RecordFile> file =
-        FaultyFileSystem::OpenRecordFile(path, access, if_missing);
+    std::unique_ptr<platform::RecordFile> file = base_.OpenRecordFile(path, access, if_missing);
     if (path != kControl) return file;
     return std::make_unique<BadRecordFile>(std::move(file), bad_);
   }
+  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view path,
+                                                      platform::IfMissing if_missing) override {
+    return base_.OpenForReading(path, if_missing);
+  }
+  std::unique_ptr<platform::OutputFile> OpenForWriting(std::string_view path) override {
+    return base_.OpenForWriting(path);
+  }
+  std::unique_ptr<platform::OutputFile> CreateWorkFile(std::string_view path,
+                                                       std::string_view replaces) override {
+    return base_.CreateWorkFile(path, replaces);
+  }
+  void Replace(std::string_view from, std::string_view to) override { base_.Replace(from, to); }
+  std::unique_ptr<platform::FileLock> LockExclusive(std::string_view path,
+                                                    std::chrono::milliseconds wait,
+                                                    const platform::StopRequest* stop) override {
+    return base_.LockExclusive(path, wait, stop);
+  }
+  std::string CanonicalName(std::string_view path) override { return base_.CanonicalName(path); }
 
  private:
   class BadRecordFile : public platform::RecordFile {
@@ -312,6 +330,7 @@ class BadRecordFileSystem : public platform::FaultyFileSystem {
     uint64_t bad_;
   };
 
+  platform::FileSystem& base_;
   uint64_t bad_;
 };
 
