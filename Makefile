@@ -45,10 +45,12 @@ demo:
 	fi
 	@tools/demo.sh $(BUILD) $(VERSION)
 
-# Times kovisk against the I/O floor on large sample hosts (in $(BUILD)/bench-hosts, so keep
-# $(BUILD) on a real disk), then runs the micro-benchmarks when Google Benchmark is installed.
+# Times kovisk against the I/O floor on sample hosts of 1 to 4,000 requests (in
+# $(BUILD)/bench-hosts, so keep $(BUILD) on a real disk), then runs the micro-benchmarks when
+# Google Benchmark is installed.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target kovisk kovisk-sample-host kovisk-io-floor
+	cmake --build $(BUILD) -j $(JOBS) --target kovisk kovisk-sample-host kovisk-io-floor \
+	  kovisk-timed-run
 	bench/run_bench.sh $(BUILD) $(BENCH_RUNS)
 	@if [ -f $(BUILD)/benchmarks-enabled ]; then \
 	  cmake --build $(BUILD) -j $(JOBS) --target kovisk_benchmarks && $(BUILD)/kovisk_benchmarks; \

@@ -354,14 +354,16 @@ std::optional<StartupMessage> DiscoverHost(const std::string& command_line, RunS
   {
     platform::OperationScope scope("FindOwnAddress");
     const std::string schedule = settings.home_directory + "SCHEDULE.BBS";
-    std::optional<std::string> net =
-        host::FindScheduleValue(services.fs, settings.home_directory, "NET=");
-    if (!net) return StartupMessage{"Local NET ID not found!", schedule + " has no NET= line"};
-    std::optional<std::string> node =
-        host::FindScheduleValue(services.fs, settings.home_directory, "NODE=");
-    if (!node) return StartupMessage{"Local NODE ID not found!", schedule + " has no NODE= line"};
-    settings.own_net = *net;
-    settings.own_node = *node;
+    const host::ScheduleAddress address =
+        host::FindScheduleAddress(services.fs, settings.home_directory);
+    if (!address.net) {
+      return StartupMessage{"Local NET ID not found!", schedule + " has no NET= line"};
+    }
+    if (!address.node) {
+      return StartupMessage{"Local NODE ID not found!", schedule + " has no NODE= line"};
+    }
+    settings.own_net = *address.net;
+    settings.own_node = *address.node;
     settings.own_address = settings.own_net + "/" + settings.own_node;
   }
   return std::nullopt;

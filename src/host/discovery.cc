@@ -72,15 +72,20 @@ std::optional<std::string> FindNetmailDirectory(platform::FileSystem& fs,
   return std::nullopt;
 }
 
-std::optional<std::string> FindScheduleValue(platform::FileSystem& fs,
-                                             std::string_view home_directory,
-                                             std::string_view key) {
+ScheduleAddress FindScheduleAddress(platform::FileSystem& fs, std::string_view home_directory) {
+  constexpr std::string_view kNet = "NET=";
+  constexpr std::string_view kNode = "NODE=";
+  ScheduleAddress address;
   text::LineReader reader = text::OpenTextFile(fs, std::string(home_directory) + "SCHEDULE.BBS");
-  while (!reader.AtEnd()) {
-    std::string line = text::ToUpperAscii(reader.ReadLine());
-    if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
+  while ((!address.net || !address.node) && !reader.AtEnd()) {
+    const std::string line = text::ToUpperAscii(reader.ReadLine());
+    if (!address.net && line.compare(0, kNet.size(), kNet) == 0) {
+      address.net = line.substr(kNet.size());
+    } else if (!address.node && line.compare(0, kNode.size(), kNode) == 0) {
+      address.node = line.substr(kNode.size());
+    }
   }
-  return std::nullopt;
+  return address;
 }
 
 std::string ConsoleBbsName(std::string_view bbs_name) {

@@ -45,11 +45,15 @@ std::optional<HostVersion> ParseHostVersion(std::string_view version_text);
 std::optional<std::string> FindNetmailDirectory(platform::FileSystem& fs,
                                                 std::string_view home_directory);
 
-// The rest of the first line of home_directory + "SCHEDULE.BBS" that begins with `key`
-// ("NET=" or "NODE="), lines compared in capitals; the rest is in capitals and not trimmed.
-// Nothing when there is no such line. Every call reads the file from its first line.
-std::optional<std::string> FindScheduleValue(platform::FileSystem& fs,
-                                             std::string_view home_directory, std::string_view key);
+// The rest of the first line of home_directory + "SCHEDULE.BBS" that begins with "NET=" and of
+// the first that begins with "NODE=", lines compared in capitals; each rest is in capitals and
+// not trimmed, and nothing when there is no such line. The file is read once, from its first
+// line up to where both are found.
+struct ScheduleAddress {
+  std::optional<std::string> net;
+  std::optional<std::string> node;
+};
+ScheduleAddress FindScheduleAddress(platform::FileSystem& fs, std::string_view home_directory);
 
 // The BBS name for the console: leading and trailing blanks removed, then every trailing ".".
 std::string ConsoleBbsName(std::string_view bbs_name);

@@ -94,14 +94,25 @@ TEST(NetmailDirectoryTest, TakesTheFirstTildeEntry) {
   for (const Case& c : cases) EXPECT_EQ(NetmailOf(c.contents), c.netmail) << c.contents;
 }
 
-TEST(ScheduleTest, FindsNetAndNodeInEitherOrderAndCase) {
-  test_support::MemoryFileSystem fs;
-  fs.AddFile("C:\\GT\\SCHEDULE.BBS", "x=1\r\nnode=12\r\n net=9\r\nnet=370 \r\n");
-  EXPECT_EQ(FindScheduleValue(fs, kHome, "NET="), "370 ");
-  EXPECT_EQ(FindScheduleValue(fs, kHome, "NODE="), "12");
-  fs.AddFile("C:\\GT\\SCHEDULE.BBS", "NODE=5");
-  EXPECT_EQ(FindScheduleValue(fs, kHome, "NET="), std::nullopt);
-  EXPECT_EQ(FindScheduleValue(fs, kHome, "NODE="), "5");
+TEST(ScheduleTest, FindsTheFirstNetAndNodeInEitherOrderAndCase) {
+  struct Case {
+    const char* contents;
+    std::optional<std::string> net;
+    std::optional<std::string> node;
+  } cases[] = {
+      {"x=1\r\nnode=12\r\n net=9\r\nnet=370 \r\nNET=1\r\nNODE=2\r\n", "370 ", "12"},
+      {"NET=370\r\nNODE=12", "370", "12"},
+      {"NODE=5", std::nullopt, "5"},
+      {"NET=5\r\n", "5", std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    test_support::MemoryFileSystem fs;
+    fs.AddFile("C:\\GT\\SCHEDULE.BBS", c.contents);
+    const ScheduleAddress address = FindScheduleAddress(fs, kHome);
+    EXPECT_EQ(address.net, c.net) << c.contents;
+    EXPECT_EQ(address.node, c.node) << c.contents;
+  }
 }
 
 TEST(ConsoleBbsNameTest, DropsBlanksAndTrailingDots) {

@@ -1,9 +1,23 @@
 #include "platform/directory_cache.h"
 
+#include <algorithm>
+
 #include "platform/dos_path.h"
 #include "platform/host_files.h"
 
 namespace kovisk::platform {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<DirectoryCache::Listing> DirectoryCache::Read(const std::string& dir) {
   // The stamp is taken before the entries, so that an entry added while they are read makes
@@ -12,10 +26,7 @@ std::optional<DirectoryCache::Listing> DirectoryCache::Read(const std::string& d
   if (!stamp) return std::nullopt;
   std::optional<std::vector<std::string>> names = internal::DirectoryNames(dir);
   if (!names) return std::nullopt;
-  Listing listing;
-  listing.stamp = *stamp;
-  for (std::string& name : *names) listing.names.emplace(ToUpperAscii(name), std::move(name));
-  return listing;
+  return Listing{*stamp, false, std::move(*names)};
 }
 
 std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& dir,
@@ -33,10 +44,12 @@ std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& d
     if (!listing) return std::nullopt;
     kept = listings_.emplace(key, std::move(*listing)).first;
   }
-  const std::string folded = ToUpperAscii(name);
-  auto match = kept->second.names.lower_bound({folded, std::string()});
-  if (match == kept->second.names.end() || match->first != folded) return std::nullopt;
-  return internal::JoinHostPath(dir, match->second);
+  const std::string* match = nullptr;
+  for (const std::string& entry : kept->second.names) {
+    if (SameIgnoringCase(entry, name) && (match == nullptr || entry < *match)) match = &entry;
+  }
+  if (match == nullptr) return std::nullopt;
+  return internal::JoinHostPath(dir, *match);
 }
 
 std::string DirectoryCache::DirectoryKey(const std::string& dir, std::string_view name) {
@@ -62,8 +75,7 @@ const std::string* DirectoryCache::KnownPath(std::string_view dos_directory) con
   return known == paths_.end() ? nullptr : &known->second;
 }
 
-const std::string& DirectoryCache::RememberPath(std::string_view dos_directory,
-                                                std::string found) {
+const std::string& DirectoryCache::RememberPath(std::string_view dos_directory, std::string found) {
   return paths_.insert_or_assign(std::string(dos_directory), std::move(found)).first->second;
 }
 
@@ -91,10 +103,15 @@ DirectoryCache::Listings::iterator DirectoryCache::Enter(const std::string& path
   if (now == NameNow::kUnknown) {
     now = internal::NameExists(path) ? NameNow::kExists : NameNow::kGone;
   }
-  if (now == NameNow::kExists) {
-    kept->second.names.emplace(ToUpperAscii(name), name);
-  } else {
-    kept->second.names.erase({ToUpperAscii(name), name});
+  std::vector<std::string>& names = kept->second.names;
+  // Looked for from the end, where the run's own new names are: its work file goes soon after.
+  auto listed = std::find(names.rbegin(), names.rend(), name);
+  if (now == NameNow::kExists && listed == names.rend()) {
+    names.push_back(name);
+  } else if (now == NameNow::kGone && listed != names.rend()) {
+    // The names are in no order: the last one takes the place of the one that went.
+    if (listed != names.rbegin()) *listed = std::move(names.back());
+    names.pop_back();
   }
   return kept;
 }

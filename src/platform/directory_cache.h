@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kovisk::platform {
 
@@ -71,8 +71,11 @@ class DirectoryCache {
     Stamp stamp;
     // The run changed the directory after `stamp` was taken (see Created).
     bool stamp_due = false;
-    // (name in capitals, name) for every entry: the first pair of a folded name is its match.
-    std::set<std::pair<std::string, std::string>> names;
+    // Every entry's name, in no order. A search looks at each: a run searches a directory
+    // about once a request, and comparing a name of other length costs next to nothing, where
+    // sorting the thousands of names of a message directory costs more than the searches of a
+    // whole nightly run.
+    std::vector<std::string> names;
   };
 
   using Listings = std::map<std::string, Listing, std::less<>>;

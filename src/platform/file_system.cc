@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
+
 #include "platform/failure.h"
 
 namespace kovisk::platform {
@@ -25,10 +27,16 @@ uint64_t RecordChannel::Length() {
 std::string RecordChannel::ReadRecord(int64_t n) { return ReadRecords(n, 1); }
 
 std::string RecordChannel::ReadRecords(int64_t first, size_t count) {
+  std::string records;
+  ReadRecords(first, count, records);
+  return records;
+}
+
+void RecordChannel::ReadRecords(int64_t first, size_t count, std::string& records) {
   if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
   if (first < 1) throw Failure(FailureCode::kBadRecordNumber);
   const size_t wanted = count * record_length_;
-  std::string records(wanted, '\0');
+  records.resize(wanted);
   uint64_t offset = static_cast<uint64_t>(first - 1) * record_length_;
   size_t done = 0;
   while (done < wanted) {
@@ -36,7 +44,7 @@ std::string RecordChannel::ReadRecords(int64_t first, size_t count) {
     if (got == 0) break;
     done += got;
   }
-  return records;
+  std::fill(records.begin() + static_cast<std::ptrdiff_t>(done), records.end(), '\0');
 }
 
 void RecordChannel::WriteRecord(int64_t n, std::string_view record) {

@@ -134,6 +134,8 @@ class RecordChannel {
   // Records `first` to first + count - 1 in one read, joined; bytes past the end of the file
   // read as zero bytes. `first` below 1 is failure 63.
   std::string ReadRecords(int64_t first, size_t count);
+  // The same into `records`, whose room is used again: a scan reads block after block.
+  void ReadRecords(int64_t first, size_t count, std::string& records);
   // Writes the record (record_length bytes) at record n. n below 1 is failure 63.
   void WriteRecord(int64_t n, std::string_view record);
   // Writes `bytes` into record n from its byte `offset` on, in one write, leaving the rest of

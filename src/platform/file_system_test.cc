@@ -47,6 +47,11 @@ TEST(RecordChannelTest, RecordsCountFromOneAndReadZerosPastTheEnd) {
   EXPECT_EQ(channel.ReadRecord(9), std::string(4, '\0'));
   EXPECT_EQ(channel.ReadRecords(2, 2), std::string("BBBBC\0\0\0", 8));
   EXPECT_EQ(channel.ReadRecords(1, 0), "");
+  // A block read into the room of the one before keeps nothing of it past the file's end.
+  std::string block;
+  channel.ReadRecords(1, 2, block);
+  channel.ReadRecords(3, 2, block);
+  EXPECT_EQ(block, std::string("C\0\0\0\0\0\0\0", 8));
 
   channel.WriteRecord(2, "xxxx");
   channel.WriteRecord(5, "yyyy");

@@ -24,13 +24,13 @@ MessageHeaderRecord::MessageHeaderRecord(std::string bytes) : bytes_(std::move(b
   bytes_.resize(kSize, '\0');
 }
 
-bool MessageHeaderRecord::IsRequest() const {
-  if (bytes_[kLeadByteOffset] != '\0') return false;
-  if (bytes_[kRequesterNetOffset] == '\0' && bytes_[kRequesterNetOffset + 1] == '\0' &&
-      bytes_[kRequesterTestOffset] == '\0') {
+bool MessageHeaderRecord::IsRequest(std::string_view record) {
+  if (record[kLeadByteOffset] != '\0') return false;
+  if (record[kRequesterNetOffset] == '\0' && record[kRequesterNetOffset + 1] == '\0' &&
+      record[kRequesterTestOffset] == '\0') {
     return false;
   }
-  std::string_view subject = Subject();
+  const std::string_view subject = record.substr(kSubjectOffset, kTextFieldLength);
   if (subject.substr(0, kRequestWords.size()) == kRequestWords) return true;
   return subject.substr(kLateWordsOffset, kRequestWords.size()) == kRequestWords &&
          subject.substr(kReplyMarkOffset, kReplyMark.size()) != kReplyMark;

@@ -38,7 +38,9 @@ class MessageHeaderRecord {
   // The request test: lead byte 0, bytes 104 to 106 not all 0, and "ECHOMAIL REPORT" at the
   // subject's first byte or at its eleventh; at the eleventh only when " - KOV " does not stand
   // just before it, as in a reply written with a three-character own address.
-  bool IsRequest() const;
+  bool IsRequest() const { return IsRequest(bytes_); }
+  // The same test on the 128 bytes of a record that stands in a block of records.
+  static bool IsRequest(std::string_view record);
 
   int16_t MessageNumber() const;
   uint16_t RequesterNet() const;

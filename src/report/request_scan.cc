@@ -1,5 +1,7 @@
 #include "report/request_scan.h"
 
+#include <algorithm>
+
 #include "echo/bag_consolidation.h"
 #include "platform/failure.h"
 #include "report/bag_table.h"
@@ -77,6 +79,48 @@ void CheckWritable(platform::RecordChannel& message_control) {
     throw;
   }
 }
+
+// The records of the scan, read a block at a time to find the requests among them. A block
+// that cannot be read whole is left unread: each of its records is then taken for a possible
+// request and read by itself, so that a failure comes at the record it concerns, after every
+// request before it is answered, as when each record is read in its turn.
+class RecordBlocks {
+ public:
+  RecordBlocks(platform::RecordChannel& records, uint64_t record_count)
+      : records_(records), record_count_(record_count) {}
+
+  // Whether record r (from 1 to the record count, asked in order) passed the request test in
+  // its block, or its block could not be read.
+  bool MayBeRequest(uint64_t r) {
+    if (r >= first_ + count_) Read(r);
+    if (!read_) return true;
+    const size_t offset = static_cast<size_t>(r - first_) * MessageHeaderRecord::kSize;
+    return MessageHeaderRecord::IsRequest(
+        std::string_view(block_).substr(offset, MessageHeaderRecord::kSize));
+  }
+
+ private:
+  // 64 KiB.
+  static constexpr uint64_t kRecordsPerBlock = 512;
+
+  void Read(uint64_t first) {
+    first_ = first;
+    count_ = std::min(kRecordsPerBlock, record_count_ - first + 1);
+    try {
+      records_.ReadRecords(static_cast<int64_t>(first), static_cast<size_t>(count_), block_);
+      read_ = true;
+    } catch (const platform::Failure&) {
+      read_ = false;
+    }
+  }
+
+  platform::RecordChannel& records_;
+  const uint64_t record_count_;
+  std::string block_;
+  uint64_t first_ = 1;
+  uint64_t count_ = 0;
+  bool read_ = false;
+};
 
 // What every request of one scan shares.
 struct ScanTables {
@@ -170,8 +214,11 @@ ScanEnd ScanRequests(const ScanContext& context) {
 
   const auto stopped = [&] { return context.stop && context.stop->Requested(); };
   bool request_found = false;
+  RecordBlocks blocks(message_control, record_count);
   for (uint64_t r = 1; r <= record_count; ++r) {
     if (stopped()) break;
+    if (!blocks.MayBeRequest(r)) continue;
+    // What is answered is the record as it is on the disk now.
     MessageHeaderRecord record(message_control.ReadRecord(static_cast<int64_t>(r)));
     if (!record.IsRequest()) continue;
     if (!request_found) {

@@ -239,6 +239,118 @@ TEST_F(RequestScanTest, OnlyTheRecipientAndTheSubjectAreWrittenBack) {
             marked + answered.substr(34, 62) + std::string(32, 'T'));
 }
 
+TEST_F(RequestScanTest, RequestsAcrossBlocksAreEachAnsweredAsTheyStandWhenTheirTurnComes) {
+  // Three blocks of records (512, 512 and 76) and a record cut short at the end; requests at
+  // the first and last record of blocks.
+  std::vector<std::string> records;
+  for (int16_t n = 1; n <= 1100; ++n) records.push_back(Request(n, 370, 5, "Hello"));
+  for (int16_t n : {1, 512, 513, 1024, 1100}) records[n - 1] = Request(n, 370, 5);
+  const auto control = [&] {
+    std::string bytes;
+    for (const std::string& record : records) bytes += record;
+    return bytes + std::string(44, '\xAB');
+  };
+  memory_.AddFile(kControl, control());
+  // While the first reply is stored, the host takes back the request in record 512 and
+  // readdresses the one in record 513.
+  bool host_wrote = false;
+  HostWritingFileSystem files(memory_, [&] {
+    if (host_wrote) return;
+    host_wrote = true;
+    auto message_control = memory_.OpenRecordFile(
+        kControl, platform::RecordAccess::kReadWriteOrLess, platform::IfRecordFileMissing::kFail);
+    message_control->WriteAt(511 * 128, std::string(1, '\x01'));
+    message_control->WriteAt(512 * 128 + 116, std::string(1, '\x07'));
+  });
+  host::Nodelist nodelist(files, settings_.home_directory);
+  const ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
+                            echo_table_, 356,      "1/2",  {},        {},       {}};
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
+
+  records[511][0] = '\x01';
+  records[512] = Answered(Request(513, 370, 7), "Sysop");
+  for (int16_t n : {1, 1024, 1100}) records[n - 1] = Answered(records[n - 1], "Sysop");
+  EXPECT_EQ(memory_.Contents(kControl), control());
+  EXPECT_NE(terminal_.text().find("370/007"), std::string::npos);
+  EXPECT_FALSE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00512.MSG"));
+  // A read for each block, and one for each record that its block showed as a request.
+  EXPECT_EQ(files.Count(FileCall::kRecordRead), 3 + 5);
+}
+
+// Record `bad` of MESSAGE.CTL cannot be read: every read that reaches it fails with 57. Every
+// other call goes to `base` as it is.
+class BadRecordFileSystem : public platform::FileSystem {
+ public:
+  BadRecordFileSystem(platform::FileSystem& base, uint64_t bad) : base_(base), bad_(bad) {}
+
+  std::unique_ptr<platform::RecordFile> OpenRecordFile(
+      std::string_view path, platform::RecordAccess access,
+      platform::IfRecordFileMissing if_missing) override {
+    std::unique_ptr<platform::RecordFile> file = base_.OpenRecordFile(path, access, if_missing);
+    if (path != kControl) return file;
+    return std::make_unique<BadRecordFile>(std::move(file), bad_);
+  }
+  std::unique_ptr<platform::InputFile> OpenForReading(std::string_view path,
+                                                      platform::IfMissing if_missing) override {
+    return base_.OpenForReading(path, if_missing);
+  }
+  std::unique_ptr<platform::OutputFile> OpenForWriting(std::string_view path) override {
+    return base_.OpenForWriting(path);
+  }
+  std::unique_ptr<platform::OutputFile> CreateWorkFile(std::string_view path,
+                                                       std::string_view replaces) override {
+    return base_.CreateWorkFile(path, replaces);
+  }
+  void Replace(std::string_view from, std::string_view to) override { base_.Replace(from, to); }
+  std::unique_ptr<platform::FileLock> LockExclusive(std::string_view path,
+                                                    std::chrono::milliseconds wait,
+                                                    const platform::StopRequest* stop) override {
+    return base_.LockExclusive(path, wait, stop);
+  }
+  std::string CanonicalName(std::string_view path) override { return base_.CanonicalName(path); }
+
+ private:
+  class BadRecordFile : public platform::RecordFile {
+   public:
+    BadRecordFile(std::unique_ptr<platform::RecordFile> file, uint64_t bad)
+        : file_(std::move(file)), bad_(bad) {}
+    uint64_t Length() override { return file_->Length(); }
+    size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
+      if (offset < bad_ * 128 && offset + size > (bad_ - 1) * 128) {
+        throw platform::Failure(FailureCode::kDeviceIoError);
+      }
+      return file_->ReadAt(offset, buffer, size);
+    }
+    void WriteAt(uint64_t offset, std::string_view bytes) override {
+      file_->WriteAt(offset, bytes);
+    }
+    void Sync() override { file_->Sync(); }
+    void Close() override { file_->Close(); }
+
+   private:
+    std::unique_ptr<platform::RecordFile> file_;
+    uint64_t bad_;
+  };
+
+  platform::FileSystem& base_;
+  uint64_t bad_;
+};
+
+TEST_F(RequestScanTest, AnUnreadableRecordFailsInItsTurnAfterTheRequestsBeforeIt) {
+  const std::string first = Request(1, 370, 5);
+  const std::string later = Request(4, 370, 6);
+  const std::string other = Request(2, 370, 5, "Hello");
+  memory_.AddFile(kControl, first + other + other + later + other);
+  BadRecordFileSystem files(memory_, 3);
+  host::Nodelist nodelist(files, settings_.home_directory);
+  const ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
+                            echo_table_, 356,      "1/2",  {},        {},       {}};
+  EXPECT_EQ(CodeOf([&] { ScanRequests(context); }), 57);
+  EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + other + other + later + other);
+  EXPECT_NE(terminal_.text().find("370/005"), std::string::npos);
+  EXPECT_EQ(terminal_.text().find("370/006"), std::string::npos);
+}
+
 TEST_F(RequestScanTest, ErrorLinesThatCannotBeWrittenCarryTheRepliesFailure) {
   memory_.AddFile(kControl, Request(1, 370, 5));
   memory_.RemoveDirectory("C:\\GT\\NETMAIL\\GTMSGS");
