@@ -1,7 +1,6 @@
 #include "host/nodelist.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 
 #include "platform/failure.h"
@@ -16,7 +15,10 @@ constexpr size_t kPiece = 1 << 16;
 // What one read of a node line takes; most lines fit.
 constexpr size_t kLineRead = 512;
 // The slots of the first table of keys: room for 49,152 keys.
-constexpr size_t kFirstSlots = 1 << 16;
+// How many searches of the keys in the order met a run makes before it sorts them: a search
+// reads them all (a few tens of microseconds for a large nodelist), a sort costs about as much
+// as a hundred searches.
+constexpr int kThoroughSearches = 32;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -154,7 +156,9 @@ std::optional<std::string> Nodelist::PassOnTo(uint64_t code, std::string_view ke
       continue;
     }
     const uint64_t met = Code(Held().substr(start, end - start));
-    if (first_at_.Note(met, buffer_offset_ + start) && met == code) {
+    first_at_.Note(met, buffer_offset_ + start);
+    // The pass was looked to for `code` because it had not met it yet: this is its first place.
+    if (met == code) {
       scanned_ = end + 1;
       return LineInBuffer(key);
     }
@@ -259,42 +263,30 @@ std::optional<std::string> Nodelist::SearchFromStart(std::string_view key) {
   }
 }
 
-bool Nodelist::FirstOffsets::Note(uint64_t code, uint64_t offset) {
-  if ((used_ + 1) * 4 > slots_.size() * 3) {
-    // The first table has room for the nodes of a large nodelist, so that it is seldom
-    // rebuilt.
-    std::vector<Slot> old(slots_.empty() ? kFirstSlots : slots_.size() * 2, Slot{0, 0});
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-      if (slot.code != 0) slots_[SlotOf(slot.code)] = slot;
-    }
+std::optional<uint64_t> Nodelist::FirstOffsets::Find(uint64_t code) {
+  const size_t unsorted = met_.size() - sorted_;
+  if (++searches_ >= kThoroughSearches && unsorted > 0 && unsorted >= sorted_ / 4) {
+    // A code's places sort by offset, so the first of a code is its first place in the file.
+    std::sort(met_.begin(), met_.end(), [](const Place& a, const Place& b) {
+      return a.code != b.code ? a.code < b.code : a.offset < b.offset;
+    });
+    sorted_ = met_.size();
   }
-  Slot& slot = slots_[SlotOf(code)];
-  if (slot.code != 0) return false;
-  slot = Slot{code, offset};
-  ++used_;
-  return true;
-}
-
-std::optional<uint64_t> Nodelist::FirstOffsets::Find(uint64_t code) const {
-  if (slots_.empty()) return std::nullopt;
-  const Slot& slot = slots_[SlotOf(code)];
-  if (slot.code == 0) return std::nullopt;
-  return slot.offset;
+  const auto sorted_end = met_.begin() + static_cast<ptrdiff_t>(sorted_);
+  const auto found =
+      std::lower_bound(met_.begin(), sorted_end, code,
+                       [](const Place& place, uint64_t c) { return place.code < c; });
+  if (found != sorted_end && found->code == code) return found->offset;
+  for (auto place = sorted_end; place != met_.end(); ++place) {
+    if (place->code == code) return place->offset;
+  }
+  return std::nullopt;
 }
 
 void Nodelist::FirstOffsets::Clear() {
-  slots_.clear();
-  used_ = 0;
-}
-
-size_t Nodelist::FirstOffsets::SlotOf(uint64_t code) const {
-  // The code's bits spread by a multiplication; the top ones pick the first slot tried.
-  const size_t mask = slots_.size() - 1;
-  size_t at =
-      static_cast<size_t>((code * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(slots_.size())));
-  while (slots_[at].code != 0 && slots_[at].code != code) at = (at + 1) & mask;
-  return at;
+  met_.clear();
+  sorted_ = 0;
+  searches_ = 0;
 }
 
 }  // namespace kovisk::host

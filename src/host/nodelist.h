@@ -50,27 +50,30 @@ class Nodelist {
   NodelistEntry Lookup(std::string_view address);
 
  private:
-  // Where each key met so far first stands, by its code.
+  // Where each key met so far first stands, by its code. The keys are kept in the order the
+  // pass meets them, which costs next to nothing to fill, and a search reads them from the first
+  // on, so that it finds a key's first place. A run that searches them often (many requests)
+  // sorts them by code and place, at its kThoroughSearches-th search and again when many have
+  // come behind the sorted ones, and finds them by halving from then on: a nightly run of one
+  // request never pays for the sort, and the keys take no room but their own.
   class FirstOffsets {
    public:
-    // Notes where the key of `code` stands, unless it was met before; returns whether it
-    // was noted.
-    bool Note(uint64_t code, uint64_t offset);
-    std::optional<uint64_t> Find(uint64_t code) const;
+    // Notes where a key of `code` stands; a key met before keeps its first place.
+    void Note(uint64_t code, uint64_t offset) { met_.push_back(Place{code, offset}); }
+    std::optional<uint64_t> Find(uint64_t code);
     void Clear();
 
    private:
-    // An open-addressing table whose size is a power of two, at most three quarters full;
-    // a free slot holds code 0, which no key has.
-    struct Slot {
+    struct Place {
       uint64_t code;
       uint64_t offset;
     };
-    // The slot that holds `code`, or the free one where it goes.
-    size_t SlotOf(uint64_t code) const;
 
-    std::vector<Slot> slots_;
-    size_t used_ = 0;
+    // The keys noted: the first sorted_ of them sorted by code and then offset, the rest in
+    // the order met, all after the sorted ones in the file.
+    std::vector<Place> met_;
+    size_t sorted_ = 0;
+    int searches_ = 0;
   };
 
   void StartOver();
