@@ -47,12 +47,6 @@ void RecordChannel::ReadRecords(int64_t first, size_t count, std::string& record
   std::fill(records.begin() + static_cast<std::ptrdiff_t>(done), records.end(), '\0');
 }
 
-void RecordChannel::WriteRecord(int64_t n, std::string_view record) {
-  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
-  if (n < 1) throw Failure(FailureCode::kBadRecordNumber);
-  file_->WriteAt(static_cast<uint64_t>(n - 1) * record_length_, record.substr(0, record_length_));
-}
-
 void RecordChannel::WriteRecordPart(int64_t n, size_t offset, std::string_view bytes) {
   if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
   if (n < 1) throw Failure(FailureCode::kBadRecordNumber);

@@ -136,8 +136,6 @@ class RecordChannel {
   std::string ReadRecords(int64_t first, size_t count);
   // The same into `records`, whose room is used again: a scan reads block after block.
   void ReadRecords(int64_t first, size_t count, std::string& records);
-  // Writes the record (record_length bytes) at record n. n below 1 is failure 63.
-  void WriteRecord(int64_t n, std::string_view record);
   // Writes `bytes` into record n from its byte `offset` on, in one write, leaving the rest of
   // the record as it is on the disk. n below 1 is failure 63.
   void WriteRecordPart(int64_t n, size_t offset, std::string_view bytes);

@@ -53,9 +53,12 @@ TEST(RecordChannelTest, RecordsCountFromOneAndReadZerosPastTheEnd) {
   channel.ReadRecords(3, 2, block);
   EXPECT_EQ(block, std::string("C\0\0\0\0\0\0\0", 8));
 
-  channel.WriteRecord(2, "xxxx");
-  channel.WriteRecord(5, "yyyy");
+  channel.WriteRecordPart(2, 0, "xxxx");
+  channel.WriteRecordPart(5, 0, "yyyy");
   EXPECT_EQ(files.Contents("C:\\REC"), std::string("AAAAxxxxC\0\0\0\0\0\0\0yyyy", 20));
+  // A part of a record is cut at the record's end, and leaves the bytes before it.
+  channel.WriteRecordPart(1, 2, "zzzz");
+  EXPECT_EQ(files.Contents("C:\\REC")->substr(0, 8), "AAzzxxxx");
 }
 
 TEST(RecordChannelTest, ReadsARecordThatArrivesInPieces) {
@@ -74,13 +77,13 @@ TEST(RecordChannelTest, BadRecordNumbersAndClosedChannelsFail) {
   for (int64_t n : {0, -1}) {
     EXPECT_EQ(CodeOf([&] { channel.ReadRecord(n); }), 63) << n;
     EXPECT_EQ(CodeOf([&] { channel.ReadRecords(n, 2); }), 63) << n;
-    EXPECT_EQ(CodeOf([&] { channel.WriteRecord(n, "zzzz"); }), 63) << n;
+    EXPECT_EQ(CodeOf([&] { channel.WriteRecordPart(n, 0, "zzzz"); }), 63) << n;
   }
   EXPECT_TRUE(channel.is_open());
   channel.Close();
   EXPECT_FALSE(channel.is_open());
   EXPECT_EQ(CodeOf([&] { channel.ReadRecord(1); }), 52);
-  EXPECT_EQ(CodeOf([&] { channel.WriteRecord(1, "zzzz"); }), 52);
+  EXPECT_EQ(CodeOf([&] { channel.WriteRecordPart(1, 0, "zzzz"); }), 52);
   EXPECT_EQ(CodeOf([&] { channel.Length(); }), 52);
   EXPECT_EQ(CodeOf([&] { channel.Close(); }), 0);
   EXPECT_EQ(files.Contents("C:\\REC"), "AAAA");
