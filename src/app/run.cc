@@ -74,6 +74,8 @@ int ShowDrives(const DriveMapping& mapping, const platform::Environment& environ
                const std::string& gtpath, const platform::CodePage& code_page,
                platform::Terminal& terminal, platform::FileSystem& host_files,
                platform::ErrorOutput& errors);
+platform::Colours ConsoleColours(const platform::Terminal& terminal,
+                                 const platform::Environment& environment);
 RunEnd RunPhases(const Options& options, const std::string& command_line, RunServices& services);
 int ExitStatus(RunEnd end, const Options& options);
 void CallForAttention(RunServices& services);
@@ -132,12 +134,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
 
   int status = 0;
   {
-    // NO_COLOR set, or a terminal that says it is dumb, gets plain text.
-    std::optional<std::string> no_colour = environment.Get("NO_COLOR");
-    const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty()) &&
-                         environment.Get("TERM") != "dumb";
-    platform::Console console(console_terminal,
-                              colours ? platform::Colours::kOn : platform::Colours::kOff,
+    platform::Console console(console_terminal, ConsoleColours(terminal, environment),
                               settings->code_page);
     // Dry runs, reports and overviews see the host through memory that keeps every change.
     platform::OverlayFileSystem preview_files(host_files);
@@ -147,8 +144,8 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
     RunServices services{fs, console, clock, run_environment, &error_output,
                          {}, nullptr, stop,  &user_files};
     if (held) services.attention = [&held] { held->Release(); };
-    std::string log_name = options.log_file;
-    if (log_name.empty()) log_name = environment.Get("KOVISK_LOG").value_or("");
+    const std::string log_name =
+        !options.log_file.empty() ? options.log_file : environment.Get("KOVISK_LOG").value_or("");
     std::unique_ptr<platform::LogFile> log_file;
     if (!log_name.empty()) log_file = user_files.OpenLog(log_name);
     RunLog log(log_file.get(), PrintableText(log_name), clock, platform::ProcessId(), error_output,
@@ -666,6 +663,16 @@ std::optional<DriveMapping> MapDrives(const Options& options,
     mapping.sources[letter] = std::string("KOVISK_DRIVE_") + letter;
   }
   return mapping;
+}
+
+// Colours, the clear-screen and the bell go to a terminal only, and not when NO_COLOR is set or
+// the terminal says it is dumb.
+platform::Colours ConsoleColours(const platform::Terminal& terminal,
+                                 const platform::Environment& environment) {
+  std::optional<std::string> no_colour = environment.Get("NO_COLOR");
+  const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty()) &&
+                       environment.Get("TERM") != "dumb";
+  return colours ? platform::Colours::kOn : platform::Colours::kOff;
 }
 
 // The answer to --show-drives: each mapped drive and GTPATH, with where each came from. Then
