@@ -28,7 +28,6 @@ void WriteAll(HANDLE handle, const char* data, size_t size) {
   }
 }
 
-HANDLE Handle(intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
 // What a failed call on a user's file was, in the words of the failure table; a directory in
 // the file's place says so, as Windows itself only refuses the access.
