@@ -528,30 +528,44 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
 }
 
 TEST_F(HostTree, ARunThatWaitsForAnotherSaysSoAndGoesOnWhenItEnds) {
-  platform::RealFileSystem other_run({}, drive_.string());
-  std::unique_ptr<platform::FileLock> held =
-      other_run.LockExclusive("GT\\NETMAIL\\MESSAGE.CTL", std::chrono::milliseconds(0), nullptr);
-  ASSERT_NE(held, nullptr);
-  ProcessSpec spec;
-  spec.program = KOVISK_BINARY;
-  spec.environment = environment_;
-  spec.working_directory = drive_.string();
-  spec.watch = [&](const RunningProcess&, const std::string& output) {
-    // Line ends as the system writes them: the text alone is looked for.
-    if (output.find("kovisk: waiting for another kovisk run to finish (up to 60 s)") !=
-        std::string::npos) {
-      held.reset();
-    }
+  // A run of this form holds the netmail directory's lock and the file's; a run of an earlier
+  // version, or a program of the host, the file's alone.
+  const struct {
+    std::vector<const char*> held;
+    std::string said;
+  } cases[] = {
+      {{"GT\\NETMAIL\\", "GT\\NETMAIL\\MESSAGE.CTL"},
+       "kovisk: waiting for another kovisk run to finish (up to 60 s)"},
+      {{"GT\\NETMAIL\\MESSAGE.CTL"},
+       "kovisk: waiting for the lock on C:\\GT\\NETMAIL\\MESSAGE.CTL, which another program "
+       "holds: a kovisk run of an earlier version, or a program of the host that locks the file "
+       "(up to 60 s)"},
   };
-  Result result = RunProcess(spec);
-  EXPECT_EQ(held, nullptr) << result.output;
-  const std::string output = WithNewlines(result.output);
-  // Said once, after the line the run waits at; then the run goes on.
-  EXPECT_NE(output.find("  SEARCHING:\nkovisk: waiting for another kovisk run to finish (up to "
-                        "60 s)\n      Net/Node: 370/005"),
-            std::string::npos)
-      << output;
-  EXPECT_TRUE(output.ends_with("  DONE\n")) << output;
+  for (const auto& c : cases) {
+    LayOut();
+    platform::RealFileSystem other_run({}, drive_.string());
+    std::vector<std::unique_ptr<platform::FileLock>> held;
+    for (const char* path : c.held) {
+      held.push_back(other_run.LockExclusive(path, std::chrono::milliseconds(0), nullptr));
+      ASSERT_NE(held.back(), nullptr) << path;
+    }
+    ProcessSpec spec;
+    spec.program = KOVISK_BINARY;
+    spec.environment = environment_;
+    spec.working_directory = drive_.string();
+    spec.watch = [&](const RunningProcess&, const std::string& output) {
+      // Line ends as the system writes them: the text alone is looked for.
+      if (output.find(c.said) != std::string::npos) held.clear();
+    };
+    Result result = RunProcess(spec);
+    EXPECT_TRUE(held.empty()) << result.output;
+    const std::string output = WithNewlines(result.output);
+    // Said once, after the line the run waits at; then the run goes on.
+    EXPECT_NE(output.find("  SEARCHING:\n" + c.said + "\n      Net/Node: 370/005"),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(output.ends_with("  DONE\n")) << output;
+  }
 }
 
 TEST_F(HostTree, ShowDrivesSaysWhatIsWrongWithTheMapping) {

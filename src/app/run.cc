@@ -182,10 +182,13 @@ int Run(const Options& options, RunServices& services) {
     EndWithUnhandledFailure(services.console, failure, services.errors, key_wait);
   } catch (const std::bad_alloc&) {
     CallForAttention(services);
-    Log(services, LogMark::kFailure, "Out of memory");
+    const std::string why =
+        "the system gave the run no more memory: kovisk needs a few megabytes (more for a "
+        "large nodelist); raise the run's memory limit (ulimit -v, MemoryMax=) and run it again";
+    Log(services, LogMark::kFailure, "Out of memory: " + why);
     EndWithUnhandledFailure(services.console,
-                            platform::Failure(platform::FailureCode::kOutOfMemory), nullptr,
-                            key_wait);
+                            platform::Failure(platform::FailureCode::kOutOfMemory).WithHint(why),
+                            services.errors, key_wait);
   }
   // The console's last lines may fail only as they are pushed out at the end.
   if (std::optional<std::string> problem = services.console.WriteProblem()) {
@@ -431,11 +434,33 @@ report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
   scan.not_in_nodelist = [&](std::string_view address) {
     Notice(services, NotInNodelist(address, settings, "its reply goes to Sysop"));
   };
-  scan.waiting = [&] {
-    const std::string text = "waiting for another kovisk run to finish (up to " +
-                             std::to_string(report::kMessageBaseWait.count() / 1000) + " s)";
-    Log(services, LogMark::kEvent, text);
-    Notice(services, text);
+  scan.waiting = [&](report::LockHolder holder) {
+    const std::string seconds = std::to_string(report::kMessageBaseWait.count() / 1000);
+    const std::string text =
+        holder == report::LockHolder::kAnotherRun
+            ? "waiting for another kovisk run to finish (up to " + seconds + " s)"
+            : "waiting for the lock on " + settings.netmail_directory +
+                  "MESSAGE.CTL, which another program holds: a kovisk run of an earlier "
+                  "version, or a program of the host that locks the file (up to " +
+                  seconds + " s)";
+    Log(services, LogMark::kEvent, console.code_page().ToUtf8(text));
+    Notice(services, console.code_page().ToUtf8(text));
+  };
+  scan.nodelist_changed = [&](int64_t message_number, std::string_view address) {
+    CallForAttention(services);
+    const std::string text = "the nodelist " + settings.home_directory +
+                             "NODELIST.BBS changed while the line of " + std::string(address) +
+                             " was read, and again when it was read anew (or no longer holds "
+                             "the node): msg #" +
+                             std::to_string(message_number) + " is left for the next run";
+    Log(services, LogMark::kFailure,
+        "not answered: msg #" + std::to_string(message_number) + ", the nodelist changed");
+    Notice(services, console.code_page().ToUtf8(text));
+  };
+  scan.noticed = [&](std::string_view text) {
+    CallForAttention(services);
+    Log(services, LogMark::kFailure, console.code_page().ToUtf8(text));
+    Notice(services, console.code_page().ToUtf8(text));
   };
   scan.not_answered = [&](int64_t message_number) {
     CallForAttention(services);
@@ -474,7 +499,10 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
   platform::Console& console = services.console;
   const std::string address = report::RequesterAddress(options.report_net, options.report_node);
   const host::NodelistEntry requester = nodelist.Lookup(address);
-  if (!requester.found) {
+  if (requester.changed) {
+    Notice(services, "the nodelist " + settings.home_directory +
+                         "NODELIST.BBS changed while it was read: the report shows no name");
+  } else if (!requester.found) {
     Notice(services, NotInNodelist(address, settings, "the report is addressed to Sysop"));
   }
   const echo::BagConsolidation bag =

@@ -14,7 +14,6 @@ namespace {
 constexpr size_t kPiece = 1 << 16;
 // What one read of a node line takes; most lines fit.
 constexpr size_t kLineRead = 512;
-// The slots of the first table of keys: room for 49,152 keys.
 // How many searches of the keys in the order met a run makes before it sorts them: a search
 // reads them all (a few tens of microseconds for a large nodelist), a sort costs about as much
 // as a hundred searches.
@@ -99,16 +98,34 @@ Nodelist::~Nodelist() = default;
 NodelistEntry Nodelist::Lookup(std::string_view address) {
   platform::OperationScope scope("LookupNodelist");
   if (auto known = found_.find(address); known != found_.end()) return known->second;
-  if (!settled_) StartOver();
-  settled_ = false;
+  // The second time round, the file is read anew from its start.
+  for (int attempt = 0;; ++attempt) {
+    if (!settled_) StartOver();
+    settled_ = false;
+    const std::optional<std::string> line = FindEitherForm(address);
+    if (Unchanged() && (attempt == 0 || line)) {
+      settled_ = true;
+      NodelistEntry entry = EntryOf(line);
+      found_.emplace(std::string(address), entry);
+      return entry;
+    }
+    // What was read may be another edition's, or half of one; settled_ stays false, so the
+    // next lookup starts over too.
+    if (attempt > 0) return NodelistEntry{"", "", false, true};
+  }
+}
+
+std::optional<std::string> Nodelist::FindEitherForm(std::string_view address) {
   std::optional<std::string> line = FindLine(address);
   if (!line) {
     if (std::optional<std::string> other = OtherForm(address)) line = FindLine(*other);
   }
-  settled_ = true;
-  NodelistEntry entry = EntryOf(line);
-  found_.emplace(std::string(address), entry);
-  return entry;
+  return line;
+}
+
+bool Nodelist::Unchanged() {
+  if (!file_) return true;
+  return !moved_ && file_->Stamp() == stamp_;
 }
 
 void Nodelist::StartOver() {
@@ -117,9 +134,11 @@ void Nodelist::StartOver() {
   buffer_offset_ = 0;
   scanned_ = 0;
   read_to_end_ = false;
+  moved_ = false;
   first_at_.Clear();
   file_ = fs_.OpenRecordFile(path_, platform::RecordAccess::kRead,
                              platform::IfRecordFileMissing::kReturnNull);
+  if (file_) stamp_ = file_->Stamp();
 }
 
 std::optional<std::string> Nodelist::FindLine(std::string_view address) {
@@ -202,20 +221,33 @@ std::string Nodelist::LineInBuffer(std::string_view key) {
   return line;
 }
 
-std::string Nodelist::LineAt(uint64_t offset, std::string_view key) {
-  std::string line(key);
+std::optional<std::string> Nodelist::LineAt(uint64_t offset, std::string_view key) {
+  // From the byte before the key, which must still start the file or be no digit, through the
+  // key, which must still stand there, to the line's end.
+  const uint64_t from = offset > 0 ? offset - 1 : 0;
+  const size_t key_at = static_cast<size_t>(offset - from);
+  std::string read;
   char piece[kLineRead];
+  size_t searched = key_at + key.size();
   for (;;) {
-    const size_t got = file_->ReadAt(offset + line.size(), piece, sizeof piece);
-    const std::string_view read(piece, got);
-    const size_t cr = read.find('\r');
-    if (cr != std::string_view::npos) {
-      line.append(read.substr(0, cr));
-      return line;
+    const size_t got = file_->ReadAt(from + read.size(), piece, sizeof piece);
+    read.append(piece, got);
+    if (read.size() >= key_at + key.size()) {
+      const size_t cr = read.find('\r', searched);
+      if (cr != std::string::npos) {
+        read.resize(cr);
+        break;
+      }
+      searched = read.size();
     }
-    line.append(read);
-    if (got < sizeof piece) return line;
+    if (got < sizeof piece) break;
   }
+  if (read.size() < key_at + key.size() || (key_at > 0 && IsDigit(read[0])) ||
+      std::string_view(read).substr(key_at, key.size()) != key) {
+    moved_ = true;
+    return std::nullopt;
+  }
+  return read.substr(key_at);
 }
 
 std::optional<std::string> Nodelist::SearchFromStart(std::string_view key) {

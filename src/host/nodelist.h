@@ -18,6 +18,10 @@ struct NodelistEntry {
   std::string bbs_name;    // columns 40 to 60 of the node's line, trailing blanks removed
   std::string sysop_name;  // columns 62 on, without a ")"-closed 9-character suffix
   bool found = true;       // false: the node is not in the nodelist, its names stand in
+  // True when the nodelist changed while the node's line was read, and again when it was read
+  // anew, or the node was then not in it (a new edition half written): neither name can be
+  // trusted, and both are empty.
+  bool changed = false;
 };
 
 // The nodelist of one run, home_directory + "NODELIST.BBS"; the run makes one and every
@@ -38,6 +42,12 @@ struct NodelistEntry {
 // Nothing of the file is read before the first lookup, and the pass reads no byte twice. An
 // address of another shape or longer than 16 characters (only the own address, which is the
 // schedule's text, can be one) is searched for on its own, from the start of the file.
+//
+// The host may write a new edition while the run reads it. A line is taken at a place the pass
+// noted only when the key still stands there, and a lookup counts only when the file's size and
+// last change are still those the pass began with; otherwise the nodelist is read anew from its
+// start for that lookup, and when it changes once more, or the node is then not in it, the
+// lookup gives NodelistEntry::changed.
 class Nodelist {
  public:
   Nodelist(platform::FileSystem& fs, std::string_view home_directory);
@@ -77,7 +87,11 @@ class Nodelist {
   };
 
   void StartOver();
+  // The line of the address or of its other form, as this pass reads the file.
+  std::optional<std::string> FindEitherForm(std::string_view address);
   std::optional<std::string> FindLine(std::string_view address);
+  // Whether the file is as the pass began with it and every noted key stood at its place.
+  bool Unchanged();
   // Takes the pass on until it notes the first occurrence of the key of `code` and returns
   // its line; nothing when the file ends first.
   std::optional<std::string> PassOnTo(uint64_t code, std::string_view key);
@@ -88,8 +102,9 @@ class Nodelist {
   bool ReadOn();
   // The line of the key that the pass has just noted, whose blank ends the bytes scanned.
   std::string LineInBuffer(std::string_view key);
-  // The line of the key at `offset`, read anew.
-  std::string LineAt(uint64_t offset, std::string_view key);
+  // The line of the key at `offset`, read anew; nothing, and moved_ set, when the key no
+  // longer stands there.
+  std::optional<std::string> LineAt(uint64_t offset, std::string_view key);
   std::optional<std::string> SearchFromStart(std::string_view key);
   std::string_view Held() const { return std::string_view(buffer_.data(), held_); }
 
@@ -99,6 +114,8 @@ class Nodelist {
   // one that failed starts over.
   bool settled_ = false;
   std::unique_ptr<platform::RecordFile> file_;  // null when there is no nodelist
+  platform::FileStamp stamp_;                   // the file's when the pass began
+  bool moved_ = false;                          // a noted key no longer stood at its place
 
   // The pass: the first held_ bytes of buffer_ are those of the file from buffer_offset_ on,
   // of which the first scanned_ have been looked at.

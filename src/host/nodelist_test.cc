@@ -387,10 +387,11 @@ TEST(NodelistPassTest, LookupsShareOnePassThatGoesOnlyAsFarAsTheyNeed) {
   ASSERT_EQ(fs.reads.size(), 1u);
   EXPECT_EQ(fs.reads[0].offset, 0u);
 
-  // Passed already: one read of the node's line after its key.
+  // Passed already: one read of the node's line, from the byte before its key, which must
+  // still stand there.
   EXPECT_EQ(nodelist.Lookup("100/2").sysop_name, "Sysop 2");
   ASSERT_EQ(fs.reads.size(), 2u);
-  EXPECT_EQ(fs.reads[1].offset, line_offset("100/2") + 6);
+  EXPECT_EQ(fs.reads[1].offset, line_offset("100/2") - 1);
 
   // Further on: the pass goes on from where it stopped, up to the read that holds the node.
   EXPECT_EQ(nodelist.Lookup("100/2500").sysop_name, "Sysop 2500");
@@ -407,7 +408,7 @@ TEST(NodelistPassTest, LookupsShareOnePassThatGoesOnlyAsFarAsTheyNeed) {
     whole.emplace_back(offset, std::min<uint64_t>(65536, bytes.size() - offset));
   }
   EXPECT_EQ(pass_reads(), whole);
-  EXPECT_EQ(fs.reads.back().offset, line_offset("100/3") + 6);
+  EXPECT_EQ(fs.reads.back().offset, line_offset("100/3") - 1);
 
   // After the end, nothing is read for a node that is not listed, and nothing again for one
   // already looked up.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -43,6 +44,9 @@ class BufferedOutputFile : public OutputFile {
   void WritePieces(std::initializer_list<std::string_view> pieces) override;
   void Sync() override;
   void Close() override;
+  std::vector<std::string> NotKept() const override { return not_kept_; }
+  // Records what a work file could not take over from the file it is to replace.
+  void SetNotKept(std::vector<std::string> not_kept) { not_kept_ = std::move(not_kept); }
 
  private:
   static constexpr size_t kBufferSize = 1 << 16;
@@ -64,6 +68,7 @@ class BufferedOutputFile : public OutputFile {
   // kBufferSize bytes, the first `buffered_` of them not yet in the file.
   std::unique_ptr<char[]> buffer_;
   size_t buffered_ = 0;
+  std::vector<std::string> not_kept_;
 };
 
 }  // namespace kovisk::platform

@@ -60,6 +60,16 @@ void RecordChannel::CheckWritable() {
   file_->CheckWritable();
 }
 
+FileStamp RecordChannel::Stamp() {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  return file_->Stamp();
+}
+
+bool RecordChannel::StillNamed() {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  return file_->StillNamed();
+}
+
 void RecordChannel::Sync() {
   if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
   file_->Sync();

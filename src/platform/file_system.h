@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/signals.h"
 
@@ -36,6 +37,9 @@ class InputFile {
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
+  // For a work file (see FileSystem::CreateWorkFile): what it could not take over from the file
+  // it is to replace, one phrase each ("its owner, user 4321"); empty for every other file.
+  virtual std::vector<std::string> NotKept() const { return {}; }
   virtual void Write(std::string_view bytes) = 0;
   // Writes the pieces in order, exactly as one Write call for each would, failures included;
   // a file that buffers takes them in one step when they fit.
@@ -45,11 +49,29 @@ class OutputFile {
   virtual void Close() = 0;
 };
 
-// A file open for access by byte position, the layer under the host's record files.
+// What an open file is at one moment: its size and when it was last changed, as far as the
+// system tells. Two equal stamps of one file mean that nothing changed it in between, short of
+// a change of the same size within one tick of the system's clock.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t changed_seconds = 0;
+  int64_t changed_nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A file open for access by byte position, the layer under the host's record files. Its
+// failures name the file, by the DOS text it was opened with and its host path.
 class RecordFile {
  public:
   virtual ~RecordFile() = default;
   virtual uint64_t Length() = 0;
+  // The file's stamp as it is now; a file that cannot tell when it changed gives its length
+  // alone.
+  virtual FileStamp Stamp() { return FileStamp{Length()}; }
+  // Whether the name the file was opened by still leads to this open file: false once another
+  // program has deleted it, renamed it away, or renamed another file over it. True where the
+  // system cannot tell.
+  virtual bool StillNamed() { return true; }
   // Reads up to `size` bytes at `offset`; returns how many were there (fewer at the end).
   virtual size_t ReadAt(uint64_t offset, char* buffer, size_t size) = 0;
   virtual void WriteAt(uint64_t offset, std::string_view bytes) = 0;
@@ -101,19 +123,25 @@ class FileSystem {
   // Creates a work file new, to take the place of the existing file `replaces` later:
   // whatever had the name before (a file, a link) is removed first, and nothing is written
   // through a link or onto something that is not a regular file. A directory of that name is
-  // failure 75. The work file is given what `replaces` allows and who owns it, as far as the
-  // running user may (on Windows its hidden, system and archive attributes); a `replaces` that
-  // carries the read-only attribute (Windows) cannot be replaced and fails 70 before anything
-  // is made.
+  // failure 75. The work file is given what `replaces` allows and who owns it, its access
+  // control list and the extended attributes the running user may set, as far as the running
+  // user may (on Windows its hidden, system and archive attributes); what it could not be given
+  // it tells (OutputFile::NotKept). A `replaces` that is a symbolic link keeps being one: the
+  // work file is made beside the file the link leads to, and Replace puts it there. A
+  // `replaces` that carries the read-only attribute (Windows) cannot be replaced and fails 70
+  // before anything is made.
   virtual std::unique_ptr<OutputFile> CreateWorkFile(std::string_view path,
                                                      std::string_view replaces) = 0;
   // Gives file `from` the name `to` in one step: `to` always names either its old content or
-  // the whole of `from`. Refused is failure 75.
+  // the whole of `from`. A `from` made by CreateWorkFile for `to` goes where that made it (for
+  // a `to` that is a link, in the place of the file the link leads to). Refused is failure 75.
   virtual void Replace(std::string_view from, std::string_view to) = 0;
-  // Takes the exclusive lock on an existing file that every run of the program on these files
-  // takes before it changes them. Other readers and writers of the file are not held back.
+  // Takes the exclusive lock on an existing file or directory that every run of the program on
+  // these files takes before it changes them. Other readers and writers are not held back.
   // While another holds the lock this waits for it up to `wait`, and returns nullptr when it is
-  // still held then, or as soon as `stop` (may be null) asks the run to stop.
+  // still held then, or as soon as `stop` (may be null) asks the run to stop. A file system
+  // that gives no locks fails 70, saying so; where it can lock files but not directories, a
+  // directory's lock holds nothing back.
   virtual std::unique_ptr<FileLock> LockExclusive(std::string_view path,
                                                   std::chrono::milliseconds wait,
                                                   const StopRequest* stop) = 0;
@@ -139,8 +167,10 @@ class RecordChannel {
   // Writes `bytes` into record n from its byte `offset` on, in one write, leaving the rest of
   // the record as it is on the disk. n below 1 is failure 63.
   void WriteRecordPart(int64_t n, size_t offset, std::string_view bytes);
-  // See RecordFile::CheckWritable.
+  // See RecordFile::CheckWritable, RecordFile::Stamp and RecordFile::StillNamed.
   void CheckWritable();
+  FileStamp Stamp();
+  bool StillNamed();
   // Pushes the records written to the disk itself.
   void Sync();
   void Close();

@@ -71,11 +71,12 @@ std::optional<DirectoryStamp> StampOf(const std::string& dir);
 std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir);
 
 // Opens a file for reading that the caller found to be a regular file, without blocking on
-// anything else (one put in its place by now is 75).
-std::unique_ptr<InputFile> OpenInput(const std::string& path);
+// anything else (one put in its place by now is 75). The failures of its reads name `dos_path`
+// and `path`.
+std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string_view dos_path);
 // Looks at what the name is first: nullptr when nothing is there or the system will not open it
 // (LastSystemError() says why), 75 for anything but a regular file, which is not opened.
-std::unique_ptr<InputFile> TryOpenInput(const std::string& path);
+std::unique_ptr<InputFile> TryOpenInput(const std::string& path, std::string_view dos_path);
 
 // Whether the file is there: a file that is not there is made, and given its directory's
 // group (and owner when the program runs as root) so that the host can go on using it.
@@ -91,28 +92,47 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, std::string_view
 // says it is not there; an existing file stays the same file.
 std::unique_ptr<OutputChannel> OpenOutput(const std::string& path, Create create);
 
+// The host path of the file that `path` leads to when `path` itself is a symbolic link, every
+// link on the way followed; nothing when it is no link (or the system has none).
+std::optional<std::string> LinkTarget(const std::string& path);
+
+// A file made new, and what it could not be given of the file it is to replace.
+struct NewFile {
+  std::unique_ptr<OutputChannel> channel;
+  std::vector<std::string> not_kept;
+};
+
 // Makes the file new: what had the name before is removed (the name, never what a link under
 // it leads to) and nothing is written through a link. A directory of that name is 75. The new
-// file takes `like`'s permissions, owner and group as far as the system lets it (Windows: its
-// hidden, system and archive attributes); without it, its directory's group, as Create::kYes.
-std::unique_ptr<OutputChannel> CreateNewFile(const std::string& path, const FileOwnership& like);
+// file takes after `like`, the file at `like_path` (see TakeAfter; Windows: its hidden, system
+// and archive attributes); without it, its directory's group, as Create::kYes.
+NewFile CreateNewFile(const std::string& path, const FileOwnership& like,
+                      const std::string& like_path);
 
 // Fails 70, with what to do, when the system will not let `path` be replaced (on Windows a
 // file with the read-only attribute, as `ownership` tells); returns otherwise.
 void CheckReplaceable(const std::string& path, const FileOwnership& ownership);
 
-// Gives an open file the permissions, owner and group of `like`, as far as the running user may
-// set them; a change the system refuses is left undone.
-void TakeOwnership(intptr_t file, const FileOwnership& like);
+// Gives an open new file the permissions, owner and group of `like`, and the access control
+// list and the extended attributes (of the kinds a program sets, not the system's own labels)
+// of the file at `like_path`, as far as the running user may; only what differs is changed, so
+// a file that already has it all is left alone. Returns what it could not give, one phrase
+// each ("its owner, user 4321"). Windows keeps these with the replace itself.
+std::vector<std::string> TakeAfter(intptr_t file, const FileOwnership& like,
+                                   const std::string& like_path);
 
-// Renames `from` onto `to` in one step, replacing `to`, and pushes the change to the disk: a
-// failure to push it fails (57, 61, 70...) after the rename, except where the file system cannot
-// push a directory at all. A directory that cannot be opened for the push fails nothing: what
-// the system said of it is returned, for the sysop.
+// Renames `from` onto `to` in one step, replacing `to`, and pushes the change to the disk
+// (Windows: `to` keeps its security, attributes and streams). A failure to push it fails (57,
+// 61, 70...) after the rename, naming the directory, except where the file system cannot push
+// a directory at all. A directory that the running user may not open for the push fails
+// nothing: what the system said of it is returned, for the sysop.
 std::optional<std::string> RenameOver(const std::string& from, const std::string& to);
 
-// Takes the exclusive lock between runs on an existing file, waiting up to `wait` while another
-// holds it; nullptr when it is still held then.
+// Takes the exclusive lock between runs on an existing file or directory, waiting up to `wait`
+// while another holds it; nullptr when it is still held then. A file is locked with flock, or
+// where the file system has none with an open-file-description lock (POSIX); a directory with
+// flock, and not at all where the file system has none. A file system without any lock fails
+// 70 with what to do.
 std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait,
                                    const StopRequest* stop);
 

@@ -38,6 +38,13 @@ Failure FailureOf(DWORD error, Refusal refusal = Refusal::kOpen) {
   throw FailureOf(::GetLastError(), refusal);
 }
 
+// The same for a call on an open file, named by its DOS text and host path.
+[[noreturn]] void ThrowLastErrorOn(const std::string& dos_path, const std::string& path) {
+  const DWORD error = ::GetLastError();
+  PathScope scope(dos_path, path);
+  throw FailureOf(error);
+}
+
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The host path for the Windows file calls, at any length (see SystemPath).
@@ -116,7 +123,8 @@ void CloseReporting(HANDLE handle) {
 
 class WindowsInputFile : public InputFile {
  public:
-  explicit WindowsInputFile(HANDLE handle) : handle_(handle) {}
+  WindowsInputFile(HANDLE handle, std::string_view dos_path, std::string path)
+      : handle_(handle), dos_path_(dos_path), path_(std::move(path)) {}
   ~WindowsInputFile() override { ::CloseHandle(handle_); }
 
   size_t Read(char* buffer, size_t size) override {
@@ -124,13 +132,15 @@ class WindowsInputFile : public InputFile {
     DWORD got = 0;
     if (!::ReadFile(handle_, buffer, chunk, &got, nullptr)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
-      ThrowLastError();
+      ThrowLastErrorOn(dos_path_, path_);
     }
     return got;
   }
 
  private:
   HANDLE handle_;
+  std::string dos_path_;
+  std::string path_;
 };
 
 // An output file's handle below its buffer.
@@ -174,6 +184,11 @@ class WindowsFileLock : public FileLock {
   HANDLE handle_;
 };
 
+// Which file a handle is open on, and its size and last write, as the system tells.
+bool HandleInformation(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+  return ::GetFileInformationByHandle(handle, info) != 0;
+}
+
 class WindowsRecordFile : public RecordFile {
  public:
   // `refused` is the error that kept the file from being opened for writing too, 0 when it is.
@@ -188,8 +203,38 @@ class WindowsRecordFile : public RecordFile {
 
   uint64_t Length() override {
     LARGE_INTEGER size;
-    if (!::GetFileSizeEx(handle_, &size)) ThrowLastError();
+    if (!::GetFileSizeEx(handle_, &size)) Fail();
     return static_cast<uint64_t>(size.QuadPart);
+  }
+
+  FileStamp Stamp() override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!HandleInformation(handle_, &info)) Fail();
+    // 100-nanosecond ticks since 1601.
+    const uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                           info.ftLastWriteTime.dwLowDateTime;
+    const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return FileStamp{size, static_cast<int64_t>(ticks / 10000000),
+                     static_cast<int64_t>(ticks % 10000000) * 100};
+  }
+
+  bool StillNamed() override {
+    BY_HANDLE_FILE_INFORMATION open;
+    if (!HandleInformation(handle_, &open)) Fail();
+    HANDLE named = ::CreateFileW(Wide(path_).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+      // A name the system will not open now cannot be told apart: it is taken as the file's.
+      return true;
+    }
+    BY_HANDLE_FILE_INFORMATION found;
+    const bool known = HandleInformation(named, &found);
+    ::CloseHandle(named);
+    if (!known) return true;
+    return found.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
+           found.nFileIndexHigh == open.nFileIndexHigh && found.nFileIndexLow == open.nFileIndexLow;
   }
 
   size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
@@ -198,13 +243,15 @@ class WindowsRecordFile : public RecordFile {
     DWORD got = 0;
     if (!::ReadFile(handle_, buffer, chunk, &got, &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
-      ThrowLastError();
+      Fail();
     }
     return got;
   }
 
   void WriteAt(uint64_t offset, std::string_view bytes) override {
     OVERLAPPED at = At(offset);
+    written_ = true;
+    PathScope scope(dos_path_, path_);
     WriteAll(handle_, bytes.data(), bytes.size(), &at);
   }
 
@@ -221,22 +268,26 @@ class WindowsRecordFile : public RecordFile {
     throw failure;
   }
 
+  // A file this handle never wrote has nothing of the run's to push.
   void Sync() override {
-    if (!::FlushFileBuffers(handle_)) ThrowLastError();
+    if (written_ && !::FlushFileBuffers(handle_)) Fail();
   }
 
   void Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return;
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    CloseReporting(handle);
+    if (!::CloseHandle(handle)) Fail();
   }
 
  private:
+  [[noreturn]] void Fail() { ThrowLastErrorOn(dos_path_, path_); }
+
   HANDLE handle_;
   DWORD refused_;
   std::string dos_path_;
   std::string path_;
+  bool written_ = false;
 };
 
 // The attributes a file that takes another's place keeps of it.
@@ -395,21 +446,21 @@ std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
   return names;
 }
 
-std::unique_ptr<InputFile> TryOpenInput(const std::string& path) {
+std::unique_ptr<InputFile> TryOpenInput(const std::string& path, std::string_view dos_path) {
   // What the name leads to is looked at before anything is opened.
   DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
     throw Failure(FailureCode::kPathFileAccessError);
   }
-  return OpenInput(path);
+  return OpenInput(path, dos_path);
 }
 
-std::unique_ptr<InputFile> OpenInput(const std::string& path) {
+std::unique_ptr<InputFile> OpenInput(const std::string& path, std::string_view dos_path) {
   HANDLE handle = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   FailIfNotDiskFile(handle);
-  return std::make_unique<WindowsInputFile>(handle);
+  return std::make_unique<WindowsInputFile>(handle, dos_path, path);
 }
 
 std::unique_ptr<RecordFile> OpenRecord(const std::string& path, std::string_view dos_path,
@@ -471,16 +522,19 @@ std::unique_ptr<OutputChannel> OpenOutput(const std::string& path, Create) {
   return std::make_unique<WindowsOutputChannel>(handle);
 }
 
-void TakeOwnership(intptr_t file, const FileOwnership& like) {
-  if (!like.known) return;
+std::optional<std::string> LinkTarget(const std::string&) { return std::nullopt; }
+
+std::vector<std::string> TakeAfter(intptr_t file, const FileOwnership& like, const std::string&) {
+  if (!like.known) return {};
   FILE_BASIC_INFO info{};
   info.FileAttributes = like.permissions & kKeptAttributes;
   if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   (void)::SetFileInformationByHandle(reinterpret_cast<HANDLE>(file), FileBasicInfo, &info,
                                      sizeof info);
+  return {};
 }
 
-std::unique_ptr<OutputChannel> CreateNewFile(const std::string& path, const FileOwnership& like) {
+NewFile CreateNewFile(const std::string& path, const FileOwnership& like, const std::string&) {
   const std::wstring wide = Wide(path);
   DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -519,15 +573,35 @@ std::unique_ptr<OutputChannel> CreateNewFile(const std::string& path, const File
     }
     throw failure;
   }
-  return std::make_unique<WindowsOutputChannel>(handle);
+  NewFile made;
+  made.channel = std::make_unique<WindowsOutputChannel>(handle);
+  return made;
 }
 
 std::optional<std::string> RenameOver(const std::string& from, const std::string& to) {
-  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return std::nullopt;
+  // A file that is there keeps its security, its attributes and its streams: ReplaceFile gives
+  // it the new content. Where it cannot (a file system without that call), or the file is not
+  // there, the new file is moved over the name.
+  const std::wstring wide_from = Wide(from);
+  const std::wstring wide_to = Wide(to);
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  if (::GetFileAttributesW(wide_to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (::ReplaceFileW(wide_to.c_str(), wide_from.c_str(), nullptr,
+                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                       nullptr)) {
+      return std::nullopt;
+    }
+    error = ::GetLastError();
   }
-  const DWORD error = ::GetLastError();
+  // Both files are as they were after these, and a move may still do it.
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+      error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) {
+    if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return std::nullopt;
+    }
+    error = ::GetLastError();
+  }
   Failure failure = SystemFailure(error, Refusal::kDeleteOrRename);
   // The codes do not tell a file that another program holds from a replace that the file's
   // attributes or permissions refuse (both can be "access denied"), nor which of the two files
@@ -564,11 +638,18 @@ std::optional<std::string> RenameOver(const std::string& from, const std::string
 
 std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait,
                                    const StopRequest* stop) {
-  // A lock needs no access to the bytes.
-  HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The handle shares reading and writing, not deletion: while the run holds it, no program can
+  // delete the file, nor rename another over it. A directory is held the same way; Windows
+  // locks no bytes of one, and the file's own lock keeps runs apart.
+  const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+  const bool directory =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  HANDLE handle = ::CreateFileW(
+      Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      directory ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   auto lock = std::make_unique<WindowsFileLock>(handle);
+  if (directory) return lock;
   // One byte far past the end of any message base, so that the records themselves stay free to
   // read and write for everyone; the lock goes with the handle, and with the process.
   OVERLAPPED past_end = At(0x7FFFFFFFFFFFFFFEULL);

@@ -104,7 +104,9 @@ std::unique_ptr<OutputFile> OverlayFileSystem::CreateWorkFile(std::string_view p
 std::unique_ptr<FileLock> OverlayFileSystem::LockExclusive(std::string_view path,
                                                            std::chrono::milliseconds,
                                                            const StopRequest*) {
-  if (!Contents(path)) throw Failure(FailureCode::kFileNotFound);
+  // A directory text ends in a separator.
+  const bool directory = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  if (!directory && !Contents(path)) throw Failure(FailureCode::kFileNotFound);
   return std::make_unique<FileLock>();
 }
 

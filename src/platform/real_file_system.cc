@@ -326,7 +326,7 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
     if (name != "." && name != "..") {
       const std::string exact = internal::JoinHostPath(dir, name);
       scope.SetHostPath(exact);
-      if (std::unique_ptr<InputFile> file = internal::TryOpenInput(exact)) return file;
+      if (std::unique_ptr<InputFile> file = internal::TryOpenInput(exact, path)) return file;
     }
   }
   HostPath host = Resolve(path);
@@ -337,7 +337,7 @@ std::unique_ptr<InputFile> RealFileSystem::OpenForReading(std::string_view path,
   }
   CheckOpenable(host);
   try {
-    return internal::OpenInput(host.path);
+    return internal::OpenInput(host.path, path);
   } catch (const Failure& failure) {
     // Gone between the lookup and the open.
     if (failure.code() == static_cast<int>(FailureCode::kFileNotFound) &&
@@ -397,13 +397,18 @@ std::unique_ptr<OutputFile> RealFileSystem::OutputFileOn(std::unique_ptr<OutputC
 std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path,
                                                            std::string_view replaces) {
   internal::FileOwnership like;
+  std::string like_path;
+  std::optional<std::string> link_target;
   {
     PathScope scope(replaces);
     HostPath replaced = Resolve(replaces);
     scope.SetHostPath(replaced.path);
     if (replaced.exists) {
       like = replaced.ownership;
+      like_path = replaced.path;
       internal::CheckReplaceable(replaced.path, like);
+      // A bundle that is a link stays one: its file is replaced where it lies.
+      link_target = internal::LinkTarget(replaced.path);
     }
   }
   PathScope scope(path);
@@ -426,16 +431,34 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
     host = Resolve(path);
     may_exist = host.exists;
   }
+  if (link_target) {
+    // Beside the linked file, under the work file's own name, so that the rename stays within
+    // one directory.
+    std::optional<std::pair<std::string, std::string>> target =
+        internal::SplitHostPath(*link_target);
+    std::optional<std::pair<std::string, std::string>> work = internal::SplitHostPath(host.path);
+    if (target && work) host.path = internal::JoinHostPath(target->first, work->second);
+  }
   scope.SetHostPath(host.path);
-  std::unique_ptr<OutputChannel> channel;
+  internal::NewFile made;
   try {
-    channel = internal::CreateNewFile(host.path, like);
+    made = internal::CreateNewFile(host.path, like, like_path);
   } catch (const Failure&) {
     if (may_exist) directories_.Changed(host.path);
     throw;
   }
   directories_.Created(host.path);
-  return OutputFileOn(std::move(channel), path, host.path);
+  if (link_target) {
+    work_files_[std::string(path)] = WorkFile{host.path, *link_target};
+  } else {
+    work_files_.erase(std::string(path));
+  }
+  auto file = std::make_unique<BufferedOutputFile>(
+      setup_.output_channels ? setup_.output_channels(std::move(made.channel), host.path)
+                             : std::move(made.channel),
+      std::string(path), host.path);
+  file->SetNotKept(std::move(made.not_kept));
+  return file;
 }
 
 std::string RealFileSystem::CanonicalName(std::string_view path) {
@@ -451,24 +474,34 @@ std::string RealFileSystem::CanonicalName(std::string_view path) {
 void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   PathScope source_scope(from);
   HostPath source = Resolve(from);
+  std::string target_path;
+  // A work file made for a link lies beside the linked file, which it replaces.
+  const auto made = work_files_.find(from);
+  if (made != work_files_.end()) {
+    source.path = made->second.path;
+    source.exists = internal::NameExists(source.path);
+    target_path = made->second.replaces;
+  }
   source_scope.SetHostPath(source.path);
   if (!source.exists) throw Failure(FailureCode::kFileNotFound);
   PathScope scope(to);
   HostPath target = Resolve(to);
   scope.SetHostPath(target.path);
   if (target.kind == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
-  std::optional<std::string> unsynced = internal::RenameOver(source.path, target.path);
+  if (target_path.empty()) target_path = target.path;
+  std::optional<std::string> unsynced = internal::RenameOver(source.path, target_path);
+  if (made != work_files_.end()) work_files_.erase(made);
   if (unsynced && setup_.notices != nullptr && !said_unsynced_) {
     said_unsynced_ = true;
-    std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(target.path);
-    setup_.notices->Emit("kovisk: the directory " + (parts ? parts->first : target.path) +
+    std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(target_path);
+    setup_.notices->Emit("kovisk: the directory " + (parts ? parts->first : target_path) +
                          " cannot be opened (" + *unsynced +
                          ") to push its renamed files to the disk; they reach it when the "
                          "system writes them out\n");
   }
   // Two names of one file are both left by the rename; names whose files the system does not
   // tell apart are looked at.
-  if (source.identity.known && source.identity != target.identity) {
+  if (source.identity.known && source.identity != target.identity && target_path == target.path) {
     directories_.Renamed(source.path, target.path);
   } else {
     directories_.Changed(source.path);

@@ -37,7 +37,9 @@ struct FileIdentity {
 // place of another is given the same.
 struct FileOwnership {
   bool known = false;
-  uint32_t permissions = 0;  // the permission bits (POSIX), the file's attributes (Windows)
+  // The mode bits, set-user-ID, set-group-ID and sticky among them (POSIX); the file's
+  // attributes (Windows).
+  uint32_t permissions = 0;
   uint32_t owner = 0;
   uint32_t group = 0;
 };
@@ -161,7 +163,15 @@ class RealFileSystem : public FileSystem {
   std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root,
                                    const MissingDirectory& where) const;
 
+  // A work file made for a `replaces` that is a symbolic link: where it was made, beside the
+  // file the link leads to, and that file. By the DOS text it was made by.
+  struct WorkFile {
+    std::string path;
+    std::string replaces;
+  };
+
   std::map<char, std::string> drives_;
+  std::map<std::string, WorkFile, std::less<>> work_files_;
   std::string working_directory_;
   std::optional<char> home_drive_;
   RealFileSystemSetup setup_;

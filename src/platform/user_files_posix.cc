@@ -119,12 +119,12 @@ void SystemUserFiles::Replace(const std::string& host_path, std::string_view byt
     // A page that replaces another keeps its permissions, owner and group.
     internal::FileOwnership like;
     if (internal::KindOf(host_path, nullptr, &like) == internal::EntryKind::kFile) {
-      internal::TakeOwnership(fd, like);
+      (void)internal::TakeAfter(fd, like, host_path);
     } else if (::fchmod(fd, 0644) != 0) {
       ThrowErrno(errno);
     }
     WriteAll(fd, bytes.data(), bytes.size());
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+    if (::fsync(fd) != 0) ThrowErrno(errno);
     int closing = fd;
     fd = -1;
     if (::close(closing) != 0 && errno != EINTR) ThrowErrno(errno);

@@ -58,6 +58,7 @@ void ReportBody::Open(int64_t message_number) {
   platform::OperationScope scope("OpenReportBody");
   CloseAll();
   bundle_path_.clear();
+  not_kept_.clear();
   if (settings_.host_version == host::HostVersion::k15) {
     channel_path_ = MessageTextPath(settings_, message_number);
     channel_ = text::LineWriter(fs_.OpenForWriting(channel_path_));
@@ -70,7 +71,9 @@ void ReportBody::Open(int64_t message_number) {
       host::NetmailPath(settings_) + std::string(kBodyDirectory) + std::string(kWorkFileName);
   // The bundle is opened first so that a missing bundle leaves no work file behind.
   bundle_.emplace(text::OpenTextFile(fs_, bundle_path_));
-  channel_ = text::LineWriter(fs_.CreateWorkFile(channel_path_, bundle_path_));
+  std::unique_ptr<platform::OutputFile> work_file = fs_.CreateWorkFile(channel_path_, bundle_path_);
+  not_kept_ = work_file->NotKept();
+  channel_ = text::LineWriter(std::move(work_file));
 
   // A bundle without this slot's marker ends in failure 62 from ReadLine, with every line
   // of it already in the work file.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_settings.h"
 #include "platform/file_system.h"
@@ -65,6 +66,10 @@ class ReportBody {
   // The file that holds the body channel's text (for the error lines' reference).
   const std::string& channel_path() const { return channel_path_; }
 
+  // For version 16, after Open: what the work file could not take over from the bundle it
+  // replaces (see platform::OutputFile::NotKept).
+  const std::vector<std::string>& not_kept() const { return not_kept_; }
+
  private:
   platform::FileSystem& fs_;
   const host::HostSettings& settings_;
@@ -72,6 +77,7 @@ class ReportBody {
   std::optional<text::LineReader> bundle_;
   std::string bundle_path_;
   std::string channel_path_;
+  std::vector<std::string> not_kept_;
   int slot_ = 0;
 };
 

@@ -44,25 +44,52 @@ void WriteRequestLineEnd(platform::Console& console, std::string_view sysop_name
   console.Write(")");
 }
 
-// Takes the message base's lock, waiting for another program that holds it (said once
-// through `waiting`). Null when a stop came first; fails with 70 when the wait ran out.
-std::unique_ptr<platform::FileLock> LockMessageBase(const ScanContext& context,
-                                                    const std::string& path) {
+// The message base's two locks, held together.
+struct MessageBaseLocks {
+  std::unique_ptr<platform::FileLock> directory;
+  std::unique_ptr<platform::FileLock> file;
+};
+
+// Takes the lock on `path`, waiting until `give_up` for another program that holds it (said
+// once through `waiting`). Null when a stop came first; fails with 70, naming the path and what
+// holds it, when the wait ran out.
+std::unique_ptr<platform::FileLock> TakeLock(const ScanContext& context, const std::string& path,
+                                             LockHolder holder,
+                                             std::chrono::steady_clock::time_point give_up) {
   std::unique_ptr<platform::FileLock> lock =
       context.fs.LockExclusive(path, std::chrono::milliseconds(0), context.stop);
   const auto stopped = [&] { return context.stop && context.stop->Requested(); };
   if (!lock && !stopped()) {
-    if (context.waiting) context.waiting();
-    lock = context.fs.LockExclusive(path, kMessageBaseWait, context.stop);
+    if (context.waiting) context.waiting(holder);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    lock =
+        context.fs.LockExclusive(path, std::max(left, std::chrono::milliseconds(0)), context.stop);
   }
   if (lock || stopped()) return lock;
   platform::PathScope scope(path, context.fs.CanonicalName(path));
+  const std::string seconds = std::to_string(kMessageBaseWait.count() / 1000);
   throw platform::Failure(platform::FailureCode::kPermissionDenied)
-      .WithHint(
-          "another program holds the lock on this file (another kovisk run, or the host "
-          "if it locks it) and kept it for " +
-          std::to_string(kMessageBaseWait.count() / 1000) +
-          " seconds; nothing was answered: run kovisk again when it ends");
+      .WithHint(holder == LockHolder::kAnotherRun
+                    ? "another kovisk run holds the message base and kept it for " + seconds +
+                          " seconds; nothing was answered: run kovisk again when it ends"
+                    : "another program holds the lock on this file (a kovisk run of an earlier "
+                      "version, or a program of the host that locks it) and kept it for " +
+                          seconds +
+                          " seconds; nothing was answered: run kovisk again when it ends");
+}
+
+// Takes the netmail directory's lock and then MESSAGE.CTL's, waiting up to kMessageBaseWait in
+// all. Empty locks when a stop came first.
+MessageBaseLocks LockMessageBase(const ScanContext& context, const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + kMessageBaseWait;
+  MessageBaseLocks locks;
+  locks.directory =
+      TakeLock(context, host::NetmailPath(context.settings), LockHolder::kAnotherRun, give_up);
+  if (!locks.directory) return locks;
+  locks.file = TakeLock(context, path, LockHolder::kProgramLockingTheFile, give_up);
+  if (!locks.file) locks.directory.reset();
+  return locks;
 }
 
 // A message base that cannot be written must not have a reply stored whose header could then
@@ -125,16 +152,81 @@ class RecordBlocks {
 // What every request of one scan shares.
 struct ScanTables {
   platform::RecordChannel& message_control;
+  const std::string& message_control_path;
   echo::BagConsolidationSection& bags;
   const std::vector<Conference>& conferences;
+  // The records the scan visits; fewer once the host has cut the file.
+  uint64_t& record_count;
 };
 
 enum class RequestEnd { kAnswered, kLeft, kTrapped };
 
+// Says what a replaced bundle could not keep of the old one, each thing once a run.
+void SayNotKept(const ScanContext& context, std::vector<std::string>& said,
+                const std::string& bundle, const std::vector<std::string>& not_kept) {
+  for (const std::string& what : not_kept) {
+    if (std::find(said.begin(), said.end(), what) != said.end()) continue;
+    said.push_back(what);
+    if (context.noticed) {
+      context.noticed("the new " + bundle + " could not keep " + what +
+                      " of the file it replaced (so may others this run)");
+    }
+  }
+}
+
+// Writes the reply's recipient and subject back into record r, when the host left it there.
+// Fails with 75 when MESSAGE.CTL's name no longer leads to the open file. A record that the
+// host cut away or that no longer holds the request is left as it is, and said.
+RequestEnd WriteBack(const ScanContext& context, const ScanTables& tables, uint64_t r,
+                     const MessageHeaderRecord& record, int64_t message_number) {
+  platform::RecordChannel& message_control = tables.message_control;
+  const std::string address = RequesterAddress(record.RequesterNet(), record.RequesterNode());
+  const std::string request =
+      "msg #" + std::to_string(message_number) + " (a request of " + address + ")";
+  if (!message_control.StillNamed()) {
+    // What was written back before reaches the disk; the file itself is the host's no more.
+    message_control.Sync();
+    platform::PathScope scope(tables.message_control_path,
+                              context.fs.CanonicalName(tables.message_control_path));
+    throw platform::Failure(platform::FailureCode::kPathFileAccessError)
+        .WithHint("the host replaced this file while kovisk answered " + request +
+                  ": kovisk stopped before writing back its header. Its text holds the reply "
+                  "and it is still a request, which the next run answers again");
+  }
+  const uint64_t records_now = message_control.Length() / MessageHeaderRecord::kSize;
+  if (r > records_now) {
+    tables.record_count = std::min(tables.record_count, records_now);
+    if (context.noticed) {
+      context.noticed("the host cut " + tables.message_control_path + " to " +
+                      std::to_string(records_now) + " records while kovisk answered " + request +
+                      " in record " + std::to_string(r) +
+                      ": its header is not written back, and the scan ends at the file's new end");
+    }
+    return RequestEnd::kLeft;
+  }
+  const MessageHeaderRecord now(message_control.ReadRecord(static_cast<int64_t>(r)));
+  if (!now.IsRequest() || now.MessageNumber() != record.MessageNumber() ||
+      now.RequesterNet() != record.RequesterNet() ||
+      now.RequesterNode() != record.RequesterNode()) {
+    if (context.noticed) {
+      context.noticed("the host changed record " + std::to_string(r) + " of " +
+                      tables.message_control_path + " while kovisk answered " + request +
+                      ": it no longer holds that request, and is left as the host has it");
+    }
+    return RequestEnd::kLeft;
+  }
+  // Only the recipient and the subject are the reply's; the rest of the record stays as the
+  // host has it now.
+  message_control.WriteRecordPart(static_cast<int64_t>(r), MessageHeaderRecord::kToNameOffset,
+                                  record.bytes().substr(MessageHeaderRecord::kToNameOffset,
+                                                        2 * MessageHeaderRecord::kTextFieldLength));
+  return RequestEnd::kAnswered;
+}
+
 // Answers the request in record r: its line on the console, its reply stored, and its
 // recipient and subject written back.
 RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, uint64_t r,
-                         MessageHeaderRecord& record) {
+                         MessageHeaderRecord& record, std::vector<std::string>& said_not_kept) {
   platform::Console& console = context.console;
   const host::HostSettings& settings = context.settings;
   const uint16_t net = record.RequesterNet();
@@ -157,6 +249,14 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
     console.Write(" -- not answered: bad message number");
     console.EndLine();
     if (context.not_answered) context.not_answered(message_number);
+    return RequestEnd::kLeft;
+  }
+  if (requester.changed) {
+    // Neither a name from another line nor "Sysop" for a half-written edition: the next run
+    // finds the nodelist whole.
+    console.Write(" -- not answered: the nodelist changed while it was read");
+    console.EndLine();
+    if (context.nodelist_changed) context.nodelist_changed(message_number, address);
     return RequestEnd::kLeft;
   }
   console.EndLine();
@@ -182,13 +282,11 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
     if (context.trapped) context.trapped(message_number, failure);
     return RequestEnd::kTrapped;
   }
+  SayNotKept(context, said_not_kept, MessageTextPath(settings, message_number), body.not_kept());
   body.Install();
-  // Only the recipient and the subject are the reply's; the rest of the record stays as the
-  // host has it now.
-  tables.message_control.WriteRecordPart(
-      static_cast<int64_t>(r), MessageHeaderRecord::kToNameOffset,
-      record.bytes().substr(MessageHeaderRecord::kToNameOffset,
-                            2 * MessageHeaderRecord::kTextFieldLength));
+  if (WriteBack(context, tables, r, record, message_number) != RequestEnd::kAnswered) {
+    return RequestEnd::kLeft;
+  }
   if (context.answered) context.answered(record, message_number, requester.sysop_name);
   return RequestEnd::kAnswered;
 }
@@ -198,19 +296,25 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
 ScanEnd ScanRequests(const ScanContext& context) {
   platform::OperationScope scope("ScanRequests");
   const std::string message_control_path = host::NetmailPath(context.settings) + "MESSAGE.CTL";
-  platform::RecordChannel message_control(
-      context.fs.OpenRecordFile(message_control_path, platform::RecordAccess::kReadWriteOrLess,
-                                platform::IfRecordFileMissing::kCreate),
-      MessageHeaderRecord::kSize);
+  const auto open_base = [&] {
+    return platform::RecordChannel(
+        context.fs.OpenRecordFile(message_control_path, platform::RecordAccess::kReadWriteOrLess,
+                                  platform::IfRecordFileMissing::kCreate),
+        MessageHeaderRecord::kSize);
+  };
+  platform::RecordChannel message_control = open_base();
   // Held to the end of the scan, through the error trap too: a second run must not read a
   // request this one is answering, nor share its work file.
-  const std::unique_ptr<platform::FileLock> lock = LockMessageBase(context, message_control_path);
-  if (!lock) return ScanEnd::kStopped;
-  const uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
+  const MessageBaseLocks locks = LockMessageBase(context, message_control_path);
+  if (!locks.file) return ScanEnd::kStopped;
+  // A base the host replaced while the run waited is the one the locks now hold.
+  if (!message_control.StillNamed()) message_control = open_base();
+  uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
   // Read once for the whole scan, at the first request: the run never writes it.
   echo::BagConsolidationSection bags(context.fs, context.settings);
   const std::vector<Conference> conferences = ReadConferences(context.echo_table);
-  const ScanTables tables{message_control, bags, conferences};
+  const ScanTables tables{message_control, message_control_path, bags, conferences, record_count};
+  std::vector<std::string> said_not_kept;
 
   const auto stopped = [&] { return context.stop && context.stop->Requested(); };
   bool request_found = false;
@@ -225,7 +329,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
       request_found = true;
       CheckWritable(message_control);
     }
-    if (AnswerRequest(context, tables, r, record) == RequestEnd::kTrapped) {
+    if (AnswerRequest(context, tables, r, record, said_not_kept) == RequestEnd::kTrapped) {
       return ScanEnd::kErrorTrap;
     }
   }

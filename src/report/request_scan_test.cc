@@ -28,6 +28,7 @@ using test_support::ReadFile;
 using test_support::WriteFile;
 
 constexpr const char* kControl = "C:\\GT\\NETMAIL\\MESSAGE.CTL";
+constexpr const char* kNetmailDirectory = "C:\\GT\\NETMAIL\\";
 
 std::string Request(int16_t number, uint16_t net, uint16_t node,
                     std::string_view subject = "ECHOMAIL REPORT") {
@@ -218,17 +219,16 @@ class HostWritingFileSystem : public test_support::FaultyFileSystem {
 TEST_F(RequestScanTest, OnlyTheRecipientAndTheSubjectAreWrittenBack) {
   const std::string request = Request(3, 370, 5);
   memory_.AddFile(kControl, Request(2, 370, 5, "Hello") + request);
-  // The host marks the message (its other bytes) while the reply is written.
-  const std::string marked(34, 'H');
+  // The host marks the message (the bytes that neither the request test nor the requester's
+  // address is made of) while the reply is written.
+  const std::string marked(31, 'H');
   HostWritingFileSystem files(memory_, [&] {
-    memory_
-        .OpenRecordFile(kControl, platform::RecordAccess::kReadWriteOrLess,
-                        platform::IfRecordFileMissing::kFail)
-        ->WriteAt(128, marked);
-    memory_
-        .OpenRecordFile(kControl, platform::RecordAccess::kReadWriteOrLess,
-                        platform::IfRecordFileMissing::kFail)
-        ->WriteAt(128 + 96, std::string(32, 'T'));
+    std::unique_ptr<platform::RecordFile> base = memory_.OpenRecordFile(
+        kControl, platform::RecordAccess::kReadWriteOrLess, platform::IfRecordFileMissing::kFail);
+    base->WriteAt(128 + 3, marked);
+    base->WriteAt(128 + 96, std::string(8, 'T'));
+    base->WriteAt(128 + 107, std::string(9, 'T'));
+    base->WriteAt(128 + 118, std::string(10, 'T'));
   });
   host::Nodelist nodelist(files, settings_.home_directory);
   const ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
@@ -236,7 +236,9 @@ TEST_F(RequestScanTest, OnlyTheRecipientAndTheSubjectAreWrittenBack) {
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
   const std::string answered = Answered(request, "Sysop");
   EXPECT_EQ(memory_.Contents(kControl)->substr(128),
-            marked + answered.substr(34, 62) + std::string(32, 'T'));
+            answered.substr(0, 3) + marked + answered.substr(34, 62) + std::string(8, 'T') +
+                answered.substr(104, 3) + std::string(9, 'T') + answered.substr(116, 2) +
+                std::string(10, 'T'));
 }
 
 TEST_F(RequestScanTest, RequestsAcrossBlocksAreEachAnsweredAsTheyStandWhenTheirTurnComes) {
@@ -273,8 +275,9 @@ TEST_F(RequestScanTest, RequestsAcrossBlocksAreEachAnsweredAsTheyStandWhenTheirT
   EXPECT_EQ(memory_.Contents(kControl), control());
   EXPECT_NE(terminal_.text().find("370/007"), std::string::npos);
   EXPECT_FALSE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00512.MSG"));
-  // A read for each block, and one for each record that its block showed as a request.
-  EXPECT_EQ(files.Count(FileCall::kRecordRead), 3 + 5);
+  // A read for each block, one for each record that its block showed as a request, and one
+  // more for each answered one, just before its header is written back.
+  EXPECT_EQ(files.Count(FileCall::kRecordRead), 3 + 5 + 4);
 }
 
 // Record `bad` of MESSAGE.CTL cannot be read: every read that reaches it fails with 57. Every
@@ -369,21 +372,35 @@ TEST_F(RequestScanTest, ErrorLinesThatCannotBeWrittenCarryTheRepliesFailure) {
 }
 
 TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
-  std::string request = Request(1, 370, 5);
-  memory_.AddFile(kControl, request);
-  const std::unique_ptr<platform::FileLock> other_run =
-      memory_.LockExclusive(kControl, std::chrono::milliseconds(0), nullptr);
-  ASSERT_NE(other_run, nullptr);
-  const auto before = memory_.Files();
-  const test_support::CaughtFailure failed = test_support::FailureOf([&] { Scan(); });
-  EXPECT_EQ(failed.code, 70);
-  EXPECT_EQ(failed.operation, "ScanRequests");
-  EXPECT_EQ(memory_.Files(), before);
-  EXPECT_EQ(terminal_.text(), "");
-  EXPECT_EQ(failed.hint,
-            "another program holds the lock on this file (another kovisk run, or the host if it "
-            "locks it) and kept it for 60 seconds; nothing was answered: run kovisk again when it "
-            "ends");
+  // The netmail directory's lock is taken by runs of this form only; the file's alone by a run
+  // of an earlier version, or by a program of the host.
+  const struct {
+    const char* held;
+    const char* hint;
+  } cases[] = {
+      {kNetmailDirectory,
+       "another kovisk run holds the message base and kept it for 60 seconds; nothing was "
+       "answered: run kovisk again when it ends"},
+      {kControl,
+       "another program holds the lock on this file (a kovisk run of an earlier version, or a "
+       "program of the host that locks it) and kept it for 60 seconds; nothing was answered: run "
+       "kovisk again when it ends"},
+  };
+  for (const auto& c : cases) {
+    std::string request = Request(1, 370, 5);
+    memory_.AddFile(kControl, request);
+    const std::unique_ptr<platform::FileLock> other_run =
+        memory_.LockExclusive(c.held, std::chrono::milliseconds(0), nullptr);
+    ASSERT_NE(other_run, nullptr);
+    const auto before = memory_.Files();
+    const test_support::CaughtFailure failed = test_support::FailureOf([&] { Scan(); });
+    EXPECT_EQ(failed.code, 70) << c.held;
+    EXPECT_EQ(failed.operation, "ScanRequests") << c.held;
+    EXPECT_EQ(failed.dos_path, c.held);
+    EXPECT_EQ(memory_.Files(), before) << c.held;
+    EXPECT_EQ(terminal_.text(), "") << c.held;
+    EXPECT_EQ(failed.hint, c.hint);
+  }
 }
 
 TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
@@ -401,15 +418,19 @@ TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
       356,
       "1/2",
       [&](const MessageHeaderRecord&, int64_t, std::string_view) {
-        if (!memory_.LockExclusive(kControl, std::chrono::milliseconds(0), nullptr)) {
-          ++held_while_answering;
+        for (const char* locked : {kControl, kNetmailDirectory}) {
+          if (!memory_.LockExclusive(locked, std::chrono::milliseconds(0), nullptr)) {
+            ++held_while_answering;
+          }
         }
       },
       {}};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
-  EXPECT_EQ(held_while_answering, 2);
-  EXPECT_EQ(faulty_.Count(FileCall::kLock), 1);
+  EXPECT_EQ(held_while_answering, 4);
+  EXPECT_EQ(faulty_.Count(FileCall::kLock), 2);
   EXPECT_NE(memory_.LockExclusive(kControl, std::chrono::milliseconds(0), nullptr), nullptr);
+  EXPECT_NE(memory_.LockExclusive(kNetmailDirectory, std::chrono::milliseconds(0), nullptr),
+            nullptr);
 }
 
 TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtTheEnd) {

@@ -145,8 +145,11 @@ std::unique_ptr<platform::FileLock> MemoryFileSystem::LockExclusive(std::string_
                                                                     std::chrono::milliseconds,
                                                                     const platform::StopRequest*) {
   std::string key = Key(path);
-  RequireParent(key);
-  if (files_.count(key) == 0) throw Failure(FailureCode::kFileNotFound);
+  const bool directory = directories_.count(key) > 0 || key.size() == 3;
+  if (!directory) {
+    RequireParent(key);
+    if (files_.count(key) == 0) throw Failure(FailureCode::kFileNotFound);
+  }
   if (!locked_->insert(key).second) return nullptr;
   return std::make_unique<MemoryFileLock>(locked_, key);
 }

@@ -47,8 +47,8 @@ class MemoryFileSystem : public platform::FileSystem {
   std::unique_ptr<platform::OutputFile> CreateWorkFile(std::string_view path,
                                                        std::string_view replaces) override;
   void Replace(std::string_view from, std::string_view to) override;
-  // A lock held through this file system is busy for every other caller at once: it never
-  // waits.
+  // A lock held through this file system, on a file or a directory, is busy for every other
+  // caller at once: it never waits.
   std::unique_ptr<platform::FileLock> LockExclusive(std::string_view path,
                                                     std::chrono::milliseconds wait,
                                                     const platform::StopRequest* stop) override;
