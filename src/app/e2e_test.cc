@@ -530,16 +530,27 @@ TEST_F(HostTree, FailuresNameTheirFilesAndWhatToDoOnStandardError) {
 TEST_F(HostTree, ARunThatWaitsForAnotherSaysSoAndGoesOnWhenItEnds) {
   // A run of this form holds the netmail directory's lock and the file's; a run of an earlier
   // version, or a program of the host, the file's alone.
+  // Windows locks no directory: there a run of this form holds the file's lock too, and the
+  // two cannot be told apart.
+  const std::string file_lock =
+      "kovisk: waiting for the lock on C:\\GT\\NETMAIL\\MESSAGE.CTL, which another program "
+      "holds: ";
   const struct {
     std::vector<const char*> held;
     std::string said;
   } cases[] = {
       {{"GT\\NETMAIL\\", "GT\\NETMAIL\\MESSAGE.CTL"},
-       "kovisk: waiting for another kovisk run to finish (up to 60 s)"},
+       kSystemHasDriveLetters
+           ? file_lock +
+                 "another kovisk run, or a program of the host that locks the file (up to 60 s)"
+           : "kovisk: waiting for another kovisk run to finish (up to 60 s)"},
       {{"GT\\NETMAIL\\MESSAGE.CTL"},
-       "kovisk: waiting for the lock on C:\\GT\\NETMAIL\\MESSAGE.CTL, which another program "
-       "holds: a kovisk run of an earlier version, or a program of the host that locks the file "
-       "(up to 60 s)"},
+       file_lock +
+           (kSystemHasDriveLetters
+                ? "another kovisk run, or a program of the host that locks the file"
+                : "a kovisk run of an earlier version, or a program of the host that "
+                  "locks the file") +
+           " (up to 60 s)"},
   };
   for (const auto& c : cases) {
     LayOut();

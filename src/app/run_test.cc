@@ -450,6 +450,36 @@ TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
   }
 }
 
+// A run the system gives no more memory says so on standard error and in the log too, not on
+// the console alone, which cron may throw away.
+TEST_F(RunTest, OutOfMemoryIsSaidOnStandardErrorAndInTheLog) {
+  class NoMemory : public test_support::FaultyFileSystem {
+   public:
+    using FaultyFileSystem::FaultyFileSystem;
+    std::unique_ptr<platform::InputFile> OpenForReading(std::string_view path,
+                                                        platform::IfMissing if_missing) override {
+      if (path.ends_with("ROUTING.BBS")) throw std::bad_alloc();
+      return FaultyFileSystem::OpenForReading(path, if_missing);
+    }
+  } files(fs_);
+  test_support::CapturingTerminal terminal;
+  test_support::CapturingErrorOutput errors;
+  test_support::MemoryUserFiles user_files;
+  EXPECT_EQ(Main({"--log", "kovisk.log"}, terminal, errors, environment_, clock_, files, nullptr,
+                 &user_files),
+            0);
+  EXPECT_TRUE(terminal.text().ends_with("\nOut of memory\n")) << terminal.text();
+  EXPECT_TRUE(
+      errors.text().starts_with("kovisk: Out of memory\nkovisk:   the system gave the "
+                                "run no more memory"))
+      << errors.text();
+  const std::vector<std::string>& log = user_files.logs["kovisk.log"];
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_NE(log[log.size() - 2].find("] Out of memory: the system gave the run no more memory"),
+            std::string::npos)
+      << log[log.size() - 2];
+}
+
 TEST_F(RunTest, QuietNeverWaitsForAKey) {
   fs_.Delete("C:\\GT\\ROUTING.BBS");
   for (const std::vector<std::string>& arguments :

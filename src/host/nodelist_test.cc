@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/real_file_system.h"
+#include "testing/disk_files.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
@@ -443,6 +445,86 @@ TEST(NodelistPassTest, AFailureNamesTheLookupAndTheNextLookupStartsOver) {
     EXPECT_EQ(nodelist.Lookup("100/3998").sysop_name, "Sysop 3998") << c.n;
     EXPECT_EQ(faulty.Count(test_support::FileCall::kOpenRecordFile), 2) << c.n;
   }
+}
+
+// The host writes a new edition of the nodelist over the old one, in place as a DOS program
+// writes it, between two lookups of the run: a lookup gives the node's own names from one
+// edition or the other, or says that the nodelist changed, and never another node's names.
+TEST(NodelistHostTest, ANewEditionWrittenDuringTheRunNeverGivesAnotherNodesNames) {
+  const auto edition = [](int first, int count, const std::string& suffix) {
+    std::string bytes;
+    for (int n = first; n < first + count; ++n) {
+      bytes += test_support::NodelistFileLine("100/" + std::to_string(n), "Board " + suffix,
+                                              "Sysop " + std::to_string(n) + suffix);
+    }
+    return bytes;
+  };
+  const std::string old_edition = edition(1, 200, "");
+  struct Case {
+    const char* name;
+    std::string new_edition;
+    const char* address;
+    NodelistEntry expected;
+  };
+  const Case cases[] = {
+      {"lines added before it",
+       edition(0, 1, "") + edition(1, 200, " new"),
+       "100/150",
+       {"Board  new", "Sysop 150 new", true, false}},
+      {"the same length, other names",
+       edition(1, 200, "+"),
+       "100/150",
+       {"Board +", "Sysop 150+", true, false}},
+      {"cut to half, the node gone",
+       old_edition.substr(0, old_edition.size() / 2),
+       "100/150",
+       {"", "", false, true}},
+      {"cut to half, the node kept",
+       old_edition.substr(0, old_edition.size() / 2),
+       "100/50",
+       {"Board", "Sysop 50", true, false}},
+      {"the node taken out",
+       edition(1, 149, "") + edition(151, 50, ""),
+       "100/150",
+       {"", "", false, true}},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path root = test_support::NewTemporaryDirectory("kovisk-nodelist");
+    test_support::WriteFile(root / "GT" / "NODELIST.BBS", old_edition);
+    platform::RealFileSystem fs({{'C', root.string()}}, root.string());
+    Nodelist nodelist(fs, kHome);
+    // The pass notes every key on its way to the last node.
+    ASSERT_EQ(nodelist.Lookup("100/200").sysop_name, "Sysop 200");
+    test_support::WriteFile(root / "GT" / "NODELIST.BBS", c.new_edition);
+    const NodelistEntry entry = nodelist.Lookup(c.address);
+    EXPECT_EQ(entry.bbs_name, c.expected.bbs_name) << c.name;
+    EXPECT_EQ(entry.sysop_name, c.expected.sysop_name) << c.name;
+    EXPECT_EQ(entry.found, c.expected.found) << c.name;
+    EXPECT_EQ(entry.changed, c.expected.changed) << c.name;
+    std::filesystem::remove_all(root);
+  }
+}
+
+// A nodelist that changes again while it is read anew gives no names; the lookup after it
+// reads the edition that is then whole.
+TEST(NodelistHostTest, ANodelistThatChangesAgainWhileReadAnewGivesNoNames) {
+  test_support::MemoryFileSystem memory;
+  const std::string bytes = NodelistLine("100/1", "One", "Ann") + "\r\n";
+  memory.AddFile(kPath, bytes);
+  test_support::FaultyFileSystem fs(memory);
+  for (int read : {1, 2}) {
+    fs.BeforeNth(test_support::FileCall::kRecordRead, "NODELIST", read, [&, read] {
+      memory
+          .OpenRecordFile(kPath, platform::RecordAccess::kReadWriteOrLess,
+                          platform::IfRecordFileMissing::kFail)
+          ->WriteAt(0, std::string(static_cast<size_t>(read), ';') + "\r\n" + bytes);
+    });
+  }
+  Nodelist nodelist(fs, kHome);
+  const NodelistEntry changed = nodelist.Lookup("100/1");
+  EXPECT_TRUE(changed.changed);
+  EXPECT_EQ(changed.sysop_name, "");
+  EXPECT_EQ(nodelist.Lookup("100/1").sysop_name, "Ann");
 }
 
 }  // namespace

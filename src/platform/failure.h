@@ -54,7 +54,9 @@ inline constexpr FailureEntry kFailureTable[] = {
      "the file is missing: check its name, GTPATH and the drive mapping"},
     {FailureCode::kBadFileMode, "Bad file mode"},
     {FailureCode::kFileAlreadyOpen, "File already open"},
-    {FailureCode::kDeviceIoError, "Device I/O error", "the disk reported an I/O error"},
+    {FailureCode::kDeviceIoError, "Device I/O error",
+     "the disk reported an I/O error: check the disk and its connection (the system log names "
+     "the device), then run kovisk again"},
     {FailureCode::kFileAlreadyExists, "File already exists"},
     {FailureCode::kDiskFull, "Disk full", "the disk is full: make room and run kovisk again"},
     {FailureCode::kInputPastEndOfFile, "Input past end of file"},

@@ -89,6 +89,9 @@ class RecordFile {
 class FileLock {
  public:
   virtual ~FileLock() = default;
+  // False for the lock of a directory where the system locks no directories: it holds nothing
+  // back.
+  virtual bool Holds() const { return true; }
 };
 
 // What opening a file for reading does when the file is missing.

@@ -263,12 +263,14 @@ class PosixRecordFile : public RecordFile {
   bool written_ = false;
 };
 
+// A lock on a descriptor; none (-1) for a directory on a file system without locks.
 class PosixFileLock : public FileLock {
  public:
   explicit PosixFileLock(int fd) : fd_(fd) {}
   ~PosixFileLock() override {
     if (fd_ >= 0) ::close(fd_);
   }
+  bool Holds() const override { return fd_ >= 0; }
 
  private:
   int fd_;
@@ -322,7 +324,8 @@ bool TryDescriptionLock(int fd, int* error) {
 // The lock a file system without any lock cannot give.
 [[noreturn]] void ThrowNoLocks(int error, const std::string& path) {
   PathScope scope("", path);
-  throw SystemFailure(static_cast<unsigned long>(error))
+  throw Failure(FailureCode::kPermissionDenied)
+      .WithSystemMessage(SystemErrorMessage(static_cast<unsigned long>(error)))
       .WithHint(
           "the file system of this file gives no locks (on a network mount, the lock "
           "service may not run), so kovisk cannot keep a second run from answering the "

@@ -174,14 +174,18 @@ class WindowsOutputChannel : public OutputChannel {
   HANDLE handle_;
 };
 
+// A lock on a handle; for a directory only the handle, which keeps the directory from being
+// deleted or renamed but holds no other run back.
 class WindowsFileLock : public FileLock {
  public:
-  explicit WindowsFileLock(HANDLE handle) : handle_(handle) {}
+  WindowsFileLock(HANDLE handle, bool holds) : handle_(handle), holds_(holds) {}
   // Closing the handle lets go of its lock.
   ~WindowsFileLock() override { ::CloseHandle(handle_); }
+  bool Holds() const override { return holds_; }
 
  private:
   HANDLE handle_;
+  bool holds_;
 };
 
 // Which file a handle is open on, and its size and last write, as the system tells.
@@ -583,9 +587,16 @@ std::optional<std::string> RenameOver(const std::string& from, const std::string
   // it the new content. Where it cannot (a file system without that call), or the file is not
   // there, the new file is moved over the name.
   const std::wstring wide_from = Wide(from);
-  const std::wstring wide_to = Wide(to);
+  std::wstring wide_to = Wide(to);
   DWORD error = ERROR_FILE_NOT_FOUND;
-  if (::GetFileAttributesW(wide_to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(wide_to.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    ::FindClose(search);
+    // The file keeps its name as it stands in the directory, in its own letter case.
+    const size_t separator = wide_to.find_last_of(L"\\/");
+    wide_to =
+        wide_to.substr(0, separator == std::wstring::npos ? 0 : separator + 1) + found.cFileName;
     if (::ReplaceFileW(wide_to.c_str(), wide_from.c_str(), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                        nullptr)) {
@@ -648,7 +659,7 @@ std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::millise
       Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
       directory ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
-  auto lock = std::make_unique<WindowsFileLock>(handle);
+  auto lock = std::make_unique<WindowsFileLock>(handle, !directory);
   if (directory) return lock;
   // One byte far past the end of any message base, so that the records themselves stay free to
   // read and write for everyone; the lock goes with the handle, and with the process.

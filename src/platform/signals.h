@@ -13,7 +13,9 @@ class StopRequest {
 
 // Catches SIGINT (Ctrl-C), SIGTERM and SIGHUP while it lives (on Windows Ctrl-C, Ctrl-Break and
 // the closing of the console, through SetConsoleCtrlHandler): a caught signal only marks the
-// run to stop, so the request in hand is finished first. Only one may exist at a time.
+// run to stop, so the request in hand is finished first. A SIGINT or SIGHUP that the process
+// was started with set to be ignored (nohup) stays ignored. SIGXFSZ is ignored meanwhile, so
+// that a write past the file-size limit fails as a write. Only one may exist at a time.
 class StopSignals : public StopRequest {
  public:
   StopSignals();

@@ -5,6 +5,7 @@ namespace kovisk::platform {
 Failure SystemFailure(unsigned long error, Refusal refusal) {
   Failure failure(FailureCodeFromSystemError(error, refusal));
   failure.WithSystemMessage(SystemErrorMessage(error));
+  if (std::string hint = SystemErrorHint(error); !hint.empty()) failure.WithHint(std::move(hint));
   return failure;
 }
 

@@ -75,6 +75,14 @@ std::string SystemErrorMessage(unsigned long error) {
   return message;
 }
 
+std::string SystemErrorHint(unsigned long error) {
+  if (error == ERROR_FILE_TOO_LARGE) {
+    return "the file would grow past the largest file the file system takes: keep the host on "
+           "a file system that takes larger files";
+  }
+  return {};
+}
+
 unsigned long LastSystemError() { return ::GetLastError(); }
 
 }  // namespace kovisk::platform

@@ -198,8 +198,8 @@ RequestEnd WriteBack(const ScanContext& context, const ScanTables& tables, uint6
     tables.record_count = std::min(tables.record_count, records_now);
     if (context.noticed) {
       context.noticed("the host cut " + tables.message_control_path + " to " +
-                      std::to_string(records_now) + " records while kovisk answered " + request +
-                      " in record " + std::to_string(r) +
+                      std::to_string(records_now) + (records_now == 1 ? " record" : " records") +
+                      " while kovisk answered " + request + " in record " + std::to_string(r) +
                       ": its header is not written back, and the scan ends at the file's new end");
     }
     return RequestEnd::kLeft;

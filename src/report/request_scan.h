@@ -22,10 +22,12 @@ namespace kovisk::report {
 
 // What holds a lock of the message base that the scan waits for: the netmail directory's lock,
 // which only runs of this program take, or MESSAGE.CTL's own, which an earlier version of the
-// program takes, and a program of the host may.
+// program takes, and a program of the host may (and every run, where the system locks no
+// directories).
 enum class LockHolder {
   kAnotherRun,
   kProgramLockingTheFile,
+  kRunOrProgramLockingTheFile,
 };
 
 // Everything the request scan reads; all of it made before the scan starts.

@@ -241,6 +241,141 @@ TEST_F(RequestScanTest, OnlyTheRecipientAndTheSubjectAreWrittenBack) {
                 std::string(10, 'T'));
 }
 
+// What the host does to MESSAGE.CTL while the reply to msg #2 is stored, and what the scan then
+// does: a header goes back only into a record that is still in the file and still holds the
+// request, a cut file ends the scan at its new end, and the file never grows.
+TEST_F(RequestScanTest, AHeaderIsWrittenBackOnlyIntoTheRequestTheHostLeftThere) {
+  const std::string first = Request(1, 370, 5);
+  const std::string second = Request(2, 370, 6);
+  const std::string third = Request(3, 370, 7);
+  struct Case {
+    const char* name;
+    std::function<void(std::string& base)> host;
+    std::function<std::string(const std::string& second_now)> after;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"cut before the record", [](std::string& base) { base.resize(128); },
+       [&](const std::string&) { return Answered(first, "Sysop"); },
+       "the host cut C:\\GT\\NETMAIL\\MESSAGE.CTL to 1 record while kovisk answered msg #2 (a "
+       "request of 370/006) in record 2: its header is not written back, and the scan ends at "
+       "the file's new end"},
+      {"cut inside the record", [](std::string& base) { base.resize(128 + 64); },
+       [&](const std::string&) { return Answered(first, "Sysop") + second.substr(0, 64); },
+       "the host cut C:\\GT\\NETMAIL\\MESSAGE.CTL to 1 record while kovisk answered msg #2"},
+      {"took the request back", [](std::string& base) { base[128] = '\x01'; },
+       [&](const std::string& now) {
+         return Answered(first, "Sysop") + now + Answered(third, "Sysop");
+       },
+       "the host changed record 2 of C:\\GT\\NETMAIL\\MESSAGE.CTL while kovisk answered msg #2 (a "
+       "request of 370/006): it no longer holds that request, and is left as the host has it"},
+      {"put another message there", [](std::string& base) { base[128 + 1] = '\x09'; },
+       [&](const std::string& now) {
+         return Answered(first, "Sysop") + now + Answered(third, "Sysop");
+       },
+       "the host changed record 2"},
+      {"readdressed it", [](std::string& base) { base[128 + 116] = '\x08'; },
+       [&](const std::string& now) {
+         return Answered(first, "Sysop") + now + Answered(third, "Sysop");
+       },
+       "the host changed record 2"},
+  };
+  for (const Case& c : cases) {
+    memory_.AddFile(kControl, first + second + third);
+    std::string second_now;
+    test_support::FaultyFileSystem files(memory_);
+    files.BeforeNth(FileCall::kOpenForWriting, "00002.MSG", 1, [&] {
+      std::string base = *memory_.Contents(kControl);
+      c.host(base);
+      if (base.size() >= 256) second_now = base.substr(128, 128);
+      // Written in place, as the host writes it: the same file.
+      std::unique_ptr<platform::RecordFile> file = memory_.OpenRecordFile(
+          kControl, platform::RecordAccess::kReadWriteOrLess, platform::IfRecordFileMissing::kFail);
+      file->WriteAt(0, base);
+      memory_.Truncate(kControl, base.size());
+    });
+    std::vector<std::string> said;
+    host::Nodelist nodelist(files, settings_.home_directory);
+    ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
+                        echo_table_, 356,      "1/2",  {},        {},       {}};
+    context.noticed = [&](std::string_view text) { said.emplace_back(text); };
+    EXPECT_EQ(ScanRequests(context), ScanEnd::kDone) << c.name;
+    EXPECT_EQ(memory_.Contents(kControl), c.after(second_now)) << c.name;
+    ASSERT_EQ(said.size(), 1u) << c.name;
+    EXPECT_TRUE(said[0].starts_with(c.said)) << c.name << ": " << said[0];
+  }
+}
+
+TEST_F(RequestScanTest, ABaseTheHostReplacedStopsTheScanBeforeTheWriteBack) {
+  const std::string first = Request(1, 370, 5);
+  const std::string second = Request(2, 370, 6);
+  memory_.AddFile(kControl, first + second);
+  std::string replaced;
+  test_support::FaultyFileSystem files(memory_);
+  files.BeforeNth(FileCall::kOpenForWriting, "00002.MSG", 1, [&] {
+    // A new file under the name, as a rename or a delete and copy makes it.
+    replaced = *memory_.Contents(kControl);
+    memory_.AddFile(kControl, replaced);
+  });
+  host::Nodelist nodelist(files, settings_.home_directory);
+  const ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
+                            echo_table_, 356,      "1/2",  {},        {},       {}};
+  const test_support::CaughtFailure failed =
+      test_support::FailureOf([&] { ScanRequests(context); });
+  EXPECT_EQ(failed.code, 75);
+  EXPECT_EQ(failed.dos_path, kControl);
+  EXPECT_TRUE(failed.hint.starts_with(
+      "the host replaced this file while kovisk answered msg #2 (a request of 370/006): kovisk "
+      "stopped before writing back its header"))
+      << failed.hint;
+  EXPECT_EQ(replaced, Answered(first, "Sysop") + second);
+  EXPECT_EQ(memory_.Contents(kControl), replaced);
+  // The next scan answers it.
+  EXPECT_EQ(Scan(), ScanEnd::kDone);
+  EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + Answered(second, "Sysop"));
+}
+
+TEST_F(RequestScanTest, ARequestWhoseNodelistLineChangedWhileItWasReadIsLeft) {
+  const std::string first = Request(1, 370, 5);
+  const std::string second = Request(2, 370, 6);
+  memory_.AddFile(kControl, first + second);
+  const std::string nodelist_bytes = test_support::NodelistFileLine("370/005", "Alpha", "Ann") +
+                                     test_support::NodelistFileLine("370/006", "Beta", "Bob");
+  memory_.AddFile("C:\\GT\\NODELIST.BBS", nodelist_bytes);
+  // A new edition is being written while the first request's line is read, and again while it
+  // is read anew; the second request finds it whole.
+  test_support::FaultyFileSystem files(memory_);
+  for (int read : {1, 2}) {
+    files.BeforeNth(FileCall::kRecordRead, "NODELIST.BBS", read, [&, read] {
+      // In place, as a DOS program writes it: the same file.
+      const std::string edition =
+          std::string(static_cast<size_t>(read), ';') + "\r\n" + nodelist_bytes;
+      memory_
+          .OpenRecordFile("C:\\GT\\NODELIST.BBS", platform::RecordAccess::kReadWriteOrLess,
+                          platform::IfRecordFileMissing::kFail)
+          ->WriteAt(0, edition);
+    });
+  }
+  std::vector<std::pair<int64_t, std::string>> left;
+  host::Nodelist nodelist(files, settings_.home_directory);
+  test_support::CapturingTerminal plain;
+  platform::Console console(plain, platform::Colours::kOff);
+  ScanContext context{files,       console, clock_, settings_, nodelist, control_table_,
+                      echo_table_, 356,     "1/2",  {},        {},       {}};
+  context.nodelist_changed = [&](int64_t number, std::string_view address) {
+    left.emplace_back(number, address);
+  };
+  EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
+  EXPECT_EQ(left, (std::vector<std::pair<int64_t, std::string>>{{1, "370/005"}}));
+  EXPECT_EQ(memory_.Contents(kControl), first + Answered(second, "Bob"));
+  EXPECT_FALSE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG"));
+  const std::string& shown = plain.text();
+  EXPECT_NE(shown.find("370/005 -> "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("(Msg # 1) -- not answered: the nodelist changed while it was read\n"),
+            std::string::npos)
+      << shown;
+}
+
 TEST_F(RequestScanTest, RequestsAcrossBlocksAreEachAnsweredAsTheyStandWhenTheirTurnComes) {
   // Three blocks of records (512, 512 and 76) and a record cut short at the end; requests at
   // the first and last record of blocks.

@@ -41,6 +41,7 @@ class FaultyOutputFile : public OutputFile {
     fs_.Check(FileCall::kClose, path_);
     file_->Close();
   }
+  std::vector<std::string> NotKept() const override { return file_->NotKept(); }
 
  private:
   FaultyFileSystem& fs_;
@@ -55,6 +56,14 @@ class FaultyRecordFile : public RecordFile {
   uint64_t Length() override {
     fs_.Check(FileCall::kLength, path_);
     return file_->Length();
+  }
+  platform::FileStamp Stamp() override {
+    fs_.Check(FileCall::kStamp, path_);
+    return file_->Stamp();
+  }
+  bool StillNamed() override {
+    fs_.Check(FileCall::kStamp, path_);
+    return file_->StillNamed();
   }
   size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
     fs_.Check(FileCall::kRecordRead, path_);
@@ -95,8 +104,20 @@ int FaultyFileSystem::Count(FileCall call) const {
   return found == counts_.end() ? 0 : found->second;
 }
 
+void FaultyFileSystem::BeforeNth(FileCall call, std::string fragment, int n,
+                                 std::function<void()> action) {
+  actions_.push_back({call, platform::ToUpperAscii(fragment), n, std::move(action)});
+}
+
 void FaultyFileSystem::Check(FileCall call, std::string_view path, std::string_view other_path) {
   int n = ++counts_[call];
+  for (Action& action : actions_) {
+    if (action.call != call ||
+        platform::ToUpperAscii(path).find(action.fragment) == std::string::npos) {
+      continue;
+    }
+    if (++action.seen == action.n) action.action();
+  }
   for (const NthFault& fault : nth_faults_) {
     if (fault.call == call && fault.n == n) throw platform::Failure(fault.code);
   }

@@ -1,6 +1,7 @@
 #ifndef KOVISK_TESTING_FAULTY_FILE_SYSTEM_H_
 #define KOVISK_TESTING_FAULTY_FILE_SYSTEM_H_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,16 +27,21 @@ enum class FileCall {
   kRecordWrite,  // RecordFile::WriteAt
   kRecordSync,   // RecordFile::Sync
   kLength,       // RecordFile::Length
+  kStamp,        // RecordFile::Stamp and RecordFile::StillNamed
 };
 
 // Forwards every call to another file system, and fails the calls it is told to with a chosen
-// failure code, for tests of what a failure leaves behind.
+// failure code, for tests of what a failure leaves behind; or does what the host would do at
+// a chosen call, for tests of a host that acts while a run is under way.
 class FaultyFileSystem : public platform::FileSystem {
  public:
   explicit FaultyFileSystem(platform::FileSystem& base) : base_(base) {}
 
   // The nth call (counting from 1) of that kind fails, once.
   void FailNth(FileCall call, int n, platform::FailureCode code);
+  // Just before the nth call of that kind on a path that contains `fragment` (ignoring ASCII
+  // case; empty: any path), `action` runs, once; the call then goes on.
+  void BeforeNth(FileCall call, std::string fragment, int n, std::function<void()> action);
   // Every call of that kind on a path that contains `fragment` (ignoring ASCII case) fails;
   // calls on open files count as calls on the path they were opened with, and a Replace is a
   // call on both of its paths.
@@ -72,11 +78,19 @@ class FaultyFileSystem : public platform::FileSystem {
     int n;
     platform::FailureCode code;
   };
+  struct Action {
+    FileCall call;
+    std::string fragment;
+    int n;
+    std::function<void()> action;
+    int seen = 0;
+  };
 
   platform::FileSystem& base_;
   std::map<FileCall, int> counts_;
   std::vector<NthFault> nth_faults_;
   std::vector<PathFault> path_faults_;
+  std::vector<Action> actions_;
 };
 
 }  // namespace kovisk::test_support

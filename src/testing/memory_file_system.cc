@@ -32,10 +32,31 @@ class MemoryFileLock : public platform::FileLock {
 
 namespace {
 
-// A record file that the file system let open for reading only.
-class ReadOnlyRecordFile : public platform::StringRecordFile {
+// A record file that knows whether its name still leads to it: a file added or replaced under
+// the name since is another file.
+class NamedRecordFile : public platform::StringRecordFile {
  public:
-  using platform::StringRecordFile::StringRecordFile;
+  using Files = std::map<std::string, std::shared_ptr<std::string>>;
+  NamedRecordFile(std::shared_ptr<std::string> content, const Files& files, std::string key)
+      : StringRecordFile(content),
+        content_(std::move(content)),
+        files_(files),
+        key_(std::move(key)) {}
+  bool StillNamed() override {
+    auto named = files_.find(key_);
+    return named != files_.end() && named->second == content_;
+  }
+
+ private:
+  std::shared_ptr<std::string> content_;
+  const Files& files_;
+  std::string key_;
+};
+
+// A record file that the file system let open for reading only.
+class ReadOnlyRecordFile : public NamedRecordFile {
+ public:
+  using NamedRecordFile::NamedRecordFile;
   void WriteAt(uint64_t, std::string_view) override { throw Failure(FailureCode::kBadFileMode); }
   void CheckWritable() override { throw Failure(FailureCode::kPermissionDenied); }
 };
@@ -123,8 +144,10 @@ std::unique_ptr<platform::RecordFile> MemoryFileSystem::OpenRecordFile(
       throw Failure(FailureCode::kFileNotFound);
     found = files_.emplace(key, std::make_shared<std::string>()).first;
   }
-  if (read_only_.count(key) > 0) return std::make_unique<ReadOnlyRecordFile>(found->second);
-  return std::make_unique<platform::StringRecordFile>(found->second);
+  if (read_only_.count(key) > 0) {
+    return std::make_unique<ReadOnlyRecordFile>(found->second, files_, key);
+  }
+  return std::make_unique<NamedRecordFile>(found->second, files_, key);
 }
 
 std::unique_ptr<platform::OutputFile> MemoryFileSystem::OpenForWriting(std::string_view path) {

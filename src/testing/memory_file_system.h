@@ -28,6 +28,9 @@ class MemoryFileSystem : public platform::FileSystem {
   // Removes a file; fails with 53 when it is missing, 76 when its directory is.
   void Delete(std::string_view path);
   std::optional<std::string> Contents(std::string_view path) const;
+  // Cuts the file to `size` bytes (or fills it with zero bytes up to it), in place: files open
+  // on it see the change.
+  void Truncate(std::string_view path, size_t size) { files_.at(Key(path))->resize(size); }
   bool Exists(std::string_view path) const;
   // Makes the file read-only: it opens for reading only (its record file's CheckWritable fails
   // with 70 and its writes with 54) and OpenForWriting fails with 70.
