@@ -44,7 +44,7 @@ fail() {
   exit 1
 }
 
-for helper in runtail keylater setticks; do
+for helper in runtail keylater midnight; do
   nasm -f bin -o "helpers/${helper^^}.COM" "$source_dir/tools/kovisk_com/$helper.asm" ||
     fail "nasm could not assemble tools/kovisk_com/$helper.asm"
 done
@@ -219,6 +219,20 @@ watcher() {
   rewrite "$out" || note "could not answer in KOVISK.RUN"
 }
 
+# record_ids: the ID of each request that comes, into ids.txt, until it is ended.
+record_ids() {
+  local id last=
+  : >"$case_dir/ids.txt"
+  while true; do
+    id=$(sed -n '2s/^ID \([0-9]*\)\r$/\1/p' "$run_file" 2>/dev/null || true)
+    if [ -n "$id" ] && [ "$id" != "$last" ]; then
+      echo "$id" >>"$case_dir/ids.txt"
+      last=$id
+    fi
+    sleep 0.1
+  done
+}
+
 # check_request WAIT DIR ARG: the request, byte for byte, its ID of today's date.
 check_request() {
   [ -f "$case_dir/request.bin" ] || fail "no request was seen"
@@ -315,7 +329,7 @@ run_handoff() {
 }
 
 # Runs that end without an answer: OUT.TXT is the one line OUTPUT.
-# name|setup|lines|watcher (none, take, delete, other)|output|level|file left|min
+# name|setup|lines|watcher (none, take, delete, other, record)|output|level|file left|min
 endings=(
   'no watcher|-|KOVISK /T:3 16|none|KOVISK: no kovisk --watch took the run within 3 seconds; C:\GT\KOVISK.RUN deleted|0|gone|3'
   'held by another request|wait-young|KOVISK /T:3 16|none|KOVISK: C:\GT\KOVISK.RUN is held by another request; no run within 3 seconds|0|same|3'
@@ -328,7 +342,7 @@ endings=(
   'Ctrl-C after it is taken|-|C:\T\KEYLATER.COM 60 C;KOVISK /T:60 16|take|KOVISK: stopped waiting; the run goes on and its answer stays in C:\GT\KOVISK.RUN|0|kept|3'
   'the file gone|-|KOVISK 16|delete|KOVISK: C:\GT\KOVISK.RUN is gone; no answer to show|0|gone|0'
   'another ID|-|KOVISK 16|other|KOVISK: C:\GT\KOVISK.RUN holds another request now; no answer to show|0|kept|0'
-  'across midnight|-|C:\T\SETTICKS.COM;KOVISK /T:10 16|none|KOVISK: no kovisk --watch took the run within 10 seconds; C:\GT\KOVISK.RUN deleted|0|gone|9'
+  'across midnight|-|C:\T\MIDNIGHT.COM;KOVISK /T:10 16;C:\GT\KOVISK.COM /T:1 > C:\LATER.TXT|record|KOVISK: no kovisk --watch took the run within 10 seconds; C:\GT\KOVISK.RUN deleted|0|gone|9'
 )
 
 run_ending() {
@@ -336,17 +350,25 @@ run_ending() {
   IFS='|' read -r name setup lines mode output level left min <<<"$1"
   new_case "$name"
   setup "$setup"
-  if [ "$mode" != none ]; then
+  if [ "$mode" = record ]; then
+    record_ids &
+    watcher_pid=$!
+  elif [ "$mode" != none ]; then
     watcher "$mode" 0 0 small 0 DONE &
     watcher_pid=$!
   fi
   run_dosbox "$lines"
+  if [ "$mode" = record ]; then kill "$watcher_pid"; fi
   if [ -n "$watcher_pid" ]; then wait "$watcher_pid" || true; fi
   [ ! -s "$case_dir/watcher.fail" ] || fail "the watcher: $(cat "$case_dir/watcher.fail")"
   if [ "$name" = 'across midnight' ]; then
     # Five seconds before midnight, the /T of 10 seconds ends after it; the waiting line
-    # comes before.
+    # comes before. The next request's ticks show that the clock did pass midnight.
     expect_file "$waiting" "$output"
+    [ "$(wc -l <"$case_dir/ids.txt")" -eq 2 ] || fail "not two requests: $(cat "$case_dir/ids.txt")"
+    [ "$(sed -n '1s/.*\(.......\)$/\1/p' "$case_dir/ids.txt")" -ge 1572900 ] &&
+      [ "$(sed -n '2s/.*\(.......\)$/\1/p' "$case_dir/ids.txt")" -lt 1000 ] ||
+      fail "the clock did not pass midnight: $(cat "$case_dir/ids.txt")"
   else
     expect_file "$output"
   fi
