@@ -456,8 +456,8 @@ static void usage(void)
         "  text        the run's command line (15, 16 or a routing file), passed on as\r\n"
         "              it is, never read as switches\r\n"
         "\r\n"
-        "It ends with the run's errorlevel, and with 0 when no run was made.\r\n"
-        "Ctrl-C or Ctrl-Break stops the wait.\r\n");
+        "It ends with the run's errorlevel, with 0 when no run was made, and with 2\r\n"
+        "after a switch it cannot take. Ctrl-C or Ctrl-Break stops the wait.\r\n");
 }
 
 static int is_blank(int c)
@@ -661,8 +661,8 @@ static int look(void)
     return LOOK_READ;
 }
 
-/* The length of the line that starts at text[at], without its CR LF, or -1
- * when no CR LF ends it within length. */
+/* The length of the line that starts at s[at], without its CR LF, or -1 when
+ * no CR LF ends it within the first length bytes of s. */
 static int line_at(char *s, int at, int length)
 {
     int i;
