@@ -338,6 +338,7 @@ endings=(
   '/T:0|-|KOVISK /K /T:0|none|KOVISK: /T:0 needs seconds from 1 to 65535 (KOVISK /? shows the usage)|2|gone|0'
   '/T:65536|-|KOVISK /T:65536|none|KOVISK: /T:65536 needs seconds from 1 to 65535 (KOVISK /? shows the usage)|2|gone|0'
   'no GTPATH|-|SET GTPATH=;KOVISK 16|none|KOVISK: GTPATH not set!|0|gone|0'
+  'GTPATH of no directory|-|SET GTPATH=C:\NOPE;KOVISK 16|none|KOVISK: cannot make C:\NOPE\KOVISK.RUN: path not found (DOS error 3)|0|gone|0'
   'Ctrl-C before it is taken|-|C:\T\KEYLATER.COM 36 C;KOVISK /T:60 16|none|KOVISK: stopped before kovisk --watch took the run; C:\GT\KOVISK.RUN deleted|0|gone|2'
   'Ctrl-C after it is taken|-|C:\T\KEYLATER.COM 60 C;KOVISK /T:60 16|take|KOVISK: stopped waiting; the run goes on and its answer stays in C:\GT\KOVISK.RUN|0|kept|3'
   'the file gone|-|KOVISK 16|delete|KOVISK: C:\GT\KOVISK.RUN is gone; no answer to show|0|gone|0'
