@@ -249,17 +249,25 @@ static void add(char *s)
         message[message_length++] = *s++;
 }
 
-static void add_number(unsigned n)
+/* Writes the value in decimal at to; returns the number of digits. */
+static int decimal(char *to, unsigned value)
 {
-    char digits[12];
-    int i = 0;
+    char digits[6];
+    int i = 0, n = 0;
 
     do {
-        digits[i++] = (char) ('0' + (int) (n % 10));
-        n /= 10;
-    } while (n);
-    while (i > 0 && message_length < (int) sizeof message - 3)
-        message[message_length++] = digits[--i];
+        digits[i++] = (char) ('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (i > 0)
+        to[n++] = digits[--i];
+    return n;
+}
+
+static void add_number(unsigned n)
+{
+    if (message_length < (int) sizeof message - 8)
+        message_length += decimal(message + message_length, n);
 }
 
 static void begin(void)
@@ -903,11 +911,8 @@ static void make_request(void)
     PUT("KOVISK RUN 1\r\n");
     PUT(own_id);
     PUT(crlf);
-    message_length = 0;
-    add("WAIT ");
-    add_number(wait_seconds);
-    message[message_length] = 0;
-    PUT(message);
+    PUT("WAIT ");
+    n += decimal(request + n, wait_seconds);
     PUT(crlf);
     PUT("DIR ");
     r.ax = 0x1900;
