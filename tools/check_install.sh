@@ -42,4 +42,9 @@ for doc in README.md copyright changelog.Debian.gz docs/host-files.md examples/k
   test -f "$prefix/share/doc/kovisk/$doc"
 done
 zcat "$prefix/share/doc/kovisk/changelog.Debian.gz" | head -1 | grep -q "^kovisk ($version-"
+# KOVISK.COM, where the build made it, is data for DOS: the same bytes, not executable here.
+if [ -f "$build/KOVISK.COM" ]; then
+  cmp "$build/KOVISK.COM" "$prefix/share/kovisk/KOVISK.COM"
+  test "$(stat -c %a "$prefix/share/kovisk/KOVISK.COM")" = 644
+fi
 echo "installed kovisk and kovisk-sample-host run and their man pages render cleanly"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows release zip as a Windows sysop meets it: exactly the files
 # README-windows.txt says it holds, every text plain ASCII with CR LF line ends and no Markdown,
-# no text naming a file or a Linux place that is not in the zip, and kovisk.exe marked
-# long-path aware.
+# no text naming a file or a Linux place that is not in the zip, kovisk.exe marked long-path
+# aware, and KOVISK.COM a DOS program of the size a .COM file can have.
 #
 #   tools/check_windows_zip.sh ZIP_FILE
 set -euo pipefail
@@ -30,14 +30,14 @@ fail() {
 }
 
 texts=(kovisk.txt README-windows.txt LICENSE.txt)
-expected=$(printf '%s\n' kovisk.exe "${texts[@]}" | sort)
+expected=$(printf '%s\n' kovisk.exe KOVISK.COM "${texts[@]}" | sort)
 found=$(cd "$work" && find . -type f | sed 's|^\./||' | sort)
 [ "$found" = "$expected" ] ||
   fail "the zip holds $(tr '\n' ' ' <<<"$found")not $(tr '\n' ' ' <<<"$expected")"
 
 # What README-windows.txt lists under "What is in this zip" is what the zip holds.
 listed=$(sed -n '/^What is in this zip/,/^Install/p' "$work/README-windows.txt" 2>/dev/null |
-  sed -n 's/^  \([A-Za-z-]*\.[a-z]*\) .*/\1/p' | sort || true)
+  sed -n 's/^  \([A-Za-z-]*\.[A-Za-z]*\) .*/\1/p' | sort || true)
 [ "$listed" = "$expected" ] || fail "README-windows.txt lists $(tr '\n' ' ' <<<"$listed")"
 
 for text in "${texts[@]}"; do
@@ -66,6 +66,15 @@ done
 
 strings "$work/kovisk.exe" | grep -q '<longPathAware[^>]*>true</longPathAware>' ||
   fail "kovisk.exe carries no long-path-aware manifest"
+
+# A .COM file is loaded at offset 100h of one 64 KB segment, below the stack's last bytes.
+com="$work/KOVISK.COM"
+if [ -f "$com" ]; then
+  size=$(stat -c %s "$com")
+  [ "$size" -gt 0 ] && [ "$size" -le 65280 ] || fail "KOVISK.COM is $size bytes, no .COM program"
+  [ "$(head -c 1 "$com" | od -An -tx1 | tr -d ' ')" = e9 ] ||
+    fail "KOVISK.COM does not begin with a jump, as the bcc-built program does"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) of $zip_file failed" >&2

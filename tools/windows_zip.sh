@@ -1,7 +1,7 @@
 #!/bin/sh
-# Packs the Windows release into BUILD_DIR/kovisk-VERSION-windows-x86_64.zip: kovisk.exe, the
-# man page as text in its Windows form (kovisk.txt), README-windows.txt and LICENSE.txt, the
-# texts with CR LF line ends.
+# Packs the Windows release into BUILD_DIR/kovisk-VERSION-windows-x86_64.zip: kovisk.exe,
+# KOVISK.COM (the DOS program of the host's event), the man page as text in its Windows form
+# (kovisk.txt), README-windows.txt and LICENSE.txt, the texts with CR LF line ends.
 #
 #   tools/windows_zip.sh BUILD_DIR
 set -eu
@@ -30,6 +30,8 @@ build_dir=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 [ -f "$build_dir/kovisk.exe" ] ||
   stop "no $build_dir/kovisk.exe: build it first with 'make windows'"
+[ -f "$build_dir/KOVISK.COM" ] ||
+  stop "no $build_dir/KOVISK.COM: it is built with bcc (apt-get install bcc bin86 elks-libc), then 'make windows' again"
 version=$(sed -n 's/^project(kovisk VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || stop "no version found in $source_dir/CMakeLists.txt"
 zip_file="$build_dir/kovisk-$version-windows-x86_64.zip"
@@ -41,6 +43,7 @@ crlf() { sed 's/$/\r/'; }
 
 x86_64-w64-mingw32-strip -o "$stage/kovisk.exe" "$build_dir/kovisk.exe" ||
   stop "x86_64-w64-mingw32-strip could not strip $build_dir/kovisk.exe"
+cp "$build_dir/KOVISK.COM" "$stage/KOVISK.COM" || stop "could not copy $build_dir/KOVISK.COM"
 
 # The man page with register W at 1 gives its Windows text: Windows examples, and only files
 # that are in the zip.
@@ -62,6 +65,6 @@ crlf <"$source_dir/LICENSE" >"$stage/LICENSE.txt"
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || echo 0)}
 touch -d "@$stamp" "$stage"/*
 rm -f "$zip_file"
-(cd "$stage" && zip -q -X "$zip_file" kovisk.exe kovisk.txt README-windows.txt LICENSE.txt) ||
+(cd "$stage" && zip -q -X "$zip_file" kovisk.exe KOVISK.COM kovisk.txt README-windows.txt LICENSE.txt) ||
   stop "zip could not write $zip_file"
 echo "$zip_file"
