@@ -491,12 +491,15 @@ TEST(NodelistHostTest, ANewEditionWrittenDuringTheRunNeverGivesAnotherNodesNames
   for (const Case& c : cases) {
     const std::filesystem::path root = test_support::NewTemporaryDirectory("kovisk-nodelist");
     test_support::WriteFile(root / "GT" / "NODELIST.BBS", old_edition);
-    platform::RealFileSystem fs({{'C', root.string()}}, root.string());
-    Nodelist nodelist(fs, kHome);
-    // The pass notes every key on its way to the last node.
-    ASSERT_EQ(nodelist.Lookup("100/200").sysop_name, "Sysop 200");
-    test_support::WriteFile(root / "GT" / "NODELIST.BBS", c.new_edition);
-    const NodelistEntry entry = nodelist.Lookup(c.address);
+    NodelistEntry entry;
+    {
+      platform::RealFileSystem fs({{'C', root.string()}}, root.string());
+      Nodelist nodelist(fs, kHome);
+      // The pass notes every key on its way to the last node.
+      EXPECT_EQ(nodelist.Lookup("100/200").sysop_name, "Sysop 200");
+      test_support::WriteFile(root / "GT" / "NODELIST.BBS", c.new_edition);
+      entry = nodelist.Lookup(c.address);
+    }
     EXPECT_EQ(entry.bbs_name, c.expected.bbs_name) << c.name;
     EXPECT_EQ(entry.sysop_name, c.expected.sysop_name) << c.name;
     EXPECT_EQ(entry.found, c.expected.found) << c.name;
