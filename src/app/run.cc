@@ -440,9 +440,12 @@ report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
         holder == report::LockHolder::kAnotherRun
             ? "waiting for another kovisk run to finish (up to " + seconds + " s)"
             : "waiting for the lock on " + settings.netmail_directory +
-                  "MESSAGE.CTL, which another program holds: a kovisk run of an earlier "
-                  "version, or a program of the host that locks the file (up to " +
-                  seconds + " s)";
+                  "MESSAGE.CTL, which another program holds: " +
+                  (holder == report::LockHolder::kProgramLockingTheFile
+                       ? "a kovisk run of an earlier version, or a program of the host that "
+                         "locks the file"
+                       : "another kovisk run, or a program of the host that locks the file") +
+                  " (up to " + seconds + " s)";
     Log(services, LogMark::kEvent, console.code_page().ToUtf8(text));
     Notice(services, console.code_page().ToUtf8(text));
   };

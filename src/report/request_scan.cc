@@ -69,14 +69,16 @@ std::unique_ptr<platform::FileLock> TakeLock(const ScanContext& context, const s
   if (lock || stopped()) return lock;
   platform::PathScope scope(path, context.fs.CanonicalName(path));
   const std::string seconds = std::to_string(kMessageBaseWait.count() / 1000);
+  const std::string what =
+      holder == LockHolder::kAnotherRun ? "another kovisk run holds the message base"
+      : holder == LockHolder::kProgramLockingTheFile
+          ? "another program holds the lock on this file (a kovisk run of an earlier version, "
+            "or a program of the host that locks it)"
+          : "another program holds the lock on this file (another kovisk run, or a program of "
+            "the host that locks it)";
   throw platform::Failure(platform::FailureCode::kPermissionDenied)
-      .WithHint(holder == LockHolder::kAnotherRun
-                    ? "another kovisk run holds the message base and kept it for " + seconds +
-                          " seconds; nothing was answered: run kovisk again when it ends"
-                    : "another program holds the lock on this file (a kovisk run of an earlier "
-                      "version, or a program of the host that locks it) and kept it for " +
-                          seconds +
-                          " seconds; nothing was answered: run kovisk again when it ends");
+      .WithHint(what + " and kept it for " + seconds +
+                " seconds; nothing was answered: run kovisk again when it ends");
 }
 
 // Takes the netmail directory's lock and then MESSAGE.CTL's, waiting up to kMessageBaseWait in
@@ -87,7 +89,11 @@ MessageBaseLocks LockMessageBase(const ScanContext& context, const std::string& 
   locks.directory =
       TakeLock(context, host::NetmailPath(context.settings), LockHolder::kAnotherRun, give_up);
   if (!locks.directory) return locks;
-  locks.file = TakeLock(context, path, LockHolder::kProgramLockingTheFile, give_up);
+  // Where the directory's lock holds nothing back, a run of this form holds the file's too.
+  locks.file = TakeLock(context, path,
+                        locks.directory->Holds() ? LockHolder::kProgramLockingTheFile
+                                                 : LockHolder::kRunOrProgramLockingTheFile,
+                        give_up);
   if (!locks.file) locks.directory.reset();
   return locks;
 }
