@@ -29,9 +29,11 @@ int main(int argc, char** argv) {
     status = app::Main(
         arguments, terminal, errors, environment, clock,
         [&host_files](const std::map<char, std::string>& drives, std::optional<char> home_drive,
+                      std::optional<char> current_drive,
                       platform::ErrorOutput& notices) -> platform::FileSystem& {
           host_files.emplace(drives, platform::WorkingDirectory(), home_drive,
                              platform::RealFileSystemSetup{&notices, {}});
+          host_files->SetCurrentDrive(current_drive);
           return *host_files;
         },
         &stop_signals, &user_files);

@@ -13,8 +13,8 @@ namespace {
 
 // The long options, for the suggestion after a mistyped one.
 constexpr std::string_view kLongOptions[] = {
-    "--help",  "--version", "--dry-run",  "--report",      "--overview",    "--html",
-    "--quiet", "--log",     "--codepage", "--dosbox-conf", "--show-drives", "--exit-status",
+    "--help", "--version",  "--dry-run",     "--report",      "--overview",    "--html",  "--quiet",
+    "--log",  "--codepage", "--dosbox-conf", "--show-drives", "--exit-status", "--watch", "--event",
 };
 
 // A number of the address, 0 to 65535, in decimal digits only.
@@ -166,8 +166,16 @@ namespace {
 // What the options say before they are settled into an action.
 struct Seen {
   bool help = false, version = false, dry_run = false, report = false, overview = false;
+  bool watch = false;
   std::optional<std::string> html;
 };
+
+// A DOS drive and directory from its root: "C:\", "C:\GT".
+bool IsDosDirectory(std::string_view text) {
+  return text.size() >= 3 &&
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z')) &&
+         text[1] == ':' && (text[2] == '\\' || text[2] == '/');
+}
 
 // Takes the option of arguments[i] (and its value, which may be the next argument, moving i on)
 // into `options` and `seen`. Returns what is wrong with it, if anything.
@@ -194,6 +202,15 @@ std::optional<std::string> TakeOption(const std::vector<std::string>& arguments,
   if (name == "--quiet") return flag(options.quiet);
   if (name == "--show-drives") return flag(options.show_drives);
   if (name == "--exit-status") return flag(options.exit_status);
+  if (name == "--watch") return flag(seen.watch);
+  if (name == "--event") {
+    std::optional<std::string> dir = value();
+    if (!dir || !IsDosDirectory(*dir)) {
+      return "--event needs the event's current drive and directory, a DOS path such as C:\\GT";
+    }
+    options.event_directory = *dir;
+    return std::nullopt;
+  }
   if (name == "--html") {
     seen.html = value();
     if (!seen.html || seen.html->empty()) return "--html needs the file to write";
@@ -256,19 +273,28 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
   Seen seen;
   size_t i = 0;
+  bool options_ended = false;
   for (; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "/?") {
       seen.help = true;
       continue;
     }
+    if (argument == "--") {
+      // Whatever follows is the command-line text, as GNU programs read it.
+      options_ended = true;
+      ++i;
+      break;
+    }
     if (argument.empty() || argument[0] != '-') break;
     if (std::optional<std::string> problem = TakeOption(arguments, i, options, seen)) {
       return BadUsage(*problem);
     }
   }
-  if (std::optional<std::string> problem = CheckCommandLineText(arguments, i)) {
-    return BadUsage(*problem);
+  if (!options_ended) {
+    if (std::optional<std::string> problem = CheckCommandLineText(arguments, i)) {
+      return BadUsage(*problem);
+    }
   }
   if (seen.help) {
     options.action = Action::kHelp;
@@ -282,6 +308,32 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   if (seen.overview && seen.dry_run) return BadUsage("--overview and --dry-run exclude each other");
   if (seen.overview && seen.report) return BadUsage("--overview and --report exclude each other");
   if (seen.html && !seen.overview) return BadUsage("--html goes with --overview only");
+  if (seen.watch) {
+    if (seen.dry_run || seen.report || seen.overview || options.show_drives ||
+        !options.event_directory.empty()) {
+      return BadUsage(
+          "--watch answers the host's event with runs of its own: it goes with no --dry-run, "
+          "--report, --overview, --show-drives or --event");
+    }
+    if (options.quiet) {
+      return BadUsage(
+          "--watch says only when it starts and what it does with each request: "
+          "it goes without --quiet");
+    }
+    if (i < arguments.size()) {
+      return BadUsage(
+          "--watch takes no routing file: each request of the host's event names "
+          "its own");
+    }
+    options.action = Action::kWatch;
+    return options;
+  }
+  if (!options.event_directory.empty() &&
+      (seen.dry_run || seen.report || seen.overview || options.show_drives)) {
+    return BadUsage(
+        "--event is a run that answers: it goes with no --dry-run, --report, "
+        "--overview or --show-drives");
+  }
   if (seen.dry_run) options.action = Action::kDryRun;
   if (seen.report) options.action = Action::kReport;
   if (seen.overview) {
@@ -328,6 +380,12 @@ std::string UsageText() {
          "                      GTPATH is not set); KOVISK_DRIVE_X still wins; a relative\n"
          "                      mount path is taken from FILE's folder\n"
          "  --show-drives       show and check the drive mapping and GTPATH, then end\n"
+         "  --watch             stay beside the host and answer each run that the host's\n"
+         "                      event program KOVISK.COM hands over in GTPATH\\KOVISK.RUN,\n"
+         "                      each with a run of its own (with --log, --dosbox-conf,\n"
+         "                      --codepage and --exit-status)\n"
+         "  --event DIR         (the runs of --watch) answer as the host's event: DIR is\n"
+         "                      the current drive and directory, such as C:\\GT\n"
          "  --help, -h, /?      show this text and end\n"
          "  --version           show the program version and end\n"
          "\n"

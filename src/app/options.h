@@ -14,6 +14,7 @@ enum class Action {
   kDryRun,    // the whole run, every change kept in memory, each reply shown
   kReport,    // show the report one node would get now
   kOverview,  // show every node's G-Bag health, and with html_file write it as a page
+  kWatch,     // stay beside the host and answer each request of its event program with a run
   kHelp,
   kVersion,
   kBadUsage,
@@ -42,13 +43,17 @@ struct Options {
   // --exit-status: a run that ends in a start-up message, an unhandled failure or the error
   // trap exits 1 instead of 0.
   bool exit_status = false;
+  // --event DIR: the run answers a request of the host's event program, whose current drive
+  // and directory DIR is (a DOS path such as C:\GT); empty for every other run.
+  std::string event_directory;
   // For kBadUsage: what is wrong, one line without its end.
   std::string problem;
 };
 
 // Reads the arguments after the program name. Options come first, each as "--opt value" or
 // "--opt=value" where it takes a value; "-h" and "/?" stand for "--help". The first argument
-// that is no option starts the command-line text, which runs to the end. An argument starting
+// that is no option starts the command-line text, which runs to the end; so does the argument
+// after "--", whatever it is. An argument starting
 // with "-" that is no option (also within the command-line text), an option without its value
 // or with a value it cannot read, "--html" without "--overview", and options that exclude each
 // other give kBadUsage; the problem of an unknown option names the long option one typing slip

@@ -205,13 +205,69 @@ TEST(OptionsTest, AnUnknownOptionNamesTheOneItIsATypingSlipFrom) {
       {{"--bogus"}, "unknown option --bogus"},
       {{"-x"}, "unknown option -x"},
       {{"-"}, "unknown option -"},
-      {{"--"}, "unknown option --"},
       // A known option in the wrong place says so.
       {{"ROUTE2.BBS", "--dry-run"}, "options come before the routing file: --dry-run"},
       {{"ROUTE2.BBS", "--log=k.log"}, "options come before the routing file: --log=k.log"},
   };
   for (const auto& c : cases) {
     Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.action, Action::kBadUsage) << Shown(c.arguments);
+    EXPECT_EQ(options.problem, c.problem) << Shown(c.arguments);
+  }
+}
+
+// "--" ends the options, and what follows is the command-line text, whatever it looks like:
+// a run for the host's event takes its text so.
+TEST(OptionsTest, TwoDashesEndTheOptions) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> text;
+  } cases[] = {
+      {{"--"}, {}},
+      {{"--", "16"}, {"16"}},
+      {{"--quiet", "--", "--dry-run"}, {"--dry-run"}},
+      {{"--", "-x", "15 "}, {"-x", "15 "}},
+      {{"--", "--"}, {"--"}},
+  };
+  for (const auto& c : cases) {
+    const Options options = ParseOptions(c.arguments);
+    EXPECT_EQ(options.action, Action::kAnswer) << Shown(c.arguments);
+    EXPECT_EQ(options.arguments, c.text) << Shown(c.arguments);
+  }
+  EXPECT_TRUE(ParseOptions({"--quiet", "--", "x"}).quiet);
+}
+
+TEST(OptionsTest, WatchAndEventTakeWhatTheyNeed) {
+  const Options watch = ParseOptions({"--watch", "--log", "k.log", "--exit-status"});
+  EXPECT_EQ(watch.action, Action::kWatch);
+  EXPECT_EQ(watch.log_file, "k.log");
+  const Options event = ParseOptions({"--event", "C:\\GT", "--exit-status", "--", "16 "});
+  EXPECT_EQ(event.action, Action::kAnswer);
+  EXPECT_EQ(event.event_directory, "C:\\GT");
+  EXPECT_EQ(event.arguments, std::vector<std::string>{"16 "});
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } refused[] = {
+      {{"--watch", "16"},
+       "--watch takes no routing file: each request of the host's event names its own"},
+      {{"--watch", "--quiet"},
+       "--watch says only when it starts and what it does with each request: it goes without "
+       "--quiet"},
+      {{"--watch", "--dry-run"},
+       "--watch answers the host's event with runs of its own: it goes with no --dry-run, "
+       "--report, --overview, --show-drives or --event"},
+      {{"--event", "GT"},
+       "--event needs the event's current drive and directory, a DOS path such as C:\\GT"},
+      {{"--event"},
+       "--event needs the event's current drive and directory, a DOS path such as C:\\GT"},
+      {{"--event", "C:\\", "--report", "370/5"},
+       "--event is a run that answers: it goes with no --dry-run, --report, --overview or "
+       "--show-drives"},
+      {{"--wacth"}, "unknown option --wacth; did you mean --watch?"},
+  };
+  for (const auto& c : refused) {
+    const Options options = ParseOptions(c.arguments);
     EXPECT_EQ(options.action, Action::kBadUsage) << Shown(c.arguments);
     EXPECT_EQ(options.problem, c.problem) << Shown(c.arguments);
   }
@@ -243,13 +299,29 @@ TEST(OptionsTest, UsageFitsEightyColumnsAndSpeaksThisSystem) {
 
 TEST(OptionsTest, UsageNamesEveryOptionAndVariable) {
   std::string usage = UsageText();
-  for (const char* name : {"GTPATH",          "KOVISK_DRIVE_X",     "KOVISK_MAINTAINER",
-                           "NO_COLOR",        "SOURCE_DATE_EPOCH",  "KOVISK_LOG",
-                           "KOVISK_CODEPAGE", "KOVISK_DOSBOX_CONF", "--dry-run",
-                           "--report",        "--overview",         "--html",
-                           "--help",          "--version",          "--quiet",
-                           "--log",           "--codepage",         "--dosbox-conf",
-                           "--show-drives",   "--exit-status",      "KOVISK_EXIT_STATUS"}) {
+  for (const char* name : {"GTPATH",
+                           "KOVISK_DRIVE_X",
+                           "KOVISK_MAINTAINER",
+                           "NO_COLOR",
+                           "SOURCE_DATE_EPOCH",
+                           "KOVISK_LOG",
+                           "KOVISK_CODEPAGE",
+                           "KOVISK_DOSBOX_CONF",
+                           "--dry-run",
+                           "--report",
+                           "--overview",
+                           "--html",
+                           "--help",
+                           "--version",
+                           "--quiet",
+                           "--log",
+                           "--codepage",
+                           "--dosbox-conf",
+                           "--show-drives",
+                           "--exit-status",
+                           "KOVISK_EXIT_STATUS",
+                           "--watch",
+                           "--event"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

@@ -10,6 +10,7 @@
 #include "echo/bag_consolidation.h"
 #include "echo/control_table.h"
 #include "echo/echo_table.h"
+#include "event/watcher.h"
 #include "host/day_number.h"
 #include "host/discovery.h"
 #include "host/dosbox_config.h"
@@ -17,6 +18,8 @@
 #include "kovisk_version.h"
 #include "overview/overview.h"
 #include "overview/overview_page.h"
+#include "platform/child_process.h"
+#include "platform/directory_watch.h"
 #include "platform/host_path.h"
 #include "platform/line_end.h"
 #include "platform/log_file.h"
@@ -78,6 +81,10 @@ platform::Colours ConsoleColours(const platform::Terminal& terminal,
                                  const platform::Environment& environment);
 RunEnd RunPhases(const Options& options, const std::string& command_line, RunServices& services);
 int ExitStatus(RunEnd end, const Options& options);
+int Watch(const Options& options, const platform::CodePage& code_page,
+          const platform::Environment& environment, platform::FileSystem& host_files,
+          platform::Clock& clock, platform::ErrorOutput& errors, const platform::StopRequest* stop,
+          platform::UserFiles& user_files);
 void CallForAttention(RunServices& services);
 void Log(RunServices& services, LogMark mark, std::string_view text);
 void Notice(RunServices& services, std::string_view text);
@@ -125,7 +132,12 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
   const DefaultedEnvironment run_environment(environment, "GTPATH", mapping->config_gtpath);
   const std::string gtpath = run_environment.Get("GTPATH").value_or("");
   platform::FileSystem& host_files =
-      make_host_files(mapping->drives, platform::RealFileSystem::DriveOf(gtpath), error_output);
+      make_host_files(mapping->drives, platform::RealFileSystem::DriveOf(gtpath),
+                      platform::RealFileSystem::DriveOf(options.event_directory), error_output);
+  if (options.action == Action::kWatch) {
+    return Watch(options, settings->code_page, run_environment, host_files, clock, errors, stop,
+                 user_files);
+  }
   if (options.show_drives) {
     if (held) held->Release();
     return ShowDrives(*mapping, environment, gtpath, settings->code_page, console_terminal,
@@ -134,7 +146,11 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
 
   int status = 0;
   {
-    platform::Console console(console_terminal, ConsoleColours(terminal, environment),
+    // A run for the host's event writes for the host's own screen.
+    platform::Console console(console_terminal,
+                              options.event_directory.empty()
+                                  ? ConsoleColours(terminal, environment)
+                                  : platform::Colours::kForDos,
                               settings->code_page);
     // Dry runs, reports and overviews see the host through memory that keeps every change.
     platform::OverlayFileSystem preview_files(host_files);
@@ -171,8 +187,11 @@ int Run(const Options& options, RunServices& services) {
   }
   if (options.action == Action::kOverview) begin += ", overview";
   Log(services, LogMark::kEvent, begin);
-  // A run with --quiet is a scheduled one: nobody is there to press a key.
-  const KeyWait key_wait = options.quiet ? KeyWait::kNever : KeyWait::kWhenInteractive;
+  // A run with --quiet is a scheduled one, and one for the host's event shows on a screen
+  // that takes no key: nobody is there to press one.
+  const KeyWait key_wait = options.quiet || !options.event_directory.empty()
+                               ? KeyWait::kNever
+                               : KeyWait::kWhenInteractive;
   RunEnd end = RunEnd::kUnhandledFailure;
   try {
     end = RunPhases(options, command_line, services);
@@ -253,6 +272,16 @@ RunEnd RunPhases(const Options& options, const std::string& command_line, RunSer
 
   const std::vector<echo::ControlRecord> control_table = echo::LoadControlTable(fs, console, [&] {
     CallForAttention(services);
+    if (!options.event_directory.empty()) {
+      // A request of the host's event can come from any program that writes the host's tree:
+      // it chooses no drive to make the control file on.
+      const std::string drive = options.event_directory.substr(0, 2);
+      platform::PathScope scope(echo::kControlFilePath, fs.CanonicalName(echo::kControlFilePath));
+      throw platform::Failure(platform::FailureCode::kFileNotFound)
+          .WithHint("the control file is missing on drive " + drive +
+                    ", the current drive of the host's event, and a run for the event makes "
+                    "none: start the event on the drive that holds \\MAILOUT\\GCONSOL.CTL");
+    }
     // Only a run that answers makes it; the others keep it in memory.
     const std::string made =
         options.action == Action::kAnswer ? "is made empty" : "a run that answers makes it empty";
@@ -765,6 +794,55 @@ int ShowDrives(const DriveMapping& mapping, const platform::Environment& environ
   return status;
 }
 
+// kovisk --watch: answers each request of the host's event program with a run of its own.
+int Watch(const Options& options, const platform::CodePage& code_page,
+          const platform::Environment& environment, platform::FileSystem& host_files,
+          platform::Clock& clock, platform::ErrorOutput& errors, const platform::StopRequest* stop,
+          platform::UserFiles& user_files) {
+  const std::optional<std::string> home = host::FindHomeDirectory(environment);
+  if (!home) {
+    errors.Emit(
+        "kovisk: GTPATH is not set: --watch needs the host's home directory as the host knows "
+        "it (GTPATH='C:\\GT'), or a DOSBox configuration whose [autoexec] sets it\n");
+    return 1;
+  }
+  event::WatcherSettings settings;
+  settings.home_directory = *home;
+  settings.program = platform::OwnProgramPath();
+  // Each run gets the watcher's own settings; the environment's it inherits.
+  if (!options.log_file.empty())
+    settings.run_options.insert(settings.run_options.end(), {"--log", options.log_file});
+  if (!options.dosbox_conf.empty()) {
+    settings.run_options.insert(settings.run_options.end(), {"--dosbox-conf", options.dosbox_conf});
+  }
+  if (options.code_page != 0) {
+    settings.run_options.insert(settings.run_options.end(),
+                                {"--codepage", std::to_string(options.code_page)});
+  }
+  settings.exit_status = options.exit_status;
+  settings.code_page = &code_page;
+  const std::string log_name =
+      !options.log_file.empty() ? options.log_file : environment.Get("KOVISK_LOG").value_or("");
+  std::unique_ptr<platform::LogFile> log_file;
+  if (!log_name.empty()) log_file = user_files.OpenLog(log_name);
+  RunLog log(log_file.get(), PrintableText(log_name), clock, platform::ProcessId(), errors, {});
+  platform::SystemChildProcesses children;
+  event::WatcherServices services{
+      host_files,
+      children,
+      [](const std::string& dir) { return platform::WatchDirectory(dir); },
+      [] { return platform::SystemSeconds(); },
+      errors,
+      [&log](bool failure, std::string_view text) {
+        log.Write(failure ? LogMark::kFailure : LogMark::kEvent, text);
+      },
+      stop};
+  log.Write(LogMark::kEvent, "begin, kovisk " KOVISK_VERSION ", watch");
+  const int status = event::Watcher(settings, services).Run();
+  log.Write(LogMark::kEvent, "end, kovisk " KOVISK_VERSION ", watch");
+  return status;
+}
+
 }  // namespace
 
 void WriteBanner(platform::Console& console) {
@@ -783,7 +861,7 @@ int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal
          const platform::StopRequest* stop, platform::UserFiles* user_files) {
   return Main(
       arguments, terminal, errors, environment, clock,
-      [&host_files](const std::map<char, std::string>&, std::optional<char>,
+      [&host_files](const std::map<char, std::string>&, std::optional<char>, std::optional<char>,
                     platform::ErrorOutput&) -> platform::FileSystem& { return host_files; },
       stop, user_files);
 }

@@ -64,11 +64,13 @@ int Run(const Options& options, RunServices& services);
 // --exit-status. A dry run ends with a line on `errors` that no host file was changed.
 //
 // The drives are the mounts of a DOSBox configuration (--dosbox-conf or KOVISK_DOSBOX_CONF)
-// with KOVISK_DRIVE_X over them; `make_host_files` gives the real file system for them and
-// the drive of GTPATH, with standard error (held with --quiet) for its notices.
+// with KOVISK_DRIVE_X over them; `make_host_files` gives the real file system for them, the
+// drive of GTPATH and the current drive when the run knows it (--event), with standard error
+// (held with --quiet) for its notices. --watch stays, answering the host's event with runs
+// of its own, until `stop` asks it to end.
 using HostFilesMaker = std::function<platform::FileSystem&(
     const std::map<char, std::string>& drives, std::optional<char> home_drive,
-    platform::ErrorOutput& notices)>;
+    std::optional<char> current_drive, platform::ErrorOutput& notices)>;
 int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
          platform::ErrorOutput& errors, const platform::Environment& environment,
          platform::Clock& clock, const HostFilesMaker& make_host_files,

@@ -18,7 +18,7 @@ constexpr size_t kRecordsPerChunk = 6400;
 }  // namespace
 
 std::vector<ControlRecord> LoadControlTable(platform::FileSystem& fs, platform::Console& console,
-                                            const std::function<void()>& created) {
+                                            const std::function<void()>& missing) {
   platform::OperationScope scope("LoadControlTable");
   // A missing file is created empty, as the host's record open does; a missing \MAILOUT is the
   // file system's 76 and ends the run.
@@ -26,9 +26,9 @@ std::vector<ControlRecord> LoadControlTable(platform::FileSystem& fs, platform::
       fs.OpenRecordFile(kControlFilePath, platform::RecordAccess::kReadWriteOrLess,
                         platform::IfRecordFileMissing::kReturnNull);
   if (!file) {
+    if (missing) missing();
     file = fs.OpenRecordFile(kControlFilePath, platform::RecordAccess::kReadWriteOrLess,
                              platform::IfRecordFileMissing::kCreate);
-    if (created) created();
   }
   platform::RecordChannel channel(std::move(file), ControlRecord::kSize);
   const uint64_t count = channel.Length() / ControlRecord::kSize;

@@ -16,10 +16,10 @@ inline constexpr std::string_view kControlFilePath = "\\MAILOUT\\GCONSOL.CTL";
 
 // Loads every whole record of the control file, in file order (a trailing piece under 10
 // bytes is ignored), and writes "  CONTROL = <count> entries" with a line end. A missing file
-// is created empty, and then `created` (may be empty) is called; a missing "\MAILOUT" fails
-// with 76.
+// is created empty, after `missing` (may be empty) is called, which may throw a Failure to
+// keep it from being made; a missing "\MAILOUT" fails with 76.
 std::vector<ControlRecord> LoadControlTable(platform::FileSystem& fs, platform::Console& console,
-                                            const std::function<void()>& created = {});
+                                            const std::function<void()>& missing = {});
 
 }  // namespace kovisk::echo
 

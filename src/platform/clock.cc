@@ -28,6 +28,13 @@ LocalTime FromTimeT(std::time_t seconds, int hundredths) {
 
 }  // namespace
 
+long long SystemSeconds() {
+  std::time_t seconds = 0;
+  int hundredths = 0;
+  internal::SystemTimeNow(seconds, hundredths);
+  return static_cast<long long>(seconds);
+}
+
 SystemClock::SystemClock(const Environment& environment) {
   std::optional<std::string> epoch = environment.Get("SOURCE_DATE_EPOCH");
   if (!epoch || epoch->empty()) return;

@@ -27,6 +27,10 @@ class Clock {
   virtual double ElapsedSeconds() = 0;
 };
 
+// The system's own time in whole seconds since 1970 UTC, as it stamps files; SOURCE_DATE_EPOCH
+// does not change it.
+long long SystemSeconds();
+
 // The system's clock. When SOURCE_DATE_EPOCH holds whole seconds since 1970 UTC, that moment
 // is "now" for the date and the time of day (hundredths 0).
 class SystemClock : public Clock {

@@ -43,4 +43,39 @@ std::string CodePage::ToUtf8(std::string_view text) const {
   return out;
 }
 
+std::string CodePage::FromUtf8(std::string_view utf8) const {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > utf8.size()) length = utf8.size() - i;
+    const std::string_view character = utf8.substr(i, length);
+    i += length;
+    char byte = '?';
+    for (int b = 128; b < 256; ++b) {
+      if (upper_[static_cast<size_t>(b - 128)] == character) {
+        byte = static_cast<char>(b);
+        break;
+      }
+    }
+    // The glyphs of the bytes that a DOS console acts on (the bell, backspace, tab, the line
+    // ends and the escape that starts an ANSI sequence) stay "?".
+    for (int b = 1; byte == '?' && b < 32; ++b) {
+      if (b == 7 || b == 8 || b == 9 || b == 10 || b == 13 || b == 27) continue;
+      if (Cp437ToUtf8(std::string(1, static_cast<char>(b))) == character) {
+        byte = static_cast<char>(b);
+      }
+    }
+    if (byte == '?' && Cp437ToUtf8("\x7f") == character) byte = '\x7f';
+    out += byte;
+  }
+  return out;
+}
+
 }  // namespace kovisk::platform

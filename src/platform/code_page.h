@@ -25,6 +25,12 @@ class CodePage {
   // The text as UTF-8; no byte comes out as a control character.
   std::string ToUtf8(std::string_view text) const;
 
+  // UTF-8 text (standard error's) as this code page's bytes, for a DOS screen: ASCII stays as
+  // it is, line ends among it; a character of bytes 128 to 255 of the page, or one that ToUtf8
+  // gives for a byte below 32 or 127, becomes that byte, except the bytes a DOS console acts on
+  // (7, 8, 9, 10, 13 and 27), whose glyphs become "?", as does anything else.
+  std::string FromUtf8(std::string_view utf8) const;
+
  private:
   CodePage() = default;
   int number_ = 437;

@@ -43,6 +43,34 @@ void AppendUtf8(std::string& out, char16_t code) {
   }
 }
 
+// The same colours as a DOS console's ANSI driver knows them: bold for the bright half.
+const char* DosAnsiColour(Colour colour) {
+  switch (colour) {
+    case Colour::kLightGreen:
+      return "\x1b[1;32m";
+    case Colour::kLightCyan:
+      return "\x1b[1;36m";
+    case Colour::kLightRed:
+      return "\x1b[1;31m";
+    case Colour::kLightMagenta:
+      return "\x1b[1;35m";
+    case Colour::kYellow:
+      return "\x1b[1;33m";
+    case Colour::kBrightWhite:
+      return "\x1b[1;37m";
+  }
+  return "";
+}
+
+// A host text for a DOS screen: its own bytes, but none that the console would act on.
+std::string DosText(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    if (c == 7 || c == 8 || c == 9 || c == 10 || c == 13 || c == 27) c = '?';
+  }
+  return shown;
+}
+
 const char* AnsiColour(Colour colour) {
   switch (colour) {
     case Colour::kLightGreen:
@@ -82,21 +110,24 @@ void AppendCp437AsUtf8(std::string& out, std::string_view text) {
 }
 
 Console::~Console() {
-  if (colours_ == Colours::kOn) terminal_.Emit("\x1b[0m");
+  if (colours_ != Colours::kOff) terminal_.Emit("\x1b[0m");
   terminal_.Flush();
 }
 
 void Console::Clear() {
   if (colours_ == Colours::kOn) terminal_.Emit("\x1b[H\x1b[2J");
+  // The ANSI driver's clear puts the cursor at the top left itself.
+  if (colours_ == Colours::kForDos) terminal_.Emit("\x1b[2J");
   column_ = 1;
 }
 
 void Console::SetColour(Colour colour) {
   if (colours_ == Colours::kOn) terminal_.Emit(AnsiColour(colour));
+  if (colours_ == Colours::kForDos) terminal_.Emit(DosAnsiColour(colour));
 }
 
 void Console::Write(std::string_view text) {
-  terminal_.Emit(code_page_.ToUtf8(text));
+  terminal_.Emit(colours_ == Colours::kForDos ? DosText(text) : code_page_.ToUtf8(text));
   column_ += static_cast<int>(text.size());
 }
 
@@ -116,7 +147,7 @@ void Console::AdvanceTo(int column) {
 }
 
 void Console::Bell() {
-  if (colours_ == Colours::kOn) terminal_.Emit("\a");
+  if (colours_ != Colours::kOff) terminal_.Emit("\a");
 }
 
 void Console::WaitForKey() {

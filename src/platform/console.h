@@ -87,11 +87,19 @@ std::string Cp437ToUtf8(std::string_view text);
 // The same, added to the end of `out`.
 void AppendCp437AsUtf8(std::string& out, std::string_view text);
 
-enum class Colours { kOff, kOn };
+enum class Colours {
+  kOff,
+  kOn,
+  // For the host's own DOS screen, which the run's console reaches through the host's event
+  // program: host texts as their own bytes (those a DOS console would act on, 7, 8, 9, 10, 13
+  // and 27, as "?"), and colours and the clear-screen as the sequences of a DOS console's ANSI
+  // driver.
+  kForDos,
+};
 
-// The program's 80-column console. Text is host bytes (CP437), shown as UTF-8; colours, the
-// clear-screen and the bell are sent only with Colours::kOn. Columns count from 1, one per
-// byte; a line end is "\n".
+// The program's 80-column console. Text is host bytes (CP437), shown as UTF-8 (as their own
+// bytes with Colours::kForDos); colours, the clear-screen and the bell are sent only with
+// Colours::kOn and kForDos. Columns count from 1, one per byte; a line end is "\n".
 class Console {
  public:
   // Host text is shown in `code_page`, which must outlive the console.

@@ -75,6 +75,11 @@ class RecordFile {
   // Reads up to `size` bytes at `offset`; returns how many were there (fewer at the end).
   virtual size_t ReadAt(uint64_t offset, char* buffer, size_t size) = 0;
   virtual void WriteAt(uint64_t offset, std::string_view bytes) = 0;
+  // Cuts the file to `size` bytes (or makes it that long with zero bytes); the file stays the
+  // same file.
+  virtual void Truncate(uint64_t size) = 0;
+  // Sets the file's last change to the present, its bytes unchanged.
+  virtual void Touch() = 0;
   // Fails as opening the file for writing did when the system let it be opened for reading
   // only (a read-only file, mount or attribute), so that nothing is changed on its account
   // before its first write fails; returns when the file can be written.

@@ -27,6 +27,8 @@ class TrickleRecordFile : public RecordFile {
     return n;
   }
   void WriteAt(uint64_t, std::string_view) override {}
+  void Truncate(uint64_t) override {}
+  void Touch() override {}
   void Sync() override {}
   void Close() override {}
 

@@ -229,6 +229,17 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
+  void Truncate(uint64_t size) override {
+    written_ = true;
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) Fail(errno);
+    }
+  }
+
+  void Touch() override {
+    if (::futimens(fd_, nullptr) != 0) Fail(errno);
+  }
+
   void CheckWritable() override {
     if (refused_ == 0) return;
     Fail(refused_);

@@ -259,6 +259,19 @@ class WindowsRecordFile : public RecordFile {
     WriteAll(handle_, bytes.data(), bytes.size(), &at);
   }
 
+  void Truncate(uint64_t size) override {
+    written_ = true;
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end)) Fail();
+  }
+
+  void Touch() override {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    if (!::SetFileTime(handle_, nullptr, nullptr, &now)) Fail();
+  }
+
   void CheckWritable() override {
     if (refused_ == 0) return;
     PathScope scope(dos_path_, path_);

@@ -90,6 +90,13 @@ std::string RealFileSystem::HostRoot() const {
 }
 
 RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
+  if (current_drive_) {
+    auto given = drives_.find(*current_drive_);
+    if (given != drives_.end()) {
+      return CurrentDrive{given->second, directories_.Canonical(given->second),
+                          CurrentDrive::Why::kGiven, given->first};
+    }
+  }
   // Outside every drive the host root stands in: "/", or on Windows the drive the working
   // directory lies on, where a host that needs no mapping keeps its files.
   std::string root = HostRoot();
@@ -169,6 +176,10 @@ std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path, cons
   if (dos_path.empty() || dos_path[0] != '\\') return missing;
   const CurrentDrive current = FindCurrentDrive();
   if (current.root != root) return missing;
+  if (current.why == CurrentDrive::Why::kGiven) {
+    return missing + " on the current drive " + std::string(1, current.letter) +
+           ":, the drive of the host's event";
+  }
   if (current.why == CurrentDrive::Why::kHoldsWorkingDirectory) {
     const std::string drive = std::string(1, current.letter) + ":";
     if (home_drive_ && *home_drive_ != current.letter && drives_.count(*home_drive_) > 0) {

@@ -89,6 +89,10 @@ class RealFileSystem : public FileSystem {
   RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
                  std::optional<char> home_drive = std::nullopt, RealFileSystemSetup setup = {});
 
+  // Makes `letter` the current drive, when it is mapped, whatever holds the working directory:
+  // for a run whose caller knows which drive is current (the host's event says so).
+  void SetCurrentDrive(std::optional<char> letter) { current_drive_ = letter; }
+
   // The capital drive letter a DOS path text begins with ("c:\GT" gives 'C'), or nothing.
   static std::optional<char> DriveOf(std::string_view dos_path);
 
@@ -127,7 +131,7 @@ class RealFileSystem : public FileSystem {
  private:
   struct CurrentDrive {
     // Why the drive is current.
-    enum class Why { kHoldsWorkingDirectory, kHomeDrive, kHostRoot };
+    enum class Why { kHoldsWorkingDirectory, kHomeDrive, kHostRoot, kGiven };
     std::string root;            // the drive's directory as it was given
     std::string canonical_root;  // the same as the system names it
     Why why = Why::kHostRoot;
@@ -174,6 +178,7 @@ class RealFileSystem : public FileSystem {
   std::map<std::string, WorkFile, std::less<>> work_files_;
   std::string working_directory_;
   std::optional<char> home_drive_;
+  std::optional<char> current_drive_;
   RealFileSystemSetup setup_;
   // Whether the notice of a directory that could not be pushed to the disk was given.
   bool said_unsynced_ = false;

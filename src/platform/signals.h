@@ -35,6 +35,11 @@ class StopSignals : public StopRequest {
 // (the key prompt, the wait for the message base) that end early on one.
 bool StopSignalCaught();
 
+// The number of the stop signal caught (POSIX), for passing it on to a child process; 0 when
+// none was caught, and always on Windows, where a child on the same console gets the event
+// itself.
+int CaughtStopSignal();
+
 }  // namespace kovisk::platform
 
 #endif  // KOVISK_PLATFORM_SIGNALS_H_

@@ -61,4 +61,6 @@ void StopSignals::EndIfCaught() {
 
 bool StopSignalCaught() { return caught_signal != 0; }
 
+int CaughtStopSignal() { return caught_signal; }
+
 }  // namespace kovisk::platform

@@ -66,4 +66,6 @@ void StopSignals::EndIfCaught() {
 
 bool StopSignalCaught() { return caught; }
 
+int CaughtStopSignal() { return 0; }
+
 }  // namespace kovisk::platform

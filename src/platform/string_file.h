@@ -47,6 +47,8 @@ class StringRecordFile : public RecordFile {
   uint64_t Length() override { return content_->size(); }
   size_t ReadAt(uint64_t offset, char* buffer, size_t size) override;
   void WriteAt(uint64_t offset, std::string_view bytes) override;
+  void Truncate(uint64_t size) override { content_->resize(static_cast<size_t>(size)); }
+  void Touch() override {}
   void Sync() override {}
   void Close() override {}
 

@@ -462,6 +462,8 @@ class BadRecordFileSystem : public platform::FileSystem {
     void WriteAt(uint64_t offset, std::string_view bytes) override {
       file_->WriteAt(offset, bytes);
     }
+    void Truncate(uint64_t size) override { file_->Truncate(size); }
+    void Touch() override { file_->Touch(); }
     void Sync() override { file_->Sync(); }
     void Close() override { file_->Close(); }
 

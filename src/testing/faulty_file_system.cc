@@ -73,6 +73,14 @@ class FaultyRecordFile : public RecordFile {
     fs_.Check(FileCall::kRecordWrite, path_);
     file_->WriteAt(offset, bytes);
   }
+  void Truncate(uint64_t size) override {
+    fs_.Check(FileCall::kRecordWrite, path_);
+    file_->Truncate(size);
+  }
+  void Touch() override {
+    fs_.Check(FileCall::kRecordWrite, path_);
+    file_->Touch();
+  }
   void CheckWritable() override { file_->CheckWritable(); }
   void Sync() override {
     fs_.Check(FileCall::kRecordSync, path_);
