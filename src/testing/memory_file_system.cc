@@ -183,6 +183,11 @@ std::string MemoryFileSystem::CanonicalName(std::string_view path) {
   if (parent.size() > 3 && directories_.count(parent) == 0) {
     throw Failure(FailureCode::kPathNotFound);
   }
+  // A text that names a directory ("C:\GT\") needs the directory itself.
+  const bool names_directory = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  if (names_directory && key.size() > 3 && directories_.count(key) == 0) {
+    throw Failure(FailureCode::kPathNotFound);
+  }
   return key;
 }
 
