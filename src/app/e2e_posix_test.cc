@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kovisk_version.h"
+#include "platform/real_file_system.h"
 #include "testing/host_tree.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
@@ -165,6 +166,56 @@ TEST_F(HostTree, SignalDuringTheScanFinishesTheRequestInHandAndEndsByIt) {
   EXPECT_EQ(again.signal, 0);
   EXPECT_NE(again.output.find("  DONE\n"), std::string::npos);
   check(true);
+}
+
+// A stop signal to the watcher while a run of its own is under way: the run gets it too and
+// ends as a run ends on it, the answer says so and is written, and the watcher ends by it.
+TEST_F(HostTree, TheWatcherStoppedDuringARunWritesItsAnswerAndEndsByTheSignal) {
+  // The run waits for this lock, so that the signal comes while it runs.
+  platform::RealFileSystem other_run({}, drive_.string());
+  std::unique_ptr<platform::FileLock> held =
+      other_run.LockExclusive("GT\\NETMAIL\\", std::chrono::milliseconds(0), nullptr);
+  ASSERT_NE(held, nullptr);
+  const fs::path handoff = drive_ / "gt" / "KOVISK.RUN";
+  const fs::path log = root_ / "kovisk.log";
+  ProcessSpec spec;
+  spec.program = KOVISK_BINARY;
+  spec.arguments = {"--watch", "--exit-status", "--log", log.string()};
+  spec.environment = environment_;
+  spec.working_directory = root_.string();
+  bool requested = false, sent = false;
+  spec.watch = [&](const RunningProcess& running, const std::string& output) {
+    if (!requested && output.find("for the host's event") != std::string::npos) {
+      requested = true;
+      WriteFile(handoff, "KOVISK RUN 1\r\nID 42\r\nWAIT 600\r\nDIR C:\\\r\nARG\r\nGO\r\n");
+    }
+    if (requested && !sent && output.find("took the request 42") != std::string::npos) {
+      // Once the run itself has begun its wait, as its log says.
+      for (int i = 0;
+           i < 3000 && ReadFile(log).find("] waiting for another kovisk run") == std::string::npos;
+           ++i) {
+        usleep(10 * 1000);
+      }
+      sent = true;
+      kill(static_cast<pid_t>(running.id), SIGTERM);
+    }
+  };
+  const Result result = RunProcess(spec);
+  held.reset();
+  ASSERT_TRUE(sent) << result.output;
+  EXPECT_EQ(result.signal, SIGTERM) << result.output;
+  const std::string answer = ReadFile(handoff);
+  EXPECT_TRUE(
+      answer.ends_with("\r\n  SEARCHING:\r\n\x1b[0m\r\n"
+                       "kovisk: waiting for another kovisk run to finish (up to 60 s)\r\n"
+                       "kovisk --watch: the run was stopped by a signal; the requests left "
+                       "wait for the next run\r\nEND 42 1 FAILED\r\n"))
+      << answer;
+  EXPECT_NE(result.output.find("kovisk: answered the request 42 (DIR C:\\, text \"\"): FAILED"),
+            std::string::npos)
+      << result.output;
+  // The request is still there for the next run.
+  EXPECT_EQ(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg"), "old text\r\n");
 }
 
 }  // namespace

@@ -579,6 +579,41 @@ TEST_F(HostTree, ARunThatWaitsForAnotherSaysSoAndGoesOnWhenItEnds) {
   }
 }
 
+// kovisk --watch answers a request of the host's event, which the test writes as the DOS side
+// does (a DOS program cannot run here), and keeps running until it is stopped.
+TEST_F(HostTree, TheWatcherAnswersARequestOfTheHostsEvent) {
+  const fs::path handoff = drive_ / "gt" / "KOVISK.RUN";
+  const std::string request = "KOVISK RUN 1\r\nID 42\r\nWAIT 600\r\nDIR C:\\GT\r\nARG 15\r\nGO\r\n";
+  ProcessSpec spec;
+  spec.program = KOVISK_BINARY;
+  spec.arguments = {"--watch"};
+  spec.environment = environment_;
+  spec.working_directory = root_.string();
+  bool requested = false, stopped = false;
+  spec.watch = [&](const RunningProcess& running, const std::string& output) {
+    if (!requested && output.find("for the host's event") != std::string::npos) {
+      requested = true;
+      WriteFile(handoff, request);
+    }
+    if (requested && !stopped && output.find("answered the request 42") != std::string::npos) {
+      stopped = true;
+      StopProcess(running);
+    }
+  };
+  const Result result = RunProcess(spec);
+  ASSERT_TRUE(stopped) << result.output;
+  const std::string answer = ReadFile(handoff);
+  EXPECT_TRUE(answer.starts_with("KOVISK ANSWER 1\r\nID 42\r\n")) << answer;
+  // The host's own bytes, in the colours of a DOS console's ANSI driver; an escape in a host
+  // text is shown as "?", so that no nodelist line can send the DOS console a sequence.
+  EXPECT_NE(answer.find("\x1b[1;32mAnn ?[31mSmith\x1b[1;37m"), std::string::npos) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\x1b[1;33m  DONE\r\n\x1b[0m\r\nEND 42 0 DONE\r\n")) << answer;
+  EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg"), "old text\r\n");
+  const std::string said = WithNewlines(result.output);
+  EXPECT_NE(said.find("kovisk: took the request 42 (DIR C:\\GT, text \"15\")\n"), std::string::npos)
+      << said;
+}
+
 TEST_F(HostTree, ShowDrivesSaysWhatIsWrongWithTheMapping) {
   EXPECT_EQ(Run({"--show-drives"}).status, 0);
   EXPECT_EQ(Run({"--show-drives"}).errors, "");

@@ -42,11 +42,11 @@ std::string DosLines(std::string_view text) {
   return lines;
 }
 
-// The DOS text of a directory, ending in "\".
+// The DOS text that names a directory itself, the root of a drive too: "C:\." and "C:\GT\.".
 std::string DirectoryText(std::string_view dir) {
   std::string text(dir);
   if (text.back() != '\\' && text.back() != '/') text += '\\';
-  return text;
+  return text + ".";
 }
 
 std::string FailureWords(const platform::Failure& failure) {
@@ -82,14 +82,16 @@ void Watcher::Rewrite(platform::RecordFile& file, const std::string& text) {
 }
 
 void Watcher::Refuse(platform::RecordFile& file, const Request& request, const std::string& why) {
-  Rewrite(file, AnswerText(request.id, DosLines("kovisk --watch: " + why), settings_.exit_status,
-                           false));
+  Rewrite(file,
+          AnswerText(request.id, DosLines("kovisk --watch: " + why), settings_.exit_status, false));
   Say(true, "answered " + Describe(request) + " without a run: " + why);
 }
 
 void Watcher::Look() {
+  // Looked at for reading only: a file closed after writing is a change the watch would wake
+  // for again.
   std::unique_ptr<platform::RecordFile> file = services_.fs.OpenRecordFile(
-      path_, platform::RecordAccess::kReadWriteOrLess, platform::IfRecordFileMissing::kReturnNull);
+      path_, platform::RecordAccess::kRead, platform::IfRecordFileMissing::kReturnNull);
   if (!file) return;
   HandoffFile seen = ReadHandoffFile(Head(*file));
   switch (seen.state) {
@@ -114,8 +116,11 @@ void Watcher::Look() {
     return;
   }
   // What the file holds now that no other watcher can take it.
+  file = services_.fs.OpenRecordFile(path_, platform::RecordAccess::kReadWriteOrLess,
+                                     platform::IfRecordFileMissing::kReturnNull);
+  if (!file) return;
+  file->CheckWritable();
   seen = ReadHandoffFile(Head(*file));
-  if (!file->StillNamed()) return;
   const Request& request = seen.request;
   if (seen.state == FileState::kTaken) {
     Refuse(*file, request,

@@ -84,7 +84,7 @@ TEST_F(WatcherTest, ARequestIsTakenThenAnsweredWithItsRun) {
   EXPECT_EQ(run.program, "/usr/bin/kovisk");
   EXPECT_EQ(run.arguments, (std::vector<std::string>{"--log", "/var/log/kovisk.log", "--event",
                                                      "C:\\GT", "--exit-status", "--", "16"}));
-  EXPECT_EQ(run.working_directory, memory_.CanonicalName("C:\\GT\\"));
+  EXPECT_EQ(run.working_directory, memory_.CanonicalName("C:\\GT\\."));
   EXPECT_EQ(while_running, "KOVISK TAKEN 1\r\nID 42\r\nWAIT 600\r\n");
   // The console as the run wrote it, line ends as DOS has them, then standard error in CP437.
   EXPECT_EQ(*memory_.Contents(kFile),

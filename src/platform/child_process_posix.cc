@@ -71,12 +71,30 @@ ChildEnd SystemChildProcesses::Run(const ChildRun& run, const std::function<void
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // The stop signals wait while the child is made: in it, until its program starts, the
+  // parent's handlers would catch them and the program would never know. The child takes the
+  // default action for each the parent catches (one the parent ignores stays ignored), and
+  // then gets what came meanwhile.
+  sigset_t stop_signals, before;
+  sigemptyset(&stop_signals);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop_signals, signal_number);
+  ::sigprocmask(SIG_BLOCK, &stop_signals, &before);
   const pid_t child = ::fork();
   if (child < 0) {
-    end.problem = SystemErrorMessage(static_cast<unsigned long>(errno));
+    const int error = errno;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    end.problem = SystemErrorMessage(static_cast<unsigned long>(error));
     return end;
   }
   if (child == 0) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction action;
+      if (::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+        action.sa_handler = SIG_DFL;
+        ::sigaction(signal_number, &action, nullptr);
+      }
+    }
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     const int empty = ::open("/dev/null", O_RDONLY);
     if (empty < 0 || ::dup2(empty, STDIN_FILENO) < 0 ||
         ::dup2(output_write.get(), STDOUT_FILENO) < 0 ||
@@ -87,6 +105,7 @@ ChildEnd SystemChildProcesses::Run(const ChildRun& run, const std::function<void
     ::execv(run.program.c_str(), argv.data());
     ::_exit(127);
   }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   output_write.Close();
   error_write.Close();
   for (int fd : {output_read.get(), error_read.get()}) {

@@ -8,6 +8,10 @@
 
 namespace kovisk::platform {
 
+using internal::Utf8FromWide;
+using internal::WideFromText;
+using internal::WidePath;
+
 namespace {
 
 // One argument as the program's own command-line reader splits it back out: in double quotes

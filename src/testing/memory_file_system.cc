@@ -183,8 +183,9 @@ std::string MemoryFileSystem::CanonicalName(std::string_view path) {
   if (parent.size() > 3 && directories_.count(parent) == 0) {
     throw Failure(FailureCode::kPathNotFound);
   }
-  // A text that names a directory ("C:\GT\") needs the directory itself.
-  const bool names_directory = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  // A text that names a directory ("C:\GT\", "C:\GT\.") needs the directory itself.
+  const bool names_directory =
+      path.ends_with("\\") || path.ends_with("/") || path.ends_with("\\.") || path.ends_with("/.");
   if (names_directory && key.size() > 3 && directories_.count(key) == 0) {
     throw Failure(FailureCode::kPathNotFound);
   }

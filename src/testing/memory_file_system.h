@@ -55,8 +55,8 @@ class MemoryFileSystem : public platform::FileSystem {
   std::unique_ptr<platform::FileLock> LockExclusive(std::string_view path,
                                                     std::chrono::milliseconds wait,
                                                     const platform::StopRequest* stop) override;
-  // The key of the path (see Key); 76 when its directory is missing, or for a text that ends in
-  // a separator, the directory it names.
+  // The key of the path (see Key); 76 when its directory is missing, or for a text that names a
+  // directory (it ends in a separator or in "\."), the directory itself.
   std::string CanonicalName(std::string_view path) override;
 
  private:

@@ -100,6 +100,9 @@ ProcessResult WaitProcess(StartedProcess process);
 // Runs the program to its end: StartProcess and WaitProcess in one.
 ProcessResult RunProcess(const ProcessSpec& spec);
 
+// Asks the running program to end: SIGTERM (POSIX), or ends it at once (Windows).
+void StopProcess(const RunningProcess& running);
+
 // "exit status N", "killed by signal N" or "not started", for failure messages.
 std::string DescribeEnd(const ProcessResult& result);
 

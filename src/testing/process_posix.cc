@@ -173,6 +173,8 @@ void ReadToEnd(int fd, std::string& text, const std::function<void()>& each = {}
 
 }  // namespace
 
+void StopProcess(const RunningProcess& running) { kill(static_cast<pid_t>(running.id), SIGTERM); }
+
 ProcessResult WaitProcess(StartedProcess process) {
   ProcessResult result;
   if (!process.state_) return result;

@@ -201,6 +201,13 @@ void ReadToEnd(HANDLE file, std::string& text, const std::function<void()>& each
 
 }  // namespace
 
+void StopProcess(const RunningProcess& running) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(running.id));
+  if (process == nullptr) return;
+  TerminateProcess(process, 1);
+  CloseHandle(process);
+}
+
 ProcessResult WaitProcess(StartedProcess process) {
   ProcessResult result;
   if (!process.state_) return result;
