@@ -12,8 +12,9 @@ trap 'rm -rf "$work"' EXIT
 
 if command -v systemd-analyze >/dev/null 2>&1; then
   mkdir "$work/units"
-  sed "s#/usr/bin/kovisk#$build_dir/kovisk#" "$source_dir/examples/kovisk.service" \
-    >"$work/units/kovisk.service"
+  for unit in kovisk.service kovisk-watch.service; do
+    sed "s#/usr/bin/kovisk#$build_dir/kovisk#" "$source_dir/examples/$unit" >"$work/units/$unit"
+  done
   cp "$source_dir/examples/kovisk.timer" "$source_dir/examples/kovisk-failed.service" \
     "$work/units/"
   # The man page is not installed here; the units themselves must verify cleanly, also with
@@ -21,7 +22,8 @@ if command -v systemd-analyze >/dev/null 2>&1; then
   sed -i 's/^#OnFailure=/OnFailure=/' "$work/units/kovisk.service"
   grep -q '^OnFailure=kovisk-failed.service$' "$work/units/kovisk.service"
   if ! out=$(systemd-analyze verify --man=no "$work/units/kovisk.service" \
-               "$work/units/kovisk.timer" "$work/units/kovisk-failed.service" 2>&1) ||
+               "$work/units/kovisk.timer" "$work/units/kovisk-failed.service" \
+               "$work/units/kovisk-watch.service" 2>&1) ||
      [ -n "$out" ]; then
     echo "systemd-analyze verify: $out" >&2
     exit 1
@@ -102,3 +104,49 @@ case "$out" in
   *) echo "the failed service run did not say why: $out" >&2; exit 1 ;;
 esac
 echo "the service's run fails its unit (status 1) when the run fails, and only then"
+
+# The watcher's two ways to start, the crontab's @reboot line and kovisk-watch.service, each
+# run as written on a fresh sample host: a request written as KOVISK.COM writes it is answered
+# in place, and the watcher runs on until it is stopped.
+handoff_answers() {
+  local host=$1
+  shift
+  rm -rf "$host" "$work/srv/dosbox/kovisk.log"
+  "$build_dir/kovisk-sample-host" build "$host" --version 16 >/dev/null
+  "$@" 2>>"$work/watcher.txt" &
+  local watcher=$!
+  local request='KOVISK RUN 1\r\nID 42\r\nWAIT 600\r\nDIR C:\\GT\r\nARG\r\nGO\r\n'
+  local i
+  for ((i = 0; i < 100; i++)); do
+    grep -q 'for the host.s event' "$work/srv/dosbox/kovisk.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  printf "$request" >"$host/GT/KOVISK.RUN"
+  for ((i = 0; i < 300; i++)); do
+    tail -c 20 "$host/GT/KOVISK.RUN" | grep -q 'END 42 0 DONE' && break
+    sleep 0.1
+  done
+  kill -0 "$watcher" 2>/dev/null || { echo "the watcher ($*) did not keep running" >&2; exit 1; }
+  kill "$watcher"
+  wait "$watcher" 2>/dev/null || true
+  tail -c 20 "$host/GT/KOVISK.RUN" | grep -q 'END 42 0 DONE' ||
+    { echo "the watcher ($*) did not answer: $(cat "$host/GT/KOVISK.RUN")" >&2; exit 1; }
+}
+reboot_line=$(sed -n 's/^#@reboot //p' "$source_dir/examples/crontab")
+[ -n "$reboot_line" ] || { echo "examples/crontab has no @reboot line for the watcher" >&2; exit 1; }
+reboot_line=${reboot_line//\/srv\/dosbox/$work/srv/dosbox}
+reboot_line=${reboot_line// \/usr\/bin\/kovisk / $build_dir/kovisk }
+handoff_answers "$work/srv/dosbox/c" env -i HOME="$work/home" PATH=/usr/bin:/bin SHELL=/bin/sh \
+  /bin/sh -c "exec env $reboot_line"
+service="$source_dir/examples/kovisk-watch.service"
+exec_start=$(unit_value ExecStart)
+exec_start=${exec_start//\/srv\/dosbox/$work/srv/dosbox}
+exec_start=${exec_start/#\/usr\/bin\/kovisk/$build_dir/kovisk}
+variables=()
+while IFS= read -r assignment; do
+  assignment=${assignment//\/srv\/dosbox/$work/srv/dosbox}
+  variables+=("${assignment//\\\\/\\}")
+done < <(unit_value Environment)
+# shellcheck disable=SC2086  # ExecStart= is split into words, as systemd splits it
+handoff_answers "$work/srv/dosbox/c" env -i PATH=/usr/bin:/bin "${variables[@]}" $exec_start
+echo "the watcher's @reboot line and kovisk-watch.service answer the host's event"

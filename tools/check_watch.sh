@@ -441,10 +441,12 @@ $(head -c 1500 "$answer" | cat -A)"
     why=$(sed -n '3s/^kovisk --watch: \(.*\)\r$/\1/p' "$answer")
     [ -n "$why" ] || why='(no line on it)'
     local -a lines=()
-    mapfile -t lines < <(grep -aF "request $id (" "$case_dir/watch.err" || true)
+    # A request that cannot be read is named by its ID alone; one that can, with its DIR and text.
+    mapfile -t lines < <(grep -aE "request $id( \(| without)" "$case_dir/watch.err" || true)
     line=${lines[0]:-}
     if [ "${#lines[@]}" != 1 ] ||
-      [[ $line != "kovisk: answered the request $id ("*") without a run: $why" ]]; then
+      { [[ $line != "kovisk: answered the request $id ("*") without a run: $why" ]] &&
+        [[ $line != "kovisk: answered the request $id without a run: $why" ]]; }; then
       problem "$name: the watcher did not say once that it answered without a run: $why:
 $(printf '%s\n' "${lines[@]}")"
     fi

@@ -206,7 +206,7 @@ TEST_F(HostTree, TheWatcherStoppedDuringARunWritesItsAnswerAndEndsByTheSignal) {
   EXPECT_EQ(result.signal, SIGTERM) << result.output;
   const std::string answer = ReadFile(handoff);
   EXPECT_TRUE(
-      answer.ends_with("\r\n  SEARCHING:\r\n\x1b[0m\r\n"
+      answer.ends_with("\r\n  SEARCHING:\x1b[0m\r\n"
                        "kovisk: waiting for another kovisk run to finish (up to 60 s)\r\n"
                        "kovisk --watch: the run was stopped by a signal; the requests left "
                        "wait for the next run\r\nEND 42 1 FAILED\r\n"))

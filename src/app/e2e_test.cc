@@ -607,7 +607,7 @@ TEST_F(HostTree, TheWatcherAnswersARequestOfTheHostsEvent) {
   // The host's own bytes, in the colours of a DOS console's ANSI driver; an escape in a host
   // text is shown as "?", so that no nodelist line can send the DOS console a sequence.
   EXPECT_NE(answer.find("\x1b[1;32mAnn ?[31mSmith\x1b[1;37m"), std::string::npos) << answer;
-  EXPECT_TRUE(answer.ends_with("\r\n\x1b[1;33m  DONE\r\n\x1b[0m\r\nEND 42 0 DONE\r\n")) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\x1b[1;33m  DONE\x1b[0m\r\nEND 42 0 DONE\r\n")) << answer;
   EXPECT_NE(ReadFile(drive_ / "gt/netmail/gtmsgs/00003.msg"), "old text\r\n");
   const std::string said = WithNewlines(result.output);
   EXPECT_NE(said.find("kovisk: took the request 42 (DIR C:\\GT, text \"15\")\n"), std::string::npos)

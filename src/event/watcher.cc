@@ -25,9 +25,28 @@ std::string Head(platform::RecordFile& file) {
   return bytes;
 }
 
+// Whether the text holds nothing but escape sequences ("\x1b[0m").
+bool OnlySequences(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '\x1b' || i + 1 >= text.size() || text[i + 1] != '[') return false;
+    i += 2;
+    while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+    if (i == text.size()) return false;
+    ++i;
+  }
+  return true;
+}
+
 // A run's standard output or error as lines of a DOS screen: every line end CR LF, the last
-// line ended too.
+// line ended too. Sequences after the last line end (the console putting its colours back)
+// go before it, so that they make no line of their own.
 std::string DosLines(std::string_view text) {
+  if (const size_t last = text.rfind('\n'); last != std::string_view::npos &&
+                                            last + 1 < text.size() &&
+                                            OnlySequences(text.substr(last + 1))) {
+    const size_t end = last > 0 && text[last - 1] == '\r' ? last - 1 : last;
+    return DosLines(std::string(text.substr(0, end)) + std::string(text.substr(last + 1)) + "\n");
+  }
   std::string lines;
   lines.reserve(text.size() + text.size() / 32);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -72,7 +91,13 @@ void Watcher::SayOnce(const std::string& id, const std::string& text) {
 }
 
 std::string Watcher::Describe(const Request& request) const {
-  return "the request " + request.id + " (DIR " + request.dir + ", text \"" + request.arg + "\")";
+  // What a request that cannot be read says of itself is not worth repeating.
+  if (request.dir.empty()) return "the request " + request.id;
+  // The text as far as a line of standard error shows it.
+  constexpr size_t kShown = 60;
+  const std::string text =
+      request.arg.size() > kShown ? request.arg.substr(0, kShown) + "..." : request.arg;
+  return "the request " + request.id + " (DIR " + request.dir + ", text \"" + text + "\")";
 }
 
 void Watcher::Rewrite(platform::RecordFile& file, const std::string& text) {
@@ -108,8 +133,14 @@ void Watcher::Look() {
     default:
       break;
   }
-  const std::unique_ptr<platform::FileLock> lock =
-      services_.fs.LockExclusive(path_, std::chrono::milliseconds(0), services_.stop);
+  std::unique_ptr<platform::FileLock> lock;
+  try {
+    lock = services_.fs.LockExclusive(path_, std::chrono::milliseconds(0), services_.stop);
+  } catch (const platform::Failure& failure) {
+    // The DOS side deleted its file since the look: there is nothing to answer.
+    if (failure.code() == static_cast<int>(platform::FailureCode::kFileNotFound)) return;
+    throw;
+  }
   if (!lock) {
     SayOnce(seen.request.id, Describe(seen.request) + " is left: another kovisk --watch " +
                                  (seen.state == FileState::kTaken ? "runs it" : "answers it"));
@@ -225,8 +256,11 @@ int Watcher::Run() {
   while (!stopped()) {
     try {
       Look();
+      // A failure said before is said again should it come back after a good look.
+      said_.erase(failure_said_);
     } catch (const platform::Failure& failure) {
-      SayOnce("", "cannot answer through " + path_ + ": " + FailureWords(failure));
+      failure_said_ = "\ncannot answer through " + path_ + ": " + FailureWords(failure);
+      if (said_.insert(failure_said_).second) Say(true, failure_said_.substr(1));
     }
     if (stopped()) break;
     watch->WaitForChange(std::chrono::seconds(1), services_.stop);

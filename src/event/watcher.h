@@ -93,6 +93,8 @@ class Watcher {
   WatcherServices& services_;
   std::string path_;
   std::set<std::string> said_;
+  // The last failure of a look, as said_ keeps it.
+  std::string failure_said_;
 };
 
 }  // namespace kovisk::event

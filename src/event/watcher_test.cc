@@ -202,7 +202,7 @@ TEST_F(WatcherTest, ARequestAnotherWatcherHoldsIsLeftToIt) {
   EXPECT_EQ(Said(),
             "kovisk: the request 42 (DIR C:\\GT, text \"16\") is left: another kovisk --watch "
             "answers it\n"
-            "kovisk: the request 42 (DIR , text \"\") is left: another kovisk --watch runs it\n");
+            "kovisk: the request 42 is left: another kovisk --watch runs it\n");
 }
 
 TEST_F(WatcherTest, AnAnswerGoesOnlyIntoTheFileThatStillHoldsItsRequest) {

@@ -370,8 +370,19 @@ std::unique_ptr<RecordFile> RealFileSystem::OpenRecordFile(std::string_view path
     if (if_missing == IfRecordFileMissing::kFail) throw Failure(FailureCode::kFileNotFound);
   }
   CheckOpenable(host);
-  std::unique_ptr<RecordFile> file = internal::OpenRecord(
-      host.path, path, access, host.exists ? internal::Create::kNo : internal::Create::kYes);
+  std::unique_ptr<RecordFile> file;
+  try {
+    file = internal::OpenRecord(host.path, path, access,
+                                host.exists ? internal::Create::kNo : internal::Create::kYes);
+  } catch (const Failure& failure) {
+    // Gone between the lookup and the open.
+    if (failure.code() == static_cast<int>(FailureCode::kFileNotFound) &&
+        if_missing == IfRecordFileMissing::kReturnNull) {
+      directories_.Changed(host.path);
+      return nullptr;
+    }
+    throw;
+  }
   if (!host.exists) directories_.Changed(host.path, DirectoryCache::NameNow::kExists);
   return file;
 }
