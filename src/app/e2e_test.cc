@@ -617,6 +617,15 @@ TEST_F(HostTree, TheWatcherAnswersARequestOfTheHostsEvent) {
 TEST_F(HostTree, ShowDrivesSaysWhatIsWrongWithTheMapping) {
   EXPECT_EQ(Run({"--show-drives"}).status, 0);
   EXPECT_EQ(Run({"--show-drives"}).errors, "");
+  // Whether the host's event list can hand its runs over is a note, not a failure.
+  WriteFile(drive_ / "gt" / "kovisk.com", "\xe9");
+  const Result with_program = Run({"--show-drives"});
+  EXPECT_EQ(with_program.status, 0);
+  EXPECT_TRUE(with_program.output.ends_with(
+      "GTPATH=C:\\GT   (environment)\n"
+      "KOVISK.COM is in C:\\GT\\: the host's event list can hand its runs to kovisk --watch\n"))
+      << with_program.output;
+  fs::remove(drive_ / "gt" / "kovisk.com");
   struct Case {
     const char* name;
     std::function<void(HostTree&)> change;
@@ -809,9 +818,12 @@ TEST_F(HostTree, DrivesFromADosboxConfiguration) {
   const std::string d_dir = (root_ / "conf" / "d").string();
   Result shown = Run({"--dosbox-conf", conf, "--show-drives"});
   EXPECT_EQ(shown.status, 0);
-  EXPECT_EQ(shown.output, "C: " + drive_.string() + "   (" + conf + ")\n" + "D: " + d_dir + "   (" +
-                              conf + ")\n" + "E: " + e_dir + "   (" + conf + ")\n" +
-                              "GTPATH=C:\\GT   (" + conf + ")\n");
+  EXPECT_TRUE(shown.output.starts_with(
+      "C: " + drive_.string() + "   (" + conf + ")\n" + "D: " + d_dir + "   (" + conf + ")\n" +
+      "E: " + e_dir + "   (" + conf + ")\n" + "GTPATH=C:\\GT   (" + conf + ")\n" +
+      "KOVISK.COM is not in C:\\GT\\: to run kovisk from the host's event list, copy it there "
+      "from "))
+      << shown.output;
   EXPECT_EQ(shown.errors,
             "kovisk: " + conf + ":2: mount option -freesize 1024 is not needed; skipped\n" +
                 "kovisk: " + conf + ":3: the mount path d is relative: kovisk takes it from " +

@@ -7,6 +7,7 @@
 #include "app/failure_report.h"
 #include "app/held_output.h"
 #include "app/preview.h"
+#include "app/usage_examples.h"
 #include "echo/bag_consolidation.h"
 #include "echo/control_table.h"
 #include "echo/echo_table.h"
@@ -784,12 +785,24 @@ int ShowDrives(const DriveMapping& mapping, const platform::Environment& environ
     return 1;
   }
   if (status == 0) {
+    std::string home = gtpath;
+    if (home.back() != '\\') home += '\\';
     check([&] {
-      std::string home = gtpath;
-      if (home.back() != '\\') home += '\\';
       platform::OperationScope scope("ReadVersionText");
       host_files.OpenForReading(home + "MM\\MM.CNF", platform::IfMissing::kFail);
     });
+    // Whether the host's event list can hand its runs over: a note, not a failure.
+    if (status == 0) {
+      const bool there = host_files.OpenForReading(home + "KOVISK.COM",
+                                                   platform::IfMissing::kReturnNull) != nullptr;
+      const std::string shown_home = code_page.ToUtf8(home);
+      terminal.Emit(there ? "KOVISK.COM is in " + shown_home +
+                                ": the host's event list can hand its runs to kovisk --watch\n"
+                          : "KOVISK.COM is not in " + shown_home +
+                                ": to run kovisk from the host's event list, copy it there from " +
+                                KoviskComSource() + "\n");
+      terminal.Flush();
+    }
   }
   return status;
 }

@@ -1,6 +1,7 @@
 #ifndef KOVISK_APP_USAGE_EXAMPLES_H_
 #define KOVISK_APP_USAGE_EXAMPLES_H_
 
+#include <string>
 #include <string_view>
 
 namespace kovisk::app {
@@ -14,6 +15,10 @@ std::string_view DriveVariableUsage();
 // The lines under "Examples:": a run set up, a preview, a report, an overview page and a
 // scheduled run, as this system writes them.
 std::string_view UsageExamples();
+
+// Where the sysop finds KOVISK.COM to copy into the host: the folder the installation keeps
+// it in, or on Windows the folder of kovisk.exe.
+std::string KoviskComSource();
 
 }  // namespace kovisk::app
 

@@ -1,4 +1,5 @@
 #include "app/usage_examples.h"
+#include "kovisk_version.h"
 
 namespace kovisk::app {
 
@@ -22,5 +23,7 @@ std::string_view UsageExamples() {
          "  A crontab line and systemd units for a nightly run are in scheduling.md and\n"
          "  examples/ of /usr/share/doc/kovisk; see also crontab(5), systemd.timer(5).\n";
 }
+
+std::string KoviskComSource() { return KOVISK_DATA_DIR; }
 
 }  // namespace kovisk::app

@@ -25,4 +25,6 @@ std::string_view UsageExamples() {
          "                                   starts that batch file every night at 04:30\n";
 }
 
+std::string KoviskComSource() { return "the folder of kovisk.exe"; }
+
 }  // namespace kovisk::app
