@@ -4,10 +4,11 @@
 #   bench/run_bench.sh BUILD_DIR [RUNS]
 #
 # Every host has 33,699 nodes, 197 echoes, 600 control records and 20,000 messages (in 2,000
-# version-16 bundles, or 20,000 version-15 text files). The sizes, as "REQUESTS:NODES:VERSION"
-# (BENCH_SIZES picks others; VERSION may be left out for 16), are 1, 10, 100, 1,000 and 4,000
-# requests of version 16, 1 and 1,000 of version 15, and 1,000 of version 16 with a nodelist
-# twice as large.
+# version-16 bundles, or 20,000 version-15 text files). The sizes, as
+# "REQUESTS:NODES:VERSION:MESSAGES" (BENCH_SIZES picks others; VERSION may be left out for 16,
+# MESSAGES for 20,000), are 1, 10, 100, 1,000 and 4,000 requests of version 16, 1 and 1,000 of
+# version 15, 1,000 of version 16 with a nodelist twice as large, and 1 and 1,000 requests in a
+# base of 32,767 messages, the most the format's message numbers allow.
 #
 # For each size kovisk and the floor run in pairs on one working copy of the host (so both meet
 # the same directories on the disk), which is brought back to the pristine host and synced
@@ -33,7 +34,7 @@ build_dir=$(cd "$1" && pwd)
 runs=${2:-5}
 hosts=${BENCH_HOSTS:-"$build_dir/bench-hosts"}
 sizes=${BENCH_SIZES:-"1:33699:16 10:33699:16 100:33699:16 1000:33699:16 4000:33699:16
-  1:33699:15 1000:33699:15 1000:67398:16"}
+  1:33699:15 1000:33699:15 1000:67398:16 1:33699:16:32767 1000:33699:16:32767"}
 sample_host="$build_dir/kovisk-sample-host"
 kovisk="$build_dir/kovisk"
 floor="$build_dir/kovisk-io-floor"
@@ -109,12 +110,18 @@ for size in $sizes; do
   rest=${size#*:}
   nodes=${rest%%:*}
   version=16
-  [ "$rest" = "$nodes" ] || version=${rest#*:}
+  messages=20000
+  if [ "$rest" != "$nodes" ]; then
+    rest=${rest#*:}
+    version=${rest%%:*}
+    [ "$rest" = "$version" ] || messages=${rest#*:}
+  fi
   name="host-$requests-$nodes-v$version"
+  [ "$messages" = 20000 ] || name="$name-m$messages"
   pristine="$hosts/$name"
   if [ ! -d "$pristine" ]; then
     "$sample_host" build "$pristine" --version "$version" --nodes "$nodes" --echoes 197 \
-      --control-records 600 --messages 20000 --requests "$requests" --seed 1 \
+      --control-records 600 --messages "$messages" --requests "$requests" --seed 1 \
       --date "$date_text" >/dev/null
   fi
   listing "$pristine" >"$hosts/pristine.txt"
