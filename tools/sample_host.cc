@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include "kovisk_version.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -848,8 +850,38 @@ void BuildLargeHost(const fs::path& dir, int version, const Date& date, const La
 // ---------------------------------------------------------------------------------------------
 // show
 
+// The file of a DOS path below `dir` ("GT/MM/MM.CNF"), each name found whatever its letter
+// case, as kovisk finds them: the name as written when it is there, else the first entry of
+// its directory, in byte order, that matches it ignoring case.
+fs::path Found(const fs::path& dir, const fs::path& relative) {
+  fs::path found = dir;
+  for (const fs::path& part : relative) {
+    fs::path exact = found / part;
+    if (fs::exists(exact)) {
+      found = exact;
+      continue;
+    }
+    const auto lower = [](std::string text) {
+      for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      return text;
+    };
+    std::vector<std::string> matches;
+    if (fs::is_directory(found)) {
+      for (const auto& entry : fs::directory_iterator(found)) {
+        const std::string name = entry.path().filename().string();
+        if (lower(name) == lower(part.string())) matches.push_back(name);
+      }
+    }
+    std::sort(matches.begin(), matches.end());
+    found = matches.empty() ? exact : found / matches.front();
+  }
+  return found;
+}
+
 int DetectVersion(const fs::path& dir) {
-  for (const std::string& line : SplitHostLines(ReadFile(dir / "GT" / "MM" / "MM.CNF"))) {
+  for (const std::string& line : SplitHostLines(ReadFile(Found(dir, "GT/MM/MM.CNF")))) {
     if (line.size() < 3) continue;
     std::string head = line.substr(0, 3);
     if ((head[0] == 'g' || head[0] == 'G') && (head[1] == 'c' || head[1] == 'C') &&
@@ -871,9 +903,11 @@ bool IsSlotMarker(std::string_view line) {
 // The lines of one message's text: the whole .MSG file, or in a bundle the lines after the
 // message's slot marker up to the next marker line.
 std::vector<std::string> MessageText(const fs::path& bodies, int version, int number) {
-  if (version == 15) return SplitHostLines(ReadFile(bodies / (ZeroFill(number, 5) + ".MSG")));
+  if (version == 15) {
+    return SplitHostLines(ReadFile(Found(bodies, ZeroFill(number, 5) + ".MSG")));
+  }
   std::vector<std::string> lines =
-      SplitHostLines(ReadFile(bodies / (ZeroFill((number - 1) / 10 + 1, 5) + ".MES")));
+      SplitHostLines(ReadFile(Found(bodies, ZeroFill((number - 1) / 10 + 1, 5) + ".MES")));
   std::string marker = SlotMarker((number - 1) % 10);
   std::vector<std::string> text;
   bool inside = false;
@@ -895,8 +929,8 @@ std::string_view WithoutTrailingZerosAndBlanks(std::string_view field) {
 
 void ShowHost(const fs::path& dir) {
   int version = DetectVersion(dir);
-  const fs::path netmail = dir / "GT" / "NETMAIL";
-  std::string control = ReadFile(netmail / "MESSAGE.CTL");
+  const fs::path netmail = Found(dir, "GT/NETMAIL");
+  std::string control = ReadFile(Found(netmail, "MESSAGE.CTL"));
   bool first = true;
   for (size_t offset = 0; offset + 128 <= control.size(); offset += 128) {
     std::string_view record = std::string_view(control).substr(offset, 128);
@@ -909,7 +943,7 @@ void ShowHost(const fs::path& dir) {
     std::cout << "To: " << UpToZero(record.substr(34, 31)) << "\n";
     std::cout << "Subject: " << WithoutTrailingZerosAndBlanks(subject) << "\n";
     std::cout << "\n";
-    for (const std::string& line : MessageText(netmail / "GTMSGS", version, number)) {
+    for (const std::string& line : MessageText(Found(netmail, "GTMSGS"), version, number)) {
       std::cout << line << "\n";
     }
   }
@@ -919,10 +953,11 @@ void ShowHost(const fs::path& dir) {
 // Command line
 
 constexpr std::string_view kUsage =
-    "usage: kovisk-sample-host build DIR [--version 15|16] [--date MM-DD-YYYY]\n"
+    "usage: kovisk-sample-host build DIR [--host-version 15|16] [--date MM-DD-YYYY]\n"
     "                          [--nodes N] [--echoes N] [--control-records N]\n"
     "                          [--messages N] [--requests N] [--seed N]\n"
     "       kovisk-sample-host show DIR\n"
+    "       kovisk-sample-host --help | --version\n"
     "\n"
     "build  lays out a fresh sample GT host under DIR, which stands for drive C:\n"
     "       (run kovisk with KOVISK_DRIVE_C=DIR GTPATH=C:\\GT from DIR). DIR is removed\n"
@@ -931,7 +966,16 @@ constexpr std::string_view kUsage =
     "       Any of --nodes, --echoes, --control-records, --messages, --requests or\n"
     "       --seed lays out a large host of that size instead, the same for the same\n"
     "       options (defaults 2000, 100, 300, 2000, 100 and 1).\n"
-    "show   prints the messages in DIR that kovisk has answered.\n";
+    "       (--version 15|16 after build DIR is the same as --host-version.)\n"
+    "show   prints the messages in DIR that kovisk has answered, its names found in\n"
+    "       any letter case, as kovisk finds them.\n";
+
+constexpr std::string_view kVersion =
+    "kovisk-sample-host " KOVISK_VERSION "\n"
+    "Copyright (C) 2026 kovisk developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 int UsageError(std::string_view message) {
   std::cerr << "kovisk-sample-host: " << message << "\n" << kUsage;
@@ -941,6 +985,10 @@ int UsageError(std::string_view message) {
 int Run(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << kVersion;
     return 0;
   }
   if (args.size() < 2) return UsageError("missing command or DIR");
@@ -966,8 +1014,9 @@ int Run(const std::vector<std::string>& args) {
   for (size_t i = 2; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
     const std::string& value = args[i + 1];
-    if (args[i] == "--version") {
-      if (value != "15" && value != "16") return UsageError("--version is 15 or 16");
+    // --version is the name the host version had, kept for scripts that use it.
+    if (args[i] == "--host-version" || args[i] == "--version") {
+      if (value != "15" && value != "16") return UsageError(args[i] + " is 15 or 16");
       version = std::stoi(value);
     } else if (args[i] == "--date") {
       date = ParseDate(value);
