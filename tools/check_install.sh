@@ -36,9 +36,9 @@ if [ -e "$prefix/share/lintian" ]; then
 fi
 DESTDIR="$prefix/package" cmake --install "$build" --prefix /usr >/dev/null
 test -f "$prefix/package/usr/share/lintian/overrides/kovisk"
-for doc in README.md copyright changelog.Debian.gz docs/host-files.md examples/kovisk.service \
-           examples/kovisk-failed.service \
-           examples/kovisk.timer examples/crontab; do
+for doc in README.md copyright changelog.Debian.gz docs/host-files.md docs/handoff-file.md \
+           examples/kovisk.service examples/kovisk-failed.service examples/kovisk.timer \
+           examples/kovisk-watch.service examples/crontab; do
   test -f "$prefix/share/doc/kovisk/$doc"
 done
 zcat "$prefix/share/doc/kovisk/changelog.Debian.gz" | head -1 | grep -q "^kovisk ($version-"
@@ -46,5 +46,17 @@ zcat "$prefix/share/doc/kovisk/changelog.Debian.gz" | head -1 | grep -q "^kovisk
 if [ -f "$build/KOVISK.COM" ]; then
   cmp "$build/KOVISK.COM" "$prefix/share/kovisk/KOVISK.COM"
   test "$(stat -c %a "$prefix/share/kovisk/KOVISK.COM")" = 644
+fi
+# The README gives the size of a stripped kovisk as the install makes it; a build for the
+# sanitizers is no such build.
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+if ! grep -q fsanitize "$build/CMakeCache.txt" 2>/dev/null; then
+  cmake --install "$build" --prefix "$prefix/stripped" --strip >/dev/null
+  size=$(($(stat -c %s "$prefix/stripped/bin/kovisk") / 1000))
+  said=$(sed -n 's/.*(kovisk is then about \([0-9]*\) KB.*/\1/p' "$source_dir/README.md")
+  if [ -z "$said" ] || [ "$size" -lt $((said * 85 / 100)) ] || [ "$size" -gt $((said * 115 / 100)) ]; then
+    echo "a stripped kovisk is $size KB; README.md says about ${said:-nothing} KB" >&2
+    exit 1
+  fi
 fi
 echo "installed kovisk and kovisk-sample-host run and their man pages render cleanly"

@@ -614,6 +614,40 @@ TEST_F(HostTree, TheWatcherAnswersARequestOfTheHostsEvent) {
       << said;
 }
 
+// The README's overview is what the command it names shows on the sample host it names.
+TEST_F(HostTree, TheReadmesOverviewIsWhatItsCommandShows) {
+  const std::string readme = ReadFile(fs::path(KOVISK_SOURCE_DIR) / "README.md");
+  const size_t section = readme.find("### Every node at a glance");
+  ASSERT_NE(section, std::string::npos);
+  const size_t date_at = readme.find("laid out with `--date ", section);
+  const size_t command = readme.find("\n$ SOURCE_DATE_EPOCH=", section);
+  ASSERT_NE(date_at, std::string::npos);
+  ASSERT_NE(command, std::string::npos);
+  const std::string date = readme.substr(date_at + 22, 10);
+  const size_t epoch_at = command + std::string("\n$ SOURCE_DATE_EPOCH=").size();
+  const std::string epoch = readme.substr(epoch_at, readme.find(' ', epoch_at) - epoch_at);
+  const size_t block_end = readme.find("\n```", command);
+  ASSERT_NE(block_end, std::string::npos);
+
+  fs::remove_all(drive_);
+  ProcessSpec build;
+  build.program = KOVISK_SAMPLE_HOST_BINARY;
+  build.arguments = {"build", drive_.string(), "--date", date};
+  ASSERT_EQ(RunProcess(build).status, 0);
+  environment_["SOURCE_DATE_EPOCH"] = epoch;
+  const std::string shown = Run({"--overview"}).output;
+  std::istringstream lines(readme.substr(command + 1, block_end - command - 1));
+  std::string line;
+  std::getline(lines, line);  // the command
+  int compared = 0;
+  while (std::getline(lines, line)) {
+    if (line.find("...") != std::string::npos) continue;
+    EXPECT_NE(shown.find(line + "\n"), std::string::npos) << line << "\n" << shown;
+    ++compared;
+  }
+  EXPECT_GT(compared, 10);
+}
+
 TEST_F(HostTree, ShowDrivesSaysWhatIsWrongWithTheMapping) {
   EXPECT_EQ(Run({"--show-drives"}).status, 0);
   EXPECT_EQ(Run({"--show-drives"}).errors, "");

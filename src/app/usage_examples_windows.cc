@@ -17,11 +17,11 @@ std::string_view UsageExamples() {
          "  kovisk --report 2:370/5@fidonet  the report node 370/5 would get now\n"
          "  kovisk --overview --html %USERPROFILE%\\overview.html\n"
          "  cd /d C:\\DOSBox\\c && kovisk      answer the requests\n"
-         "  kovisk --quiet --exit-status --log %USERPROFILE%\\kovisk.log\n"
+         "  kovisk --quiet --exit-status --log C:\\DOSBox\\kovisk.log\n"
          "                                   in a batch file that Task Scheduler starts:\n"
          "                                   silent unless something happened, status 1\n"
          "                                   (the task's Last Run Result) on a failure\n"
-         "  schtasks /create /tn kovisk /sc daily /st 04:30 /tr C:\\kovisk\\nightly.bat\n"
+         "  schtasks /create /tn kovisk /sc daily /st 04:30 /tr C:\\kovisk\\kovisk-run.bat\n"
          "                                   starts that batch file every night at 04:30\n";
 }
 
