@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock_system.h"
 #include "testing/map_environment.h"
 #include "testing/process.h"
 #include "testing/test_support.h"
@@ -66,9 +67,12 @@ TEST_F(ClockTest, SourceDateEpochIsShownInLocalTime) {
 TEST_F(ClockTest, AnythingButPlainDigitsLeavesTheRealClock) {
   for (const char* epoch : {static_cast<const char*>(nullptr), "", "abc", "12x", "-5", " 5", "+5",
                             "1.5", "99999999999999999999999", "9000000000000000000"}) {
-    std::time_t before = std::time(nullptr);
+    // Bounded by the call the clock itself reads: std::time() may lag behind it.
+    std::time_t before = 0, after = 0;
+    int hundredths = 0;
+    internal::SystemTimeNow(before, hundredths);
     LocalTime now = NowWith(epoch);
-    std::time_t after = std::time(nullptr);
+    internal::SystemTimeNow(after, hundredths);
     std::tm parts{};
     parts.tm_year = now.year - 1900;
     parts.tm_mon = now.month - 1;
@@ -78,7 +82,7 @@ TEST_F(ClockTest, AnythingButPlainDigitsLeavesTheRealClock) {
     parts.tm_sec = now.second;
     std::time_t shown = test_support::UtcSeconds(parts);
     const char* name = epoch == nullptr ? "(unset)" : epoch;
-    EXPECT_GE(shown, before - 1) << name;
+    EXPECT_GE(shown, before) << name;
     EXPECT_LE(shown, after) << name;
     EXPECT_GE(now.hundredths, 0) << name;
     EXPECT_LE(now.hundredths, 99) << name;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -212,6 +213,21 @@ TEST_F(RealFileSystemTest, CurrentDriveMatchesWholeDirectoriesOnly) {
   RealFileSystem::HostPath resolved = files.Resolve("\\WORK\\X.TXT");
   EXPECT_EQ(Key(resolved.path), Key(Host("d/work/x.txt")));
   EXPECT_TRUE(resolved.exists);
+}
+
+TEST_F(RealFileSystemTest, TheLongestDriveHoldingTheWorkingDirectoryIsCurrentWhateverItsLetter) {
+  // Two nested drives both hold the working directory; the inner one is current, whether its
+  // letter comes before the outer one's or after it.
+  const std::map<char, std::string> nestings[] = {
+      {{'C', Host("d/work")}, {'D', Host("d")}},
+      {{'D', Host("d")}, {'E', Host("d/work")}},
+  };
+  for (const std::map<char, std::string>& drives : nestings) {
+    RealFileSystem files(drives, Host("d/work/sub"));
+    RealFileSystem::HostPath resolved = files.Resolve("\\X.TXT");
+    EXPECT_EQ(Key(resolved.path), Key(Host("d/work/x.txt"))) << drives.begin()->first;
+    EXPECT_TRUE(resolved.exists) << drives.begin()->first;
+  }
 }
 
 TEST_F(RealFileSystemTest, CurrentDriveIsFoundThroughSymbolicLinks) {

@@ -133,6 +133,9 @@ TEST(ReportBodyVersion16Test, ReportReplacesTheSlotTextInTheBundle) {
        Slots(0, 0) + Lines({Marker(1), "REPORT"}) + Slots(0, 0) + Slots(5, 5)},
       {"slot 9 followed by other slots", 10, "00001.MES", Slots(9, 9) + Slots(0, 1),
        Lines({Marker(9), "REPORT"}) + Slots(0, 1)},
+      {"the slot's own marker again is old text", 302, "00031.MES",
+       Lines({Marker(0), "t0", Marker(1), "old", Marker(1), "older", Marker(2), "t2"}),
+       Lines({Marker(0), "t0", Marker(1), "REPORT", Marker(2), "t2"})},
   };
   for (const Case& c : cases) {
     test_support::MemoryFileSystem fs;

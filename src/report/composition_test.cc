@@ -179,6 +179,26 @@ TEST_F(WriteReportTest, WholeReportWithAGBag) {
             }}));
 }
 
+TEST_F(WriteReportTest, DescriptionsAreCutToTheColumnsThirtyNineCharacters) {
+  const std::string letters = "Abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH";
+  const std::vector<EchoEntry> echoes = {
+      Entry("E03/001 ->.," + letters.substr(0, 38)),
+      Entry("E03/002 ->.," + letters.substr(0, 39)),
+      Entry("E03/003 ->.," + letters.substr(0, 40)),
+      // The mark counts: 6 + 34 characters are 40.
+      Entry("E03/004 ->.,;" + letters.substr(0, 34)),
+  };
+  const std::string blank(30, ' ');
+  ExpectLines(
+      Write(echoes, {}, {false, true}),
+      Join({kHeading,
+            {"E03/001" + blank + letters.substr(0, 38), "E03/002" + blank + letters.substr(0, 39),
+             "E03/003" + blank + letters.substr(0, 39),
+             "E03/004" + blank + "{Pvt} " + letters.substr(0, 33), kClosingUnderline,
+             "  4        0    2000    0", "", "    -You *ARE* set up for Bag Consolidation.", "",
+             kFooter}}));
+}
+
 TEST_F(WriteReportTest, AverageRoundsHalvesToEven) {
   struct Case {
     int16_t day;  // today is 2000; two entries for the one conference, so the count is 2
