@@ -9,7 +9,7 @@
 #include "echo/control_record.h"
 #include "echo/echo_table.h"
 #include "host/nodelist.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "report/bag_table.h"
 #include "report/composition.h"
 #include "testing/fixed_clock.h"

@@ -27,9 +27,9 @@
 
 #include "app/run.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/environment.h"
+#include "platform/console/console.h"
+#include "platform/system/clock.h"
+#include "platform/system/environment.h"
 #include "report/message_header.h"
 #include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"

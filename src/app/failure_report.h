@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/code_page.h"
-#include "platform/console.h"
-#include "platform/failure.h"
+#include "platform/console/code_page.h"
+#include "platform/console/console.h"
+#include "platform/errors/failure.h"
 
 // How a failure is told: on the console, in the log and on standard error.
 namespace kovisk::app {

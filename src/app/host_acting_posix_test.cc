@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/real_file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/files/real_file_system.h"
 #include "testing/disk_files.h"
 #include "testing/host_tree.h"
 #include "testing/process.h"

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "app/run.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/real_file_system.h"
-#include "platform/signals.h"
-#include "platform/standard_streams.h"
-#include "platform/user_files.h"
+#include "platform/console/console.h"
+#include "platform/files/real_file_system.h"
+#include "platform/files/user_files.h"
+#include "platform/system/clock.h"
+#include "platform/system/environment.h"
+#include "platform/system/signals.h"
+#include "platform/system/standard_streams.h"
 
 int main(int argc, char** argv) {
   using namespace kovisk;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/host_settings.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/console/console.h"
+#include "platform/files/file_system.h"
 #include "report/message_header.h"
 
 namespace kovisk::app {

@@ -10,13 +10,13 @@
 
 #include "app/options.h"
 #include "app/run_log.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/failure.h"
-#include "platform/file_system.h"
-#include "platform/signals.h"
-#include "platform/user_files.h"
+#include "platform/console/console.h"
+#include "platform/errors/failure.h"
+#include "platform/files/file_system.h"
+#include "platform/files/user_files.h"
+#include "platform/system/clock.h"
+#include "platform/system/environment.h"
+#include "platform/system/signals.h"
 
 namespace kovisk::app {
 

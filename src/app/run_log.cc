@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/line_end.h"
+#include "platform/system/line_end.h"
 
 namespace kovisk::app {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/log_file.h"
+#include "platform/console/console.h"
+#include "platform/files/log_file.h"
+#include "platform/system/clock.h"
 
 namespace kovisk::app {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/line_end.h"
+#include "platform/system/line_end.h"
 #include "testing/capturing_output.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_log_file.h"

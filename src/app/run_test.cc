@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "kovisk_version.h"
-#include "platform/line_end.h"
-#include "platform/overlay_file_system.h"
+#include "platform/files/overlay_file_system.h"
+#include "platform/system/line_end.h"
 #include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
 #include "testing/fixed_clock.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/host_settings.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace kovisk::echo {
 

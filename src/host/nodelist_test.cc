@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/real_file_system.h"
+#include "platform/files/real_file_system.h"
 #include "testing/disk_files.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "report/bag_table.h"
 #include "report/message_header.h"
 #include "text/text.h"

@@ -1,7 +1,7 @@
 #include "overview/overview_page.h"
 
 #include "kovisk_version.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "text/text.h"
 
 namespace kovisk::overview {

@@ -1,6 +1,6 @@
 #include "report/body_storage.h"
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "text/text.h"
 
 namespace kovisk::report {

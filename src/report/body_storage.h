@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/host_settings.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 

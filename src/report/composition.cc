@@ -6,7 +6,7 @@
 #include "host/day_number.h"
 #include "host/nodelist.h"
 #include "kovisk_version.h"
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "report/echo_rating.h"
 #include "text/text.h"
 

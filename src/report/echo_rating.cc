@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "text/text.h"
 
 namespace kovisk::report {

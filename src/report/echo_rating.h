@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/day_number.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace kovisk::report {
 

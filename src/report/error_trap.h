@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/console/console.h"
+#include "platform/files/file_system.h"
 #include "report/body_storage.h"
 
 namespace kovisk::report {

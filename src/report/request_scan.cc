@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "echo/bag_consolidation.h"
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "report/bag_table.h"
 #include "report/body_storage.h"
 #include "report/composition.h"

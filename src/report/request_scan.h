@@ -11,11 +11,11 @@
 #include "host/day_number.h"
 #include "host/host_settings.h"
 #include "host/nodelist.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/failure.h"
-#include "platform/file_system.h"
-#include "platform/signals.h"
+#include "platform/console/console.h"
+#include "platform/errors/failure.h"
+#include "platform/files/file_system.h"
+#include "platform/system/clock.h"
+#include "platform/system/signals.h"
 #include "report/message_header.h"
 
 namespace kovisk::report {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/failure.h"
-#include "platform/real_file_system.h"
+#include "platform/errors/failure.h"
+#include "platform/files/real_file_system.h"
 #include "testing/capturing_output.h"
 #include "testing/disk_files.h"
 #include "testing/faulty_file_system.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/log_file.h"
+#include "platform/files/log_file.h"
 
 namespace kovisk::test_support {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/user_files.h"
+#include "platform/errors/failure.h"
+#include "platform/files/user_files.h"
 
 namespace kovisk::test_support {
 

@@ -1,6 +1,6 @@
 #include "testing/test_support.h"
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 
 namespace kovisk::test_support {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 // Helpers shared by the tests; built into the test binary only.
 namespace kovisk::test_support {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_path.h"
+#include "platform/files/dos_path.h"
 
 // Text helpers over host bytes. Positions count from 1; case conversion touches the ASCII
 // letters only; trimming removes blanks (32) only. A count below 0 or a start position below 1

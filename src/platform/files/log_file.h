@@ -1,0 +1,21 @@
+#ifndef KOVISK_PLATFORM_FILES_LOG_FILE_H_
+#define KOVISK_PLATFORM_FILES_LOG_FILE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovisk::platform {
+
+// A log that lines are appended to, each as a whole, so that several programs can write one log.
+class LogFile {
+ public:
+  virtual ~LogFile() = default;
+  // Appends `line` (its line end included) in one piece. Returns nothing when it was written,
+  // otherwise what went wrong, for the sysop.
+  virtual std::optional<std::string> Append(std::string_view line) = 0;
+};
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_FILES_LOG_FILE_H_

@@ -1,0 +1,41 @@
+#ifndef KOVISK_PLATFORM_FILES_USER_FILES_H_
+#define KOVISK_PLATFORM_FILES_USER_FILES_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files/log_file.h"
+
+namespace kovisk::platform {
+
+// The files the user names by a path of this system, taken as it is (no DOS text, no drive
+// mapping): the DOSBox configuration kovisk reads, the overview page it writes and the log it
+// appends to. What goes wrong with them is said in the words of the failure table, the
+// system's own after them ("Path not found (No such file or directory)").
+class UserFiles {
+ public:
+  virtual ~UserFiles() = default;
+  // The whole file; nothing when it cannot be read, and `problem` then says why.
+  virtual std::optional<std::string> Read(const std::string& host_path, std::string& problem) = 0;
+  // Writes `bytes` as the whole content of the file: into a new file beside it, pushed to the
+  // disk, then renamed over it in one step, so that `host_path` names either its old content or
+  // all of `bytes`; the new file keeps the permissions and owner of the one it replaces. Fails
+  // with the failure of what went wrong, after removing the new file again.
+  virtual void Replace(const std::string& host_path, std::string_view bytes) = 0;
+  // The log at `host_path`, appended to from its first line on (created when missing).
+  virtual std::unique_ptr<LogFile> OpenLog(const std::string& host_path) = 0;
+};
+
+// The system's own files.
+class SystemUserFiles : public UserFiles {
+ public:
+  std::optional<std::string> Read(const std::string& host_path, std::string& problem) override;
+  void Replace(const std::string& host_path, std::string_view bytes) override;
+  std::unique_ptr<LogFile> OpenLog(const std::string& host_path) override;
+};
+
+}  // namespace kovisk::platform
+
+#endif  // KOVISK_PLATFORM_FILES_USER_FILES_H_
