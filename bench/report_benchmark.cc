@@ -51,7 +51,7 @@ void BM_WriteReport(benchmark::State& state) {
   // Read once per run, as the scan does.
   const std::vector<kovisk::report::Conference> conferences =
       kovisk::report::ReadConferences(echoes);
-  const kovisk::report::ReportInput input{"207/015", "Max Wendt", {false, true},
+  const kovisk::report::ReportInput input{"207/015", "Max Wendt", {true, true},
                                           bag,       conferences, 2000};
   for (auto _ : state) {
     kovisk::text::LineWriter body(fs.OpenForWriting("C:\\GT\\REPORT"));

@@ -4,7 +4,7 @@
 #include <new>
 #include <optional>
 
-#include "app/failure_report.h"
+#include "app/failure_words.h"
 #include "app/held_output.h"
 #include "app/preview.h"
 #include "echo/bag_consolidation.h"
@@ -249,7 +249,7 @@ RunEnd RunPhases(const Options& options, const std::string& command_line, RunSer
 
   // The date is read once for the number and once more for the line, as the clock gives it.
   const host::DayNumber today = host::ComputeDayNumber(host::DateText(services.clock.Now()));
-  host::WriteDayLine(console, today, services.clock.Now());
+  console.WriteLine("  DAY     = " + host::DayAndDateText(today, services.clock.Now()));
 
   const std::vector<echo::ControlRecord> control_table = echo::LoadControlTable(fs, console, [&] {
     CallForAttention(services);

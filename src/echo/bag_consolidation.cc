@@ -73,7 +73,7 @@ BagConsolidation BagConsolidationSection::Check(std::string_view requester_addre
 
   BagConsolidation result;  // not consolidated, no F, until a node line says otherwise
   if (node_line != nullptr) {
-    result.not_consolidated = false;
+    result.consolidated = true;
     result.f_flag = node_line->find_first_of("Ff") != std::string::npos;
   }
   return result;

@@ -1,7 +1,5 @@
 #include "report/echo_rating.h"
 
-#include <iterator>
-
 #include "platform/errors/failure.h"
 #include "text/text.h"
 
@@ -26,24 +24,30 @@ Grade GradeOf(int64_t age) {
 
 }  // namespace
 
-const GradeLook& LookOf(Grade grade) {
-  using platform::Colour;
-  static constexpr GradeLook kLooks[] = {
-      {Grade::kFuture, "FUTURE ", "g-future", Colour::kLightMagenta},
-      {Grade::kPerfect, "PERFECT", "g-perfect", Colour::kLightGreen},
-      {Grade::kGood, " GOOD  ", "g-good", Colour::kLightGreen},
-      {Grade::kOk, "  OK   ", "g-ok", Colour::kLightCyan},
-      {Grade::kSlow, " SLOW  ", "g-slow", Colour::kLightCyan},
-      {Grade::kBad, "  BAD  ", "g-bad", Colour::kYellow},
-      {Grade::kOld, "  OLD  ", "g-old", Colour::kYellow},
-      {Grade::kWarning, "WARNING", "g-warning", Colour::kYellow},
-      {Grade::kStale, "*STALE*", "g-stale", Colour::kLightRed},
-      {Grade::kUnrecd, "UnRec'd", "g-unrecd", Colour::kLightRed},
-  };
-  for (const GradeLook& look : kLooks) {
-    if (look.grade == grade) return look;
+std::string_view GradeWord(Grade grade) {
+  switch (grade) {
+    case Grade::kFuture:
+      return "FUTURE ";
+    case Grade::kPerfect:
+      return "PERFECT";
+    case Grade::kGood:
+      return " GOOD  ";
+    case Grade::kOk:
+      return "  OK   ";
+    case Grade::kSlow:
+      return " SLOW  ";
+    case Grade::kBad:
+      return "  BAD  ";
+    case Grade::kOld:
+      return "  OLD  ";
+    case Grade::kWarning:
+      return "WARNING";
+    case Grade::kStale:
+      return "*STALE*";
+    case Grade::kUnrecd:
+      break;
   }
-  return kLooks[std::size(kLooks) - 1];
+  return "UnRec'd";
 }
 
 EchoRating RateEcho(host::DayNumber today, int64_t recorded_day) {
@@ -63,7 +67,7 @@ EchoRating RateEcho(host::DayNumber today, int64_t recorded_day) {
   // word of its own so that the rating column keeps its seven characters.
   rating.age = age;
   rating.grade = age < 0 ? Grade::kFuture : GradeOf(age);
-  rating.word = LookOf(rating.grade).word;
+  rating.word = GradeWord(rating.grade);
   return rating;
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/console/console.h"
 #include "platform/files/file_system.h"
-#include "report/body_storage.h"
+#include "report/report_body.h"
 
 namespace kovisk::report {
 

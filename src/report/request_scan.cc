@@ -5,9 +5,9 @@
 #include "echo/bag_consolidation.h"
 #include "platform/errors/failure.h"
 #include "report/bag_table.h"
-#include "report/body_storage.h"
 #include "report/composition.h"
 #include "report/error_trap.h"
+#include "report/report_body.h"
 #include "text/text.h"
 
 namespace kovisk::report {

@@ -1,4 +1,4 @@
-#include "app/failure_report.h"
+#include "app/failure_words.h"
 
 #include <optional>
 

@@ -1,5 +1,5 @@
-#ifndef KOVISK_REPORT_BODY_STORAGE_H_
-#define KOVISK_REPORT_BODY_STORAGE_H_
+#ifndef KOVISK_REPORT_REPORT_BODY_H_
+#define KOVISK_REPORT_REPORT_BODY_H_
 
 #include <cstdint>
 #include <memory>
@@ -10,29 +10,11 @@
 
 #include "host/host_settings.h"
 #include "platform/files/file_system.h"
+#include "report/message_text.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
 namespace kovisk::report {
-
-// Where a message's text lives in a version-16 bundle: bundle b holds messages
-// (b - 1) * 10 + 1 to b * 10, slot s is the message's place in it (0 to 9).
-struct BundleSlot {
-  int64_t bundle = 0;
-  int slot = 0;
-};
-BundleSlot BundleSlotOf(int64_t message_number);
-
-// The slot digit of a bundle's slot marker line (byte 24, "SOM", the digit; only these five
-// bytes count), or -1 for any other line.
-int MarkerSlot(std::string_view line);
-
-// The number as five digits ("00300"); larger numbers in full.
-std::string FiveDigitName(int64_t number);
-
-// The file that holds a message's text: GTMSGS\nnnnn.MSG for version 15, the bundle
-// GTMSGS\bbbbb.MES for version 16; both in the netmail directory.
-std::string MessageTextPath(const host::HostSettings& settings, int64_t message_number);
 
 // The reply's text in the netmail base. For version 15 the body channel is the message's own
 // file GTMSGS\nnnnn.MSG. For version 16 it is the work file GTMSGS\TEMP.BAK, which receives the
@@ -78,9 +60,9 @@ class ReportBody {
   std::string bundle_path_;
   std::string channel_path_;
   std::vector<std::string> not_kept_;
-  int slot_ = 0;
+  SlotWalk walk_{0};
 };
 
 }  // namespace kovisk::report
 
-#endif  // KOVISK_REPORT_BODY_STORAGE_H_
+#endif  // KOVISK_REPORT_REPORT_BODY_H_

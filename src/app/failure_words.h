@@ -1,5 +1,5 @@
-#ifndef KOVISK_APP_FAILURE_REPORT_H_
-#define KOVISK_APP_FAILURE_REPORT_H_
+#ifndef KOVISK_APP_FAILURE_WORDS_H_
+#define KOVISK_APP_FAILURE_WORDS_H_
 
 #include <string>
 #include <string_view>
@@ -50,4 +50,4 @@ void EndWithUnhandledFailure(platform::Console& console, const platform::Failure
 
 }  // namespace kovisk::app
 
-#endif  // KOVISK_APP_FAILURE_REPORT_H_
+#endif  // KOVISK_APP_FAILURE_WORDS_H_
