@@ -1,3 +1,4 @@
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,16 +26,16 @@ int main(int argc, char** argv) {
     platform::StandardError errors;
     platform::SystemClock clock(environment);
     platform::SystemUserFiles user_files;
-    std::optional<platform::RealFileSystem> host_files;
-    status = app::Main(
-        arguments, terminal, errors, environment, clock,
-        [&host_files](const std::map<char, std::string>& drives, std::optional<char> home_drive,
-                      platform::ErrorOutput& notices) -> platform::FileSystem& {
-          host_files.emplace(drives, platform::WorkingDirectory(), home_drive,
-                             platform::RealFileSystemSetup{&notices, {}});
-          return *host_files;
-        },
-        &stop_signals, &user_files);
+    std::optional<platform::RealFileSystem> host_tree;
+    const auto make_host_tree =
+        [&host_tree](const std::map<char, std::string>& drives, std::optional<char> home_drive,
+                     platform::ErrorOutput& notices) -> platform::FileSystem& {
+      host_tree.emplace(drives, platform::WorkingDirectory(), home_drive,
+                        platform::RealFileSystemSetup{&notices, {}});
+      return *host_tree;
+    };
+    status = app::Main(arguments, {terminal, errors, environment, clock, user_files, make_host_tree,
+                                   platform::ProcessId(), &stop_signals});
   }
   // The console has been restored and flushed by now, and the terminal put back as it was.
   stop_signals.EndIfCaught();

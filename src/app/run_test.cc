@@ -20,6 +20,8 @@ const std::string kBanner = test_support::PlainBanner();
 
 using test_support::NodelistFileLine;
 
+constexpr long kProcessId = 4321;
+
 class RunTest : public ::testing::Test {
  protected:
   RunTest() { SetUpHost(); }
@@ -50,11 +52,22 @@ class RunTest : public ::testing::Test {
   std::string RunKovisk(std::vector<std::string> arguments = {}) {
     test_support::CapturingTerminal terminal(interactive_);
     test_support::CapturingErrorOutput errors;
-    Main(arguments, terminal, errors, environment_, clock_, files());
+    RunMain(arguments, terminal, errors, files());
     return terminal.text();
   }
 
   virtual platform::FileSystem& files() { return fs_; }
+
+  // Main with the test's environment and clock, `tree` as the host's tree whatever the drives,
+  // and the user's files in memory: `user_files_` unless others are given.
+  int RunMain(const std::vector<std::string>& arguments, platform::Terminal& terminal,
+              platform::ErrorOutput& errors, platform::FileSystem& tree,
+              const platform::StopRequest* stop = nullptr,
+              platform::UserFiles* user_files = nullptr) {
+    return Main(arguments, {terminal, errors, environment_, clock_,
+                            user_files != nullptr ? *user_files : user_files_, OneHostTree(tree),
+                            kProcessId, stop});
+  }
 
   std::string Startup(std::string_view version = "16") {
     return kBanner + "  GTPATH  = C:\\GT\\\n  GTVER   = " + std::string(version) +
@@ -66,6 +79,7 @@ class RunTest : public ::testing::Test {
   test_support::MemoryFileSystem fs_;
   test_support::MapEnvironment environment_;
   test_support::FixedClock clock_;
+  test_support::MemoryUserFiles user_files_;
   bool interactive_ = false;
 };
 
@@ -321,11 +335,11 @@ TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
     lay_out();
     test_support::CapturingTerminal loud;
     test_support::CapturingErrorOutput loud_errors;
-    Main({}, loud, loud_errors, environment_, clock_, fs_);
+    RunMain({}, loud, loud_errors, fs_);
     lay_out();
     test_support::CapturingTerminal terminal;
     test_support::CapturingErrorOutput errors;
-    EXPECT_EQ(Main({"--quiet"}, terminal, errors, environment_, clock_, fs_), 0);
+    EXPECT_EQ(RunMain({"--quiet"}, terminal, errors, fs_), 0);
     // A quiet run says all that a loud one says, or nothing at all.
     EXPECT_EQ(terminal.text(), c.silent ? "" : loud.text()) << c.name;
     EXPECT_EQ(errors.text(), c.silent ? "" : loud_errors.text()) << c.name;
@@ -438,8 +452,7 @@ TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
       arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
       test_support::CapturingTerminal terminal;
       test_support::CapturingErrorOutput errors;
-      const int status =
-          Main(arguments, terminal, errors, environment_, clock_, faulty, c.stop, &refused);
+      const int status = RunMain(arguments, terminal, errors, faulty, c.stop, &refused);
       const std::string shown =
           std::string(c.name) + (setting.option.empty() ? "" : ", option") +
           (setting.variable ? ", KOVISK_EXIT_STATUS=" + *setting.variable : "");
@@ -465,9 +478,7 @@ TEST_F(RunTest, OutOfMemoryIsSaidOnStandardErrorAndInTheLog) {
   test_support::CapturingTerminal terminal;
   test_support::CapturingErrorOutput errors;
   test_support::MemoryUserFiles user_files;
-  EXPECT_EQ(Main({"--log", "kovisk.log"}, terminal, errors, environment_, clock_, files, nullptr,
-                 &user_files),
-            0);
+  EXPECT_EQ(RunMain({"--log", "kovisk.log"}, terminal, errors, files, nullptr, &user_files), 0);
   EXPECT_TRUE(terminal.text().ends_with("\nOut of memory\n")) << terminal.text();
   EXPECT_TRUE(
       errors.text().starts_with("kovisk: Out of memory\nkovisk:   the system gave the "
@@ -486,7 +497,7 @@ TEST_F(RunTest, QuietNeverWaitsForAKey) {
        {std::vector<std::string>{}, std::vector<std::string>{"--quiet"}}) {
     test_support::CapturingTerminal terminal(/*is_terminal=*/true);
     test_support::CapturingErrorOutput errors;
-    Main(arguments, terminal, errors, environment_, clock_, fs_);
+    RunMain(arguments, terminal, errors, fs_);
     const bool quiet = !arguments.empty();
     EXPECT_EQ(terminal.keys_waited(), quiet ? 0 : 1);
     EXPECT_EQ(terminal.text().find("Hit any key") == std::string::npos, quiet) << terminal.text();
@@ -511,14 +522,14 @@ TEST_F(RunTest, DryRunSaysOnStandardErrorThatNothingWasChanged) {
   for (const auto& c : cases) {
     test_support::CapturingTerminal terminal;
     test_support::CapturingErrorOutput errors;
-    Main(c.arguments, terminal, errors, environment_, clock_, fs_);
+    RunMain(c.arguments, terminal, errors, fs_);
     EXPECT_EQ(errors.text(), c.errors) << (c.arguments.empty() ? "" : c.arguments[0]);
   }
   // The request was answered by the plain run; a quiet dry run with nothing to say stays
   // silent.
   test_support::CapturingTerminal terminal;
   test_support::CapturingErrorOutput errors;
-  Main({"--quiet", "--dry-run"}, terminal, errors, environment_, clock_, fs_);
+  RunMain({"--quiet", "--dry-run"}, terminal, errors, fs_);
   EXPECT_EQ(terminal.text(), "");
   EXPECT_EQ(errors.text(), "");
 }
@@ -527,7 +538,7 @@ TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
   test_support::CapturingTerminal terminal;
   test_support::CapturingErrorOutput errors;
   test_support::FaultyFileSystem watched(fs_);
-  EXPECT_EQ(Main({"--report", "x"}, terminal, errors, environment_, clock_, watched), 2);
+  EXPECT_EQ(RunMain({"--report", "x"}, terminal, errors, watched), 2);
   EXPECT_EQ(terminal.text(), "");
   EXPECT_EQ(errors.text(),
             "kovisk: --report cannot read the address x: write it as NET/NODE, for example "
@@ -557,10 +568,10 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughTheUsersFiles) {
     test_support::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
     test_support::CapturingErrorOutput errors;
-    RunServices services{overlay, console, clock_, environment_, &errors, {}};
     test_support::MemoryUserFiles user_files;
     user_files.refusal = c.refusal;
-    services.user_files = &user_files;
+    RunServices services{overlay, console, clock_,  environment_, user_files,
+                         &errors, {},      nullptr, nullptr};
     Options options = ParseOptions({"--overview", "--html", "out.html"});
     EXPECT_EQ(app::Run(options, services), c.status);
     EXPECT_EQ(errors.text(), c.errors);
@@ -596,8 +607,8 @@ TEST_F(RunTest, QuietOverviewShowsItsTablesAndWritesItsPage) {
   test_support::CapturingErrorOutput errors;
   test_support::MemoryUserFiles user_files;
   const auto before = fs_.Files();
-  EXPECT_EQ(Main({"--quiet", "--overview", "--html=p.html"}, terminal, errors, environment_, clock_,
-                 fs_, nullptr, &user_files),
+  EXPECT_EQ(RunMain({"--quiet", "--overview", "--html=p.html"}, terminal, errors, fs_, nullptr,
+                    &user_files),
             0);
   ASSERT_EQ(user_files.pages.size(), 1u);
   EXPECT_TRUE(user_files.pages["p.html"].starts_with("<!DOCTYPE html>" +
@@ -645,7 +656,7 @@ TEST_F(RunTest, OneNodelistServesTheWholeRun) {
     NodelistOpenCount counting(fs_);
     test_support::CapturingTerminal terminal;
     test_support::CapturingErrorOutput errors;
-    EXPECT_EQ(Main(arguments, terminal, errors, environment_, clock_, counting), 0);
+    EXPECT_EQ(RunMain(arguments, terminal, errors, counting), 0);
     EXPECT_NE(terminal.text().find("Ann Smith"), std::string::npos) << terminal.text();
     EXPECT_EQ(counting.opens, 1) << (arguments.empty() ? "" : arguments[0]);
   }

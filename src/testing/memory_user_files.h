@@ -4,17 +4,19 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/errors/failure.h"
+#include "platform/files/host_path.h"
 #include "platform/files/user_files.h"
 
 namespace kovisk::test_support {
 
-// The user's files kept in memory: files to read, pages written and logs appended to, by their
-// paths. Writing a page can be made to fail.
+// The user's files kept in memory: files to read, pages written, logs appended to and
+// directories, by their paths. Writing a page can be made to fail.
 class MemoryUserFiles : public platform::UserFiles {
  public:
   std::optional<std::string> Read(const std::string& host_path, std::string& problem) override {
@@ -32,10 +34,20 @@ class MemoryUserFiles : public platform::UserFiles {
   std::unique_ptr<platform::LogFile> OpenLog(const std::string& host_path) override {
     return std::make_unique<Log>(logs[host_path]);
   }
+  bool IsDirectory(const std::string& host_path) override {
+    return directories.count(host_path) > 0;
+  }
+  std::string FolderOf(std::string_view host_path) override {
+    const std::string path = platform::HostPathFrom(working_directory, host_path);
+    return path.substr(0, path.find_last_of("/\\") + 1);
+  }
 
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> pages;
   std::map<std::string, std::vector<std::string>> logs;
+  // The directories that IsDirectory finds, and where relative paths are taken from.
+  std::set<std::string> directories;
+  std::string working_directory = "/work";
   // The failure every Replace fails with, if any.
   std::optional<platform::FailureCode> refusal;
 

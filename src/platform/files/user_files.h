@@ -10,10 +10,11 @@
 
 namespace kovisk::platform {
 
-// The files the user names by a path of this system, taken as it is (no DOS text, no drive
-// mapping): the DOSBox configuration kovisk reads, the overview page it writes and the log it
-// appends to. What goes wrong with them is said in the words of the failure table, the
-// system's own after them ("Path not found (No such file or directory)").
+// The files and directories the user names by a path of this system, taken as it is (no DOS
+// text, no drive mapping): the DOSBox configuration kovisk reads and the directories its mount
+// lines name, the overview page it writes and the log it appends to. What goes wrong with them is
+// said in the words of the failure table, the system's own after them ("Path not found (No such
+// file or directory)").
 class UserFiles {
  public:
   virtual ~UserFiles() = default;
@@ -26,6 +27,11 @@ class UserFiles {
   virtual void Replace(const std::string& host_path, std::string_view bytes) = 0;
   // The log at `host_path`, appended to from its first line on (created when missing).
   virtual std::unique_ptr<LogFile> OpenLog(const std::string& host_path) = 0;
+  // True when `host_path` names a directory, following symbolic links.
+  virtual bool IsDirectory(const std::string& host_path) = 0;
+  // The absolute directory that holds the file `host_path`, with a separator at its end; a
+  // relative path is taken from the working directory.
+  virtual std::string FolderOf(std::string_view host_path) = 0;
 };
 
 // The system's own files.
@@ -34,6 +40,8 @@ class SystemUserFiles : public UserFiles {
   std::optional<std::string> Read(const std::string& host_path, std::string& problem) override;
   void Replace(const std::string& host_path, std::string_view bytes) override;
   std::unique_ptr<LogFile> OpenLog(const std::string& host_path) override;
+  bool IsDirectory(const std::string& host_path) override;
+  std::string FolderOf(std::string_view host_path) override;
 };
 
 }  // namespace kovisk::platform

@@ -1,0 +1,66 @@
+#include "app/show_drives.h"
+
+#include <functional>
+
+#include "app/failure_words.h"
+#include "platform/errors/failure.h"
+
+namespace kovisk::app {
+
+int ShowDrives(const DriveMapping& mapping, const platform::Environment& environment,
+               const std::string& gtpath, const platform::CodePage& code_page,
+               platform::Terminal& terminal, platform::FileSystem& host_tree,
+               platform::ErrorOutput& errors) {
+  std::string shown;
+  for (const auto& [letter, dir] : mapping.drives) {
+    shown += std::string(1, letter) + ": " + PrintableText(dir) + "   (" +
+             mapping.sources.at(letter) + ")\n";
+  }
+  if (mapping.drives.empty()) shown += "no drive is mapped\n";
+  if (gtpath.empty()) {
+    shown += "GTPATH is not set\n";
+  } else {
+    const bool from_config = !environment.Get("GTPATH").value_or("").size();
+    shown += "GTPATH=" + code_page.ToUtf8(gtpath) + "   (" +
+             (from_config ? PrintableText(mapping.config_name) : std::string("environment")) +
+             ")\n";
+  }
+  terminal.Emit(shown);
+  terminal.Flush();
+
+  int status = 0;
+  const auto check = [&](const std::function<void()>& look) {
+    try {
+      look();
+    } catch (const platform::Failure& failure) {
+      WriteFailureHint(errors, failure, code_page);
+      status = 1;
+    }
+  };
+  for (const auto& [letter, dir] : mapping.drives) {
+    // A name on the drive's root tells whether the root is a directory.
+    try {
+      host_tree.CanonicalName(std::string(1, letter) + ":\\MAILOUT");
+    } catch (const platform::Failure& failure) {
+      errors.Emit("kovisk: " + failure.hint() + "\n");
+      status = 1;
+    }
+  }
+  if (gtpath.empty()) {
+    errors.Emit(
+        "kovisk: GTPATH is not set: set it to the host's home directory as the host knows it "
+        "(GTPATH='C:\\GT'), or give a DOSBox configuration whose [autoexec] sets it\n");
+    return 1;
+  }
+  if (status == 0) {
+    check([&] {
+      std::string home = gtpath;
+      if (home.back() != '\\') home += '\\';
+      platform::OperationScope scope("ReadVersionText");
+      host_tree.OpenForReading(home + "MM\\MM.CNF", platform::IfMissing::kFail);
+    });
+  }
+  return status;
+}
+
+}  // namespace kovisk::app
