@@ -11,6 +11,7 @@
 #include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_user_files.h"
+#include "testing/process.h"
 #include "testing/test_support.h"
 
 namespace kovisk::app {
@@ -600,6 +601,31 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughTheUsersFiles) {
     EXPECT_EQ(fs_.Contents("C:\\MAILOUT\\GCONSOL.CTL"), before);
     EXPECT_FALSE(fs_.Contents("C:\\GT\\NETMAIL\\MESSAGE.CTL"));
   }
+}
+
+// The DOSBox configuration and the directories its mounts name are the user's files, and the
+// log's lines carry the process id the program was given: a run asks the system for none of
+// them itself.
+TEST_F(RunTest, TheDosboxConfigurationItsMountsAndTheProcessIdComeThroughTheServices) {
+  const std::string box = test_support::kSystemHasDriveLetters ? "C:\\box\\" : "/box/";
+  const std::string config = box + "dosbox.conf";
+  user_files_.files[config] =
+      "[autoexec]\r\nmount c " + box + "c\r\nmount e " + box + "e\r\nset GTPATH=C:\\GT\r\n";
+  user_files_.directories = {box + "c"};
+  environment_ = test_support::MapEnvironment();
+  test_support::CapturingTerminal terminal;
+  test_support::CapturingErrorOutput errors;
+  EXPECT_EQ(RunMain({"--show-drives", "--dosbox-conf", config}, terminal, errors, fs_), 0);
+  EXPECT_EQ(terminal.text(),
+            "C: " + box + "c   (" + config + ")\nGTPATH=C:\\GT   (" + config + ")\n");
+  EXPECT_EQ(errors.text(), "kovisk: " + config + ":3: " + box +
+                               "e is not a directory, so DOSBox mounts nothing as drive E:; "
+                               "skipped\n");
+
+  RunMain({"--dosbox-conf", config, "--log", "kovisk.log"}, terminal, errors, fs_);
+  const std::vector<std::string>& log = user_files_.logs["kovisk.log"];
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find(" [4321] begin, kovisk " KOVISK_VERSION), std::string::npos) << log[0];
 }
 
 TEST_F(RunTest, QuietOverviewShowsItsTablesAndWritesItsPage) {
