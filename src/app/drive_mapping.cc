@@ -2,6 +2,7 @@
 
 #include "app/failure_words.h"
 #include "host/dosbox_config.h"
+#include "platform/errors/failure.h"
 #include "platform/files/host_path.h"
 #include "platform/files/real_file_system.h"
 
@@ -19,18 +20,19 @@ std::optional<DriveMapping> MapDrives(const Options& options,
   }
   const std::string& config_name = mapping.config_name;
   if (!config_name.empty()) {
-    std::string problem;
-    std::optional<std::string> config = user_files.Read(config_name, problem);
-    if (!config) {
+    std::string config;
+    try {
+      config = user_files.Read(config_name);
+    } catch (const platform::Failure& failure) {
       errors.Emit("kovisk: cannot read the DOSBox configuration " + PrintableText(config_name) +
-                  ": " + problem + "\n");
+                  ": " + FailureWords(failure) + "\n");
       return std::nullopt;
     }
     const host::DosboxHost dosbox_host{
         user_files.FolderOf(config_name), platform::TildeHome(environment),
         platform::IsAbsoluteHostPath, platform::HostPathFrom,
         [&user_files](const std::string& path) { return user_files.IsDirectory(path); }};
-    host::DosboxDrives found = host::ReadDosboxDrives(*config, dosbox_host);
+    host::DosboxDrives found = host::ReadDosboxDrives(config, dosbox_host);
     for (const std::string& remark : found.remarks) {
       notices.Emit("kovisk: " + PrintableText(config_name) + ":" + PrintableText(remark) + "\n");
     }

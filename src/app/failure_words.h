@@ -15,13 +15,17 @@ namespace kovisk::app {
 // the cursor, so each shows as "?".
 std::string PrintableText(std::string_view text);
 
+// The failure's message, then what the system said of it in parentheses where that says more
+// ("Path not found (No such file or directory)", "Disk full"): the one wording of a failure with
+// the system's own words.
+std::string FailureWords(const platform::Failure& failure);
+
 enum class FailureDetail {
   kConsole,  // the message, " in " and the operation: "File not found in LoadEchoTable"
   kFull,     // the same with what the system said and the DOS path of the file
 };
 
-// The failure in one line. With kFull: its message, what the system said of it in parentheses
-// where that says more ("Disk full (No space left on device)"), " in " and the operation, ": "
+// The failure in one line. With kFull: its words (FailureWords), " in " and the operation, ": "
 // and the DOS path of its file, host texts shown in `code_page`.
 std::string FailureText(const platform::Failure& failure, FailureDetail detail,
                         const platform::CodePage& code_page = platform::CodePage::Cp437());
@@ -30,10 +34,17 @@ std::string FailureText(const platform::Failure& failure, FailureDetail detail,
 // handling another (its cause).
 std::string FailureLogText(const platform::Failure& failure, const platform::CodePage& code_page);
 
+// What the sysop can do about a failure, one sentence or empty: from the file layer's facts
+// where it found some (a drive not mapped, a directory missing on the current drive, a file in
+// use), else the hint of the layer that knew better, else for a name that is a DOS device what
+// DOS does with it, else for a failure on a file what its code means in general; then what
+// became of the run's work, when a layer said.
+std::string FailureHint(const platform::Failure& failure);
+
 // Writes what a failure concerns and what to do about it, for the sysop: the failure, the host
-// path of its file and a hint (its own, else the general one of its code), on lines beginning
-// "kovisk: "; then the same of its cause. Nothing when the failure names no file, has no hint
-// and the system said nothing of it. Host texts are shown in `code_page`.
+// path of its file and its hint (FailureHint), on lines beginning "kovisk: "; then the same of
+// its cause. Nothing when the failure names no file, has no hint and the system said nothing
+// of it. Host texts are shown in `code_page`.
 void WriteFailureHint(platform::ErrorOutput& errors, const platform::Failure& failure,
                       const platform::CodePage& code_page);
 

@@ -326,7 +326,10 @@ TEST_F(HostActing, AFileSystemWithoutFlockGetsAnotherLockOrNone) {
 // A run started with a hang-up or an interrupt set to be ignored (nohup, a background job)
 // goes on through it: here one that comes while the run waits for another's lock.
 TEST_F(HostActing, AnIgnoredHangUpOrInterruptIsKeptIgnored) {
-  for (const auto& [trap, signal_number] : {std::pair{"HUP", SIGHUP}, std::pair{"INT", SIGINT}}) {
+  for (const auto& ignored : {std::pair{"HUP", SIGHUP}, std::pair{"INT", SIGINT}}) {
+    // Named apart, so that the watch below may take them (clang 14 takes no structured binding).
+    const char* trap = ignored.first;
+    const int signal_number = ignored.second;
     LayOut();
     platform::RealFileSystem other_run({}, drive_.string());
     std::vector<std::unique_ptr<platform::FileLock>> held;

@@ -19,7 +19,6 @@
 #include "kovisk_version.h"
 #include "overview/overview.h"
 #include "overview/overview_page.h"
-#include "platform/errors/system_error.h"
 #include "platform/files/log_file.h"
 #include "platform/files/overlay_file_system.h"
 #include "platform/files/real_file_system.h"
@@ -451,11 +450,8 @@ int ShowOverview(const Options& options, RunServices& services, const HostTables
   } catch (const platform::Failure& failure) {
     if (services.errors != nullptr) {
       services.console.Flush();
-      services.errors->Emit(
-          "kovisk: cannot write the page " + PrintableText(options.html_file) + ": " +
-          platform::FailureWords(static_cast<platform::FailureCode>(failure.code()),
-                                 failure.system_message()) +
-          "\n");
+      services.errors->Emit("kovisk: cannot write the page " + PrintableText(options.html_file) +
+                            ": " + FailureWords(failure) + "\n");
     }
     return 1;
   }

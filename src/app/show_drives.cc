@@ -29,22 +29,24 @@ int ShowDrives(const DriveMapping& mapping, const platform::Environment& environ
   terminal.Flush();
 
   int status = 0;
-  const auto check = [&](const std::function<void()>& look) {
+  // Each check that fails is said, its hint alone or the whole failure.
+  enum class Said { kHint, kFailure };
+  const auto check = [&](Said said, const std::function<void()>& look) {
     try {
       look();
     } catch (const platform::Failure& failure) {
-      WriteFailureHint(errors, failure, code_page);
+      if (said == Said::kHint) {
+        errors.Emit("kovisk: " + FailureHint(failure) + "\n");
+      } else {
+        WriteFailureHint(errors, failure, code_page);
+      }
       status = 1;
     }
   };
-  for (const auto& [letter, dir] : mapping.drives) {
+  for (const auto& drive : mapping.drives) {
     // A name on the drive's root tells whether the root is a directory.
-    try {
-      host_tree.CanonicalName(std::string(1, letter) + ":\\MAILOUT");
-    } catch (const platform::Failure& failure) {
-      errors.Emit("kovisk: " + failure.hint() + "\n");
-      status = 1;
-    }
+    const std::string name = std::string(1, drive.first) + ":\\MAILOUT";
+    check(Said::kHint, [&] { host_tree.CanonicalName(name); });
   }
   if (gtpath.empty()) {
     errors.Emit(
@@ -53,7 +55,7 @@ int ShowDrives(const DriveMapping& mapping, const platform::Environment& environ
     return 1;
   }
   if (status == 0) {
-    check([&] {
+    check(Said::kFailure, [&] {
       std::string home = gtpath;
       if (home.back() != '\\') home += '\\';
       platform::OperationScope scope("ReadVersionText");

@@ -101,16 +101,11 @@ MessageBaseLocks LockMessageBase(const ScanContext& context, const std::string& 
 // A message base that cannot be written must not have a reply stored whose header could then
 // not say so: at the first request, nothing is answered.
 void CheckWritable(platform::RecordChannel& message_control) {
-  try {
-    message_control.CheckWritable();
-  } catch (platform::Failure& failure) {
-    if (failure.hint().empty()) {
-      failure.WithHint(
-          "the message base cannot be written by the user kovisk runs as: make it writable (or "
-          "run kovisk as the host's own user), then run kovisk again; nothing was answered");
-    }
-    throw;
-  }
+  platform::AdviceScope advice(
+      "the message base cannot be written by the user kovisk runs as: make it writable (or run "
+      "kovisk as the host's own user), then run kovisk again",
+      "nothing was answered");
+  message_control.CheckWritable();
 }
 
 // The records of the scan, read a block at a time to find the requests among them. A block
@@ -271,14 +266,12 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
     WriteReport(body.channel(), context.nodelist, settings, input, context.clock);
     body.Finish();
   } catch (const platform::Failure& failure) {
-    try {
+    {
+      // Should the error lines fail too, what made the reply fail is what the sysop needs to
+      // know: the trap's failure carries it.
+      platform::CauseScope handling(failure);
       ReportErrorTrap(console, tables.message_control, body, failure.code(),
                       context.maintainer_address);
-    } catch (platform::Failure& trap_failure) {
-      // The error lines could not be written: what made the reply fail is what the sysop
-      // needs to know.
-      trap_failure.WithCause(failure);
-      throw;
     }
     EventsOf(context).Trapped(message_number, failure);
     return RequestEnd::kTrapped;

@@ -19,11 +19,11 @@ namespace kovisk::test_support {
 // directories, by their paths. Writing a page can be made to fail.
 class MemoryUserFiles : public platform::UserFiles {
  public:
-  std::optional<std::string> Read(const std::string& host_path, std::string& problem) override {
+  std::string Read(const std::string& host_path) override {
     auto found = files.find(host_path);
     if (found == files.end()) {
-      problem = "File not found (No such file or directory)";
-      return std::nullopt;
+      throw platform::Failure(platform::FailureCode::kFileNotFound)
+          .WithSystemMessage("No such file or directory");
     }
     return found->second;
   }
@@ -55,10 +55,7 @@ class MemoryUserFiles : public platform::UserFiles {
   class Log : public platform::LogFile {
    public:
     explicit Log(std::vector<std::string>& lines) : lines_(lines) {}
-    std::optional<std::string> Append(std::string_view line) override {
-      lines_.emplace_back(line);
-      return std::nullopt;
-    }
+    void Append(std::string_view line) override { lines_.emplace_back(line); }
 
    private:
     std::vector<std::string>& lines_;

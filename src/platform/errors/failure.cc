@@ -6,6 +6,8 @@ namespace {
 
 thread_local const char* current_operation = nullptr;
 thread_local const PathScope* current_path = nullptr;
+thread_local const AdviceScope* current_advice = nullptr;
+thread_local const CauseScope* current_cause = nullptr;
 
 }  // namespace
 
@@ -15,6 +17,11 @@ Failure::Failure(FailureCode code) : code_(static_cast<int>(code)) {
     dos_path_ = current_path->dos_path_;
     host_path_ = current_path->host_path_;
   }
+  if (current_advice != nullptr) {
+    hint_ = current_advice->hint_;
+    consequence_ = current_advice->consequence_;
+  }
+  if (current_cause != nullptr) WithCause(current_cause->handled_);
   what_ = std::string(FailureMessage(code_));
   if (!operation_.empty()) what_ += " in " + operation_;
 }
@@ -36,5 +43,18 @@ PathScope::PathScope(std::string_view dos_path, std::string_view host_path)
 }
 
 PathScope::~PathScope() { current_path = previous_; }
+
+AdviceScope::AdviceScope(std::string_view hint, std::string_view consequence)
+    : hint_(hint), consequence_(consequence), previous_(current_advice) {
+  current_advice = this;
+}
+
+AdviceScope::~AdviceScope() { current_advice = previous_; }
+
+CauseScope::CauseScope(const Failure& handled) : handled_(handled), previous_(current_cause) {
+  current_cause = this;
+}
+
+CauseScope::~CauseScope() { current_cause = previous_; }
 
 }  // namespace kovisk::platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors/failure_facts.h"
+
 namespace kovisk::platform {
 
 // The failure codes of the host's runtime, and the only ones the program reports. The code is
@@ -36,13 +38,10 @@ enum class FailureCode : int {
   kPathNotFound = 76,
 };
 
-// Each failure code with its message, for example "File not found" for kFileNotFound, and what
-// the sysop can do about it in general, for standard error where the failure's own hint says
-// nothing more (empty where there is nothing general to say).
+// Each failure code with its message, for example "File not found" for kFileNotFound.
 struct FailureEntry {
   FailureCode code;
   std::string_view message;
-  std::string_view hint = {};
 };
 inline constexpr FailureEntry kFailureTable[] = {
     {FailureCode::kIllegalFunctionCall, "Illegal function call"},
@@ -50,28 +49,23 @@ inline constexpr FailureEntry kFailureTable[] = {
     {FailureCode::kOutOfMemory, "Out of memory"},
     {FailureCode::kOutOfStringSpace, "Out of string space"},
     {FailureCode::kBadFileNameOrNumber, "Bad file name or number"},
-    {FailureCode::kFileNotFound, "File not found",
-     "the file is missing: check its name, GTPATH and the drive mapping"},
+    {FailureCode::kFileNotFound, "File not found"},
     {FailureCode::kBadFileMode, "Bad file mode"},
     {FailureCode::kFileAlreadyOpen, "File already open"},
-    {FailureCode::kDeviceIoError, "Device I/O error",
-     "the disk reported an I/O error: check the disk and its connection (the system log names "
-     "the device), then run kovisk again"},
+    {FailureCode::kDeviceIoError, "Device I/O error"},
     {FailureCode::kFileAlreadyExists, "File already exists"},
-    {FailureCode::kDiskFull, "Disk full", "the disk is full: make room and run kovisk again"},
+    {FailureCode::kDiskFull, "Disk full"},
     {FailureCode::kInputPastEndOfFile, "Input past end of file"},
     {FailureCode::kBadRecordNumber, "Bad record number"},
     {FailureCode::kBadFileName, "Bad file name"},
     {FailureCode::kTooManyFiles, "Too many files"},
-    {FailureCode::kPermissionDenied, "Permission denied",
-     "the file may not be opened: check its owner and permissions"},
+    {FailureCode::kPermissionDenied, "Permission denied"},
     {FailureCode::kDiskNotReady, "Disk not ready"},
     {FailureCode::kDiskMediaError, "Disk-media error"},
     {FailureCode::kAdvancedFeatureUnavailable, "Advanced feature unavailable"},
     {FailureCode::kRenameAcrossDisks, "Rename across disks"},
-    {FailureCode::kPathFileAccessError, "Path/File access error",
-     "it is a directory or no regular file, or the change was refused"},
-    {FailureCode::kPathNotFound, "Path not found", "a directory on the way is missing"},
+    {FailureCode::kPathFileAccessError, "Path/File access error"},
+    {FailureCode::kPathNotFound, "Path not found"},
 };
 
 // Returns the message of a failure code, for example "File not found" for 53; a code outside the
@@ -83,18 +77,29 @@ constexpr std::string_view FailureMessage(int code) {
   return "Unprintable error";
 }
 
-// Returns what the sysop can do about a failure of that code in general; empty when the table
-// has nothing.
-constexpr std::string_view FailureHint(int code) {
-  for (const FailureEntry& entry : kFailureTable) {
-    if (static_cast<int>(entry.code) == code) return entry.hint;
-  }
-  return {};
-}
-
-// The one exception type of the program. It carries the failure code and the name of the
-// operation that was running when it was raised (see OperationScope), and is caught only by the
-// driver and by the request handler.
+// The one exception type of the program. It carries the failure code, the name of the
+// operation that was running when it was raised (see OperationScope), the file it concerns
+// (see PathScope), what the system said, what the file layer found out (FailureFacts), and
+// what the layers above know (see AdviceScope, CauseScope).
+//
+// Where a Failure is caught, and why; no other place catches one:
+// - app/run.cc Run: the driver's end of every failure the traps below leave, the unhandled
+//   failure ending.
+// - app/run.cc DiscoverHost: the version-file trap, whatever keeps MM.CNF from being read
+//   means the host cannot be identified.
+// - report/request_scan.cc AnswerRequest: the error trap, a reply that failed gets the
+//   failure's error lines.
+// - report/request_scan.cc RecordBlocks: a block of records that cannot be read whole is read
+//   a record at a time, so that a failure comes at the record it concerns.
+// - app/run.cc ShowOverview, app/drive_mapping.cc MapDrives, app/run_log.cc RunLog: a user's
+//   file (the page, the DOSBox configuration, the log) that fails is said in a line of its
+//   own, and ends the run with status 1, ends the program with status 2, or is left.
+// - app/show_drives.cc ShowDrives: each check that fails is said, and the status is then 1.
+// - platform/files/real_file_system.cc OpenForReading: a file that went between its lookup
+//   and its open is a missing one.
+// - platform/files/real_file_system.cc CreateWorkFile, buffered_output_file.cc Close, Flush
+//   and user_files_*.cc Replace: what the failure left is put in order, and it goes on.
+// - platform/files/buffered_output_file.cc ~BufferedOutputFile: a file dropped closes quietly.
 class Failure : public std::exception {
  public:
   explicit Failure(FailureCode code);
@@ -106,13 +111,6 @@ class Failure : public std::exception {
   // it maps to (see PathScope); each empty when not known.
   const std::string& dos_path() const { return dos_path_; }
   const std::string& host_path() const { return host_path_; }
-  // What the sysop can do about it, for standard error; empty when the file layer has no
-  // more to say than the code.
-  const std::string& hint() const { return hint_; }
-  Failure& WithHint(std::string hint) {
-    hint_ = std::move(hint);
-    return *this;
-  }
   // What the system itself said of the call that failed ("No space left on device"); empty
   // when the failure did not come from a system call.
   const std::string& system_message() const { return system_message_; }
@@ -120,6 +118,26 @@ class Failure : public std::exception {
     system_message_ = std::move(message);
     return *this;
   }
+  // What the file layer found out: why the call failed and the facts around it.
+  const FailureFacts& facts() const { return facts_; }
+  Failure& WithFacts(FailureFacts facts) {
+    facts_ = std::move(facts);
+    return *this;
+  }
+  Failure& WithReason(FailureReason reason) {
+    facts_.reason = reason;
+    return *this;
+  }
+  // What the sysop can do about it, from a layer above the file layer that knows (the request
+  // scan, the driver); empty when none does. The file layer's facts come before it.
+  const std::string& hint() const { return hint_; }
+  Failure& WithHint(std::string hint) {
+    hint_ = std::move(hint);
+    return *this;
+  }
+  // What became of the run's work ("nothing was answered"), for the end of the hint; empty
+  // when no layer said.
+  const std::string& consequence() const { return consequence_; }
   // The failure that this one struck while it was being handled (the error trap's own
   // failure carries the reply's), or null.
   const Failure* cause() const { return cause_.get(); }
@@ -131,8 +149,10 @@ class Failure : public std::exception {
   std::string operation_;
   std::string dos_path_;
   std::string host_path_;
-  std::string hint_;
   std::string system_message_;
+  FailureFacts facts_;
+  std::string hint_;
+  std::string consequence_;
   std::shared_ptr<const Failure> cause_;
   std::string what_;
 };
@@ -166,6 +186,39 @@ class PathScope {
   std::string dos_path_;
   std::string host_path_;
   const PathScope* previous_;
+};
+
+// Adds what the layer above the file layer knows to every Failure raised while the scope
+// lives: what to do (`hint`, see Failure::hint) and what became of the run's work
+// (`consequence`). Scopes nest; a Failure records the innermost one.
+class AdviceScope {
+ public:
+  AdviceScope(std::string_view hint, std::string_view consequence);
+  ~AdviceScope();
+  AdviceScope(const AdviceScope&) = delete;
+  AdviceScope& operator=(const AdviceScope&) = delete;
+
+ private:
+  friend class Failure;
+  std::string_view hint_;
+  std::string_view consequence_;
+  const AdviceScope* previous_;
+};
+
+// Names the failure that the work done while the scope lives handles (the error trap's lines
+// for a reply that failed): a Failure raised meanwhile carries it as its cause. Scopes nest; a
+// Failure records the innermost one. `handled` must outlive the scope.
+class CauseScope {
+ public:
+  explicit CauseScope(const Failure& handled);
+  ~CauseScope();
+  CauseScope(const CauseScope&) = delete;
+  CauseScope& operator=(const CauseScope&) = delete;
+
+ private:
+  friend class Failure;
+  const Failure& handled_;
+  const CauseScope* previous_;
 };
 
 }  // namespace kovisk::platform

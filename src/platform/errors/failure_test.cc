@@ -59,6 +59,27 @@ TEST(FailureTest, CarriesTheInnermostPathScope) {
   EXPECT_EQ(failure.hint(), "map it");
 }
 
+TEST(FailureTest, CarriesTheAdviceAndTheCauseOfTheInnermostScopes) {
+  const Failure reply(FailureCode::kDiskFull);
+  {
+    AdviceScope outer("outer hint", "outer consequence");
+    CauseScope handling(reply);
+    {
+      AdviceScope inner("inner hint", "nothing was answered");
+      const Failure failure(FailureCode::kPermissionDenied);
+      EXPECT_EQ(failure.hint(), "inner hint");
+      EXPECT_EQ(failure.consequence(), "nothing was answered");
+      ASSERT_NE(failure.cause(), nullptr);
+      EXPECT_EQ(failure.cause()->code(), 61);
+    }
+    EXPECT_EQ(Failure(FailureCode::kPathNotFound).hint(), "outer hint");
+  }
+  const Failure after(FailureCode::kPathNotFound);
+  EXPECT_EQ(after.hint(), "");
+  EXPECT_EQ(after.consequence(), "");
+  EXPECT_EQ(after.cause(), nullptr);
+}
+
 TEST(FailureTest, KeepsItsOperationAfterTheScopeEnds) {
   try {
     OperationScope scope("SortEchoTable");

@@ -20,20 +20,16 @@ FailureCode FailureCodeFromSystemError(unsigned long error, Refusal refusal);
 // What the system says of its error number ("No space left on device").
 std::string SystemErrorMessage(unsigned long error);
 
-// What the sysop can do about an error number whose failure code says it only in part (a
-// file-size limit is code 61, as a full disk is); empty for the others.
-std::string SystemErrorHint(unsigned long error);
+// Why a call failed, for an error number whose failure code says it only in part (a file-size
+// limit is code 61, as a full disk is); FailureReason::kNone for the others.
+FailureReason SystemErrorReason(unsigned long error);
 
 // The error number of the system call that failed last on this thread.
 unsigned long LastSystemError();
 
 // The failure of a system call: its code, the system's own words as its system message, and
-// SystemErrorHint as its hint where there is one.
+// SystemErrorReason as its reason.
 Failure SystemFailure(unsigned long error, Refusal refusal = Refusal::kOpen);
-
-// A failure in words, for the sysop: the message of `code`, then the system's own words in
-// parentheses where they say more ("Path not found (No such file or directory)").
-std::string FailureWords(FailureCode code, std::string_view system_message);
 
 }  // namespace kovisk::platform
 

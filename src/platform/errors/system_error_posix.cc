@@ -53,13 +53,8 @@ std::string SystemErrorMessage(unsigned long error) {
   return std::strerror(static_cast<int>(error));
 }
 
-std::string SystemErrorHint(unsigned long error) {
-  if (error == EFBIG) {
-    return "the file would grow past the largest file the run may write: the file-size limit "
-           "of the run (ulimit -f, LimitFSIZE= of a systemd unit) or of the file system; raise "
-           "the limit and run kovisk again";
-  }
-  return {};
+FailureReason SystemErrorReason(unsigned long error) {
+  return error == EFBIG ? FailureReason::kFileSizeLimit : FailureReason::kNone;
 }
 
 unsigned long LastSystemError() { return static_cast<unsigned long>(errno); }

@@ -75,12 +75,8 @@ std::string SystemErrorMessage(unsigned long error) {
   return message;
 }
 
-std::string SystemErrorHint(unsigned long error) {
-  if (error == ERROR_FILE_TOO_LARGE) {
-    return "the file would grow past the largest file the file system takes: keep the host on "
-           "a file system that takes larger files";
-  }
-  return {};
+FailureReason SystemErrorReason(unsigned long error) {
+  return error == ERROR_FILE_TOO_LARGE ? FailureReason::kFileSystemSizeLimit : FailureReason::kNone;
 }
 
 unsigned long LastSystemError() { return ::GetLastError(); }

@@ -73,18 +73,15 @@ void BufferedOutputFile::Close() {
 }
 
 void BufferedOutputFile::WriteOut(const char* data, size_t size, size_t* written) {
+  // What the channel took is counted as it goes, so that a failure leaves the count told.
   size_t done = 0;
-  try {
-    while (done < size) {
-      size_t n = channel_->Write(data + done, size - done);
-      if (n == 0) throw Failure(FailureCode::kDiskFull);
-      done += n;
-    }
-  } catch (const Failure&) {
+  if (written) *written = 0;
+  while (done < size) {
+    size_t n = channel_->Write(data + done, size - done);
+    if (n == 0) throw Failure(FailureCode::kDiskFull);
+    done += n;
     if (written) *written = done;
-    throw;
   }
-  if (written) *written = done;
 }
 
 void BufferedOutputFile::Flush() {

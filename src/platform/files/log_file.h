@@ -1,8 +1,6 @@
 #ifndef KOVISK_PLATFORM_FILES_LOG_FILE_H_
 #define KOVISK_PLATFORM_FILES_LOG_FILE_H_
 
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace kovisk::platform {
@@ -11,9 +9,9 @@ namespace kovisk::platform {
 class LogFile {
  public:
   virtual ~LogFile() = default;
-  // Appends `line` (its line end included) in one piece. Returns nothing when it was written,
-  // otherwise what went wrong, for the sysop.
-  virtual std::optional<std::string> Append(std::string_view line) = 0;
+  // Appends `line` (its line end included) in one piece. Fails with the failure of what went
+  // wrong; a line the system took only part of fails with FailureReason::kCutShort.
+  virtual void Append(std::string_view line) = 0;
 };
 
 }  // namespace kovisk::platform

@@ -326,11 +326,7 @@ bool TryDescriptionLock(int fd, int* error) {
   PathScope scope("", path);
   throw Failure(FailureCode::kPermissionDenied)
       .WithSystemMessage(SystemErrorMessage(static_cast<unsigned long>(error)))
-      .WithHint(
-          "the file system of this file gives no locks (on a network mount, the lock "
-          "service may not run), so kovisk cannot keep a second run from answering the "
-          "same requests; nothing was answered: keep the host on a file system with "
-          "locks (for NFS, mount it with locking and run its lock service)");
+      .WithReason(FailureReason::kNoLocks);
 }
 
 }  // namespace

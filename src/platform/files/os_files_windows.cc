@@ -17,10 +17,6 @@ namespace internal {
 
 namespace {
 
-// What the sysop is told of a file that another program holds open.
-constexpr std::string_view kInUseHint =
-    "the file is in use by another program: close it and run kovisk again";
-
 // The errors of a file that another program holds: opened without sharing what this call
 // asks for, or a part of it locked.
 bool IsHeldError(DWORD error) {
@@ -30,7 +26,7 @@ bool IsHeldError(DWORD error) {
 // The failure of a system call, named as a file in use when the error says so.
 Failure FailureOf(DWORD error, Refusal refusal = Refusal::kOpen) {
   Failure failure = SystemFailure(error, refusal);
-  if (IsHeldError(error)) failure.WithHint(std::string(kInUseHint));
+  if (IsHeldError(error)) failure.WithReason(FailureReason::kFileInUse);
   return failure;
 }
 
@@ -72,10 +68,11 @@ bool HasReadOnlyAttribute(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-std::string ReadOnlyReplaceHint(const std::string& path) {
-  return "the file has the read-only attribute, and Windows does not replace such a file: "
-         "clear it (attrib -r \"" +
-         path + "\") and run kovisk again";
+// The facts of a file with the read-only attribute, which cannot be written or replaced.
+FailureFacts ReadOnly(FailureReason reason, const std::string& path) {
+  FailureFacts facts(reason);
+  facts.path = path;
+  return facts;
 }
 
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
@@ -264,10 +261,9 @@ class WindowsRecordFile : public RecordFile {
     PathScope scope(dos_path_, path_);
     Failure failure = SystemFailure(refused_);
     if (HasReadOnlyAttribute(path_)) {
-      failure.WithHint("the file has the read-only attribute: clear it (attrib -r \"" + path_ +
-                       "\") and run kovisk again; nothing was answered");
+      failure.WithFacts(ReadOnly(FailureReason::kReadOnly, path_));
     } else if (IsHeldError(refused_)) {
-      failure.WithHint(std::string(kInUseHint) + "; nothing was answered");
+      failure.WithReason(FailureReason::kFileInUse);
     }
     throw failure;
   }
@@ -505,7 +501,8 @@ std::unique_ptr<RecordFile> OpenRecord(const std::string& path, std::string_view
 
 void CheckReplaceable(const std::string& path, const FileOwnership& ownership) {
   if (!ownership.known || !(ownership.permissions & FILE_ATTRIBUTE_READONLY)) return;
-  throw Failure(FailureCode::kPermissionDenied).WithHint(ReadOnlyReplaceHint(path));
+  throw Failure(FailureCode::kPermissionDenied)
+      .WithFacts(ReadOnly(FailureReason::kReadOnlyNotReplaced, path));
 }
 
 std::unique_ptr<OutputChannel> OpenOutput(const std::string& path, Create) {
@@ -556,7 +553,7 @@ NewFile CreateNewFile(const std::string& path, const FileOwnership& like, const 
       const DWORD error = ::GetLastError();
       Failure failure = FailureOf(error, Refusal::kDeleteOrRename);
       if (error == ERROR_ACCESS_DENIED && HeldByAnother(path)) {
-        failure.WithHint(std::string(kInUseHint));
+        failure.WithReason(FailureReason::kFileInUse);
       }
       throw failure;
     }
@@ -573,7 +570,7 @@ NewFile CreateNewFile(const std::string& path, const FileOwnership& like, const 
     // delete until that program closes it; the name cannot be made anew meanwhile.
     if (attributes != INVALID_FILE_ATTRIBUTES && NameExists(path) &&
         (error == ERROR_ACCESS_DENIED || error == ERROR_FILE_EXISTS)) {
-      failure.WithHint(std::string(kInUseHint));
+      failure.WithReason(FailureReason::kFileInUse);
     }
     throw failure;
   }
@@ -617,34 +614,31 @@ std::optional<std::string> RenameOver(const std::string& from, const std::string
   // The codes do not tell a file that another program holds from a replace that the file's
   // attributes or permissions refuse (both can be "access denied"), nor which of the two files
   // is held: both are looked at again.
-  std::string why;
+  FailureFacts facts(FailureReason::kNotReplaced);
   if (error == ERROR_ACCESS_DENIED || IsHeldError(error)) {
     if (HasReadOnlyAttribute(to)) {
-      why = ReadOnlyReplaceHint(to);
+      facts = ReadOnly(FailureReason::kReadOnlyNotReplaced, to);
     } else if (HeldByAnother(to)) {
-      why = kInUseHint;
+      facts.reason = FailureReason::kFileInUse;
     } else if (HeldByAnother(from)) {
-      why = "the new file " + from + " is in use by another program: close it and run kovisk again";
+      facts.reason = FailureReason::kNewFileInUse;
+      facts.path = from;
     } else if (IsHeldError(error)) {
-      why = kInUseHint;
+      facts.reason = FailureReason::kFileInUse;
     } else {
-      why =
-          "Windows refused to replace the file: check that no program holds it open and that "
-          "it and its folder may be changed, then run kovisk again";
+      facts.reason = FailureReason::kReplaceRefused;
     }
-  } else {
-    why = "the file was not replaced";
   }
   // A refused rename leaves both files as they were.
   if (NameExists(from)) {
+    facts.new_file = from;
     std::optional<std::pair<std::string, std::string>> source = SplitHostPath(from);
     std::optional<std::pair<std::string, std::string>> target = SplitHostPath(to);
-    const bool beside =
-        source && target && ComparablePath(source->first) == ComparablePath(target->first);
-    why += "; the new text is in " + (beside ? source->second + " beside it" : from) +
-           ", and the old text is unchanged";
+    if (source && target && ComparablePath(source->first) == ComparablePath(target->first)) {
+      facts.new_file_name = source->second;
+    }
   }
-  throw failure.WithHint(why);
+  throw failure.WithFacts(std::move(facts));
 }
 
 std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait,

@@ -93,14 +93,14 @@ RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
   // Outside every drive the host root stands in: "/", or on Windows the drive the working
   // directory lies on, where a host that needs no mapping keeps its files.
   std::string root = HostRoot();
-  CurrentDrive current{root, internal::CanonicalDirectory(root), CurrentDrive::Why::kHostRoot};
+  CurrentDrive current{root, internal::CanonicalDirectory(root), CurrentDriveFacts::Why::kHostRoot};
   if (home_drive_) {
     // A run started outside every drive (from cron in the home directory, from another Windows
     // drive) takes GTPATH's drive, where the host keeps its own files.
     auto home = drives_.find(*home_drive_);
     if (home != drives_.end()) {
       current = CurrentDrive{home->second, directories_.Canonical(home->second),
-                             CurrentDrive::Why::kHomeDrive, *home_drive_};
+                             CurrentDriveFacts::Why::kHomeDrive, *home_drive_};
     }
   }
   // Directories are compared as the system names them, so that a drive reached through a
@@ -111,7 +111,7 @@ RealFileSystem::CurrentDrive RealFileSystem::FindCurrentDrive() const {
     std::string prefix = directories_.Canonical(dir);
     if (internal::DirectoryHolds(prefix, working) && prefix.size() >= best) {
       best = prefix.size();
-      current = CurrentDrive{dir, prefix, CurrentDrive::Why::kHoldsWorkingDirectory, letter};
+      current = CurrentDrive{dir, prefix, CurrentDriveFacts::Why::kHoldsWorkingDirectory, letter};
     }
   }
   return current;
@@ -124,7 +124,8 @@ std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   // climbed as the host's own directories.
   if (!internal::DirectoryHolds(drive.canonical_root, working)) {
     std::string root = HostRoot();
-    drive = CurrentDrive{root, internal::CanonicalDirectory(root), CurrentDrive::Why::kHostRoot};
+    drive =
+        CurrentDrive{root, internal::CanonicalDirectory(root), CurrentDriveFacts::Why::kHostRoot};
   }
   std::vector<std::string> chain{drive.root};
   if (working.size() > drive.canonical_root.size()) {
@@ -144,68 +145,35 @@ std::vector<std::string> RealFileSystem::WorkingDirectoryChain() const {
   return chain;
 }
 
-std::string RealFileSystem::MissingDirectoryHint(std::string_view dos_path, const std::string& root,
-                                                 const MissingDirectory& where) const {
-  // Which directory is missing, and where it was looked for when that is known.
-  const std::string missing =
-      where.searched.empty()
-          ? std::string("a directory on the way is missing")
-          : "there is no directory " + std::string(where.component) + " in " + where.searched +
-                (where.not_directory ? " (something else has that name)" : "");
-  const std::string missing_there = where.searched.empty() ? missing + " there" : missing;
+FailureFacts RealFileSystem::MissingDirectoryFacts(std::string_view dos_path,
+                                                   const std::string& root,
+                                                   MissingDirectory missing) const {
   // A drive mapped to something that is no directory is the mapping's fault.
   for (const auto& [letter, dir] : drives_) {
     if (dir != root) continue;
     const EntryKind kind = internal::KindOf(root);
     if (kind == EntryKind::kDirectory) break;
-    const std::string drive = std::string(1, letter) + ":";
-    return "drive " + drive + " is mapped to " + root + ", which " +
-           (kind == EntryKind::kMissing ? "does not exist" : "is no directory") +
-           ": set KOVISK_DRIVE_" + std::string(1, letter) +
-           " (or the mount line of the DOSBox configuration) to the directory that stands for "
-           "drive " +
-           drive;
+    FailureFacts facts(FailureReason::kDriveNotADirectory, letter);
+    facts.path = root;
+    facts.exists = kind != EntryKind::kMissing;
+    return facts;
   }
-  if (dos_path.empty() || dos_path[0] != '\\') return missing;
+  FailureFacts facts(FailureReason::kDirectoryMissing);
+  facts.missing = std::move(missing);
+  if (dos_path.empty() || dos_path[0] != '\\') return facts;
   const CurrentDrive current = FindCurrentDrive();
-  if (current.root != root) return missing;
-  if (current.why == CurrentDrive::Why::kHoldsWorkingDirectory) {
-    const std::string drive = std::string(1, current.letter) + ":";
-    if (home_drive_ && *home_drive_ != current.letter && drives_.count(*home_drive_) > 0) {
-      return "the current drive is " + drive + ", which holds the working directory, and " +
-             missing_there + ": start kovisk inside drive " + std::string(1, *home_drive_) +
-             ":, the drive of GTPATH, or outside every mapped drive";
-    }
-    return missing + " on the current drive " + drive + ", which holds the working directory";
+  if (current.root != root) return facts;
+  // A rooted text: which drive was current, and why, is most likely what went wrong.
+  CurrentDriveFacts& drive = facts.current.emplace();
+  drive.why = current.why;
+  drive.letter = current.letter;
+  drive.root = current.root;
+  if (home_drive_ && *home_drive_ != current.letter && drives_.count(*home_drive_) > 0) {
+    drive.home_drive = home_drive_;
   }
-  // A rooted text on a current drive that was chosen for want of one holding the working
-  // directory: say which one and why, since that is most likely what went wrong.
-  if (current.why == CurrentDrive::Why::kHomeDrive) {
-    return "no mapped drive holds the working directory, so the current drive is " +
-           std::string(1, *home_drive_) + ":, the drive of GTPATH, and " + missing_there +
-           ": start kovisk inside the drive that holds it";
-  }
-  const std::optional<char> own = internal::OwnDriveOf(working_directory_);
-  const std::string host_root =
-      own ? std::string(1, *own) + ":, the Windows drive of the working directory"
-          : "the host root " + current.root;
-  if (drives_.empty()) {
-    if (!own) {
-      return "no drive is mapped: set KOVISK_DRIVE_C (or another letter) to the directory that "
-             "stands for the drive holding \\MAILOUT";
-    }
-    return "no drive is mapped, so the current drive is " + host_root + ", and " + missing_there +
-           ": start kovisk on the drive that holds it, or set KOVISK_DRIVE_C (or another letter) "
-           "to the directory that stands for that drive";
-  }
-  std::string letters;
-  for (const auto& [letter, dir] : drives_) {
-    if (!letters.empty()) letters += " or ";
-    letters += std::string(1, letter) + ":";
-  }
-  return "no mapped drive holds the working directory, nor GTPATH, so the current drive is " +
-         host_root + ": start kovisk inside drive " + letters +
-         ", or set GTPATH to a path on a mapped drive";
+  drive.own_drive = internal::OwnDriveOf(working_directory_);
+  for (const auto& [letter, dir] : drives_) drive.mapped += letter;
+  return facts;
 }
 
 const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::string_view* name,
@@ -242,8 +210,7 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
     } else {
       // Neither mapped nor a drive of the system itself.
       throw Failure(FailureCode::kPathNotFound)
-          .WithHint(std::string("drive ") + letter + ": is not mapped: set KOVISK_DRIVE_" + letter +
-                    " to the directory that stands for it");
+          .WithFacts(FailureFacts(FailureReason::kDriveNotMapped, letter));
     }
     rest.remove_prefix(2);
   } else if (!rest.empty() && rest[0] == '\\') {
@@ -282,8 +249,9 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
     }
     if (!entry || entry->kind != EntryKind::kDirectory) {
       throw Failure(FailureCode::kPathNotFound)
-          .WithHint(MissingDirectoryHint(
-              dos_path, root, MissingDirectory{walked.back(), component, entry.has_value()}));
+          .WithFacts(MissingDirectoryFacts(
+              dos_path, root,
+              MissingDirectory{walked.back(), std::string(component), entry.has_value()}));
     }
     directories_.RememberDirectory(walked.back(), component, entry->path);
     walked.push_back(std::move(entry->path));
@@ -293,7 +261,7 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
   if (walked.size() <= unchecked) {
     if (!IsDirectory(walked.back())) {
       throw Failure(FailureCode::kPathNotFound)
-          .WithHint(MissingDirectoryHint(dos_path, root, MissingDirectory{}));
+          .WithFacts(MissingDirectoryFacts(dos_path, root, MissingDirectory{}));
     }
   } else if (!located_key.empty()) {
     return directories_.RememberPath(located_key, std::move(walked.back()));

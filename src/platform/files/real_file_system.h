@@ -12,6 +12,7 @@
 
 #include "platform/console/console.h"
 #include "platform/errors/failure.h"
+#include "platform/errors/failure_facts.h"
 #include "platform/files/buffered_output_file.h"
 #include "platform/files/directory_cache.h"
 #include "platform/files/file_system.h"
@@ -126,11 +127,10 @@ class RealFileSystem : public FileSystem {
 
  private:
   struct CurrentDrive {
-    // Why the drive is current.
-    enum class Why { kHoldsWorkingDirectory, kHomeDrive, kHostRoot };
     std::string root;            // the drive's directory as it was given
     std::string canonical_root;  // the same as the system names it
-    Why why = Why::kHostRoot;
+    // Why the drive is current.
+    CurrentDriveFacts::Why why = CurrentDriveFacts::Why::kHostRoot;
     char letter = 0;  // the drive letter, for a mapped drive
   };
   // The mapped drive whose directory holds the working directory (the longest such); when none
@@ -151,17 +151,11 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> OutputFileOn(std::unique_ptr<OutputChannel> channel,
                                            std::string_view dos_path,
                                            const std::string& host_path) const;
-  // Where a walk found no directory: in host directory `searched` there is no directory
-  // `component` (`not_directory`: something else has the name). Empty when not known.
-  struct MissingDirectory {
-    std::string searched;
-    std::string_view component;
-    bool not_directory = false;
-  };
-  // What to do about a directory missing on the way to `dos_path`, which Resolve began at
-  // `root`.
-  std::string MissingDirectoryHint(std::string_view dos_path, const std::string& root,
-                                   const MissingDirectory& where) const;
+  // What is known of a directory missing on the way to `dos_path`, which Resolve began at
+  // `root`: a drive mapped to no directory, or which directory is missing where, and for a
+  // rooted text the current drive it lay on.
+  FailureFacts MissingDirectoryFacts(std::string_view dos_path, const std::string& root,
+                                     MissingDirectory missing) const;
 
   // A work file made for a `replaces` that is a symbolic link: where it was made, beside the
   // file the link leads to, and that file. By the DOS text it was made by.

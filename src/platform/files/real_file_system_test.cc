@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using test_support::ChannelCall;
 using test_support::CodeOf;
 using test_support::FaultyOutputChannels;
+using test_support::HintOf;
 using test_support::MapEnvironment;
 using test_support::ReadAll;
 using test_support::RealFileSystemTest;
@@ -148,7 +149,7 @@ TEST_F(RealFileSystemTest, FailuresNameTheirFileAndWhatToDo) {
       EXPECT_EQ(failure.code(), c.code) << c.dos;
       EXPECT_EQ(failure.dos_path(), c.dos);
       EXPECT_EQ(failure.host_path(), c.host.empty() ? "" : Host(c.host)) << c.dos;
-      EXPECT_NE(failure.hint().find(c.hint), std::string::npos) << failure.hint();
+      EXPECT_NE(HintOf(failure).find(c.hint), std::string::npos) << HintOf(failure);
     }
   }
 }
@@ -198,10 +199,11 @@ TEST_F(RealFileSystemTest, MissingRootedDirectoriesSayWhichDriveWasCurrentAndWhy
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.code(), 76) << c.name;
       for (const std::string& part : c.says) {
-        EXPECT_NE(failure.hint().find(part), std::string::npos) << c.name << ": " << failure.hint();
+        EXPECT_NE(HintOf(failure).find(part), std::string::npos)
+            << c.name << ": " << HintOf(failure);
       }
-      EXPECT_EQ(failure.hint().find(c.never_says), std::string::npos)
-          << c.name << ": " << failure.hint();
+      EXPECT_EQ(HintOf(failure).find(c.never_says), std::string::npos)
+          << c.name << ": " << HintOf(failure);
     }
   }
 }

@@ -39,6 +39,7 @@ TEST(RealFileSystemWindowsTest, CurrentDriveIsFoundInAnyLetterCaseFromASubdirect
 }
 
 using test_support::CodeOf;
+using test_support::HintOf;
 using test_support::RealFileSystemTest;
 
 TEST_F(RealFileSystemTest, OutsideEveryDriveTheWorkingDirectorysOwnDriveIsCurrent) {
@@ -58,10 +59,10 @@ TEST_F(RealFileSystemTest, OutsideEveryDriveTheWorkingDirectorysOwnDriveIsCurren
       files.OpenForReading("\\KOVISK-NONE\\GCONSOL.CTL", IfMissing::kFail);
       ADD_FAILURE();
     } catch (const Failure& failure) {
-      EXPECT_NE(failure.hint().find("so the current drive is " + own.substr(0, 2) +
-                                    ", the Windows drive of the working directory"),
+      EXPECT_NE(HintOf(failure).find("so the current drive is " + own.substr(0, 2) +
+                                     ", the Windows drive of the working directory"),
                 std::string::npos)
-          << failure.hint();
+          << HintOf(failure);
     }
   }
 }

@@ -2,7 +2,6 @@
 #define KOVISK_PLATFORM_FILES_USER_FILES_H_
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,20 +11,21 @@ namespace kovisk::platform {
 
 // The files and directories the user names by a path of this system, taken as it is (no DOS
 // text, no drive mapping): the DOSBox configuration kovisk reads and the directories its mount
-// lines name, the overview page it writes and the log it appends to. What goes wrong with them is
-// said in the words of the failure table, the system's own after them ("Path not found (No such
-// file or directory)").
+// lines name, the overview page it writes and the log it appends to. What goes wrong with them
+// fails with a Failure: the code and the system's own words of what went wrong, as the file
+// layer's failures do.
 class UserFiles {
  public:
   virtual ~UserFiles() = default;
-  // The whole file; nothing when it cannot be read, and `problem` then says why.
-  virtual std::optional<std::string> Read(const std::string& host_path, std::string& problem) = 0;
+  // The whole file. Fails when it cannot be read; a directory in its place is 75.
+  virtual std::string Read(const std::string& host_path) = 0;
   // Writes `bytes` as the whole content of the file: into a new file beside it, pushed to the
   // disk, then renamed over it in one step, so that `host_path` names either its old content or
   // all of `bytes`; the new file keeps the permissions and owner of the one it replaces. Fails
   // with the failure of what went wrong, after removing the new file again.
   virtual void Replace(const std::string& host_path, std::string_view bytes) = 0;
-  // The log at `host_path`, appended to from its first line on (created when missing).
+  // The log at `host_path`, appended to from its first line on. It is opened (and made when
+  // missing) at its first line, which fails with 76 when its directory is missing.
   virtual std::unique_ptr<LogFile> OpenLog(const std::string& host_path) = 0;
   // True when `host_path` names a directory, following symbolic links.
   virtual bool IsDirectory(const std::string& host_path) = 0;
@@ -37,7 +37,7 @@ class UserFiles {
 // The system's own files.
 class SystemUserFiles : public UserFiles {
  public:
-  std::optional<std::string> Read(const std::string& host_path, std::string& problem) override;
+  std::string Read(const std::string& host_path) override;
   void Replace(const std::string& host_path, std::string_view bytes) override;
   std::unique_ptr<LogFile> OpenLog(const std::string& host_path) override;
   bool IsDirectory(const std::string& host_path) override;

@@ -19,14 +19,12 @@ namespace {
   throw SystemFailure(static_cast<unsigned long>(error), refusal);
 }
 
-// What a failed call on a user's file was, in the words of the failure table. A missing name
-// where a file is being made is its directory.
-std::string Words(int error, bool making = false) {
-  const FailureCode code =
-      making && error == ENOENT
-          ? FailureCode::kPathNotFound
-          : FailureCodeFromSystemError(static_cast<unsigned long>(error), Refusal::kOpen);
-  return FailureWords(code, SystemErrorMessage(static_cast<unsigned long>(error)));
+// The failure of a call that makes a file: a missing name there is its directory.
+[[noreturn]] void ThrowMaking(int error) {
+  if (error == ENOENT) {
+    throw Failure(FailureCode::kPathNotFound).WithSystemMessage(SystemErrorMessage(ENOENT));
+  }
+  ThrowErrno(error);
 }
 
 int RetryOpen(const std::string& path, int flags) {
@@ -60,19 +58,20 @@ class AppendingLog : public LogFile {
   AppendingLog(const AppendingLog&) = delete;
   AppendingLog& operator=(const AppendingLog&) = delete;
 
-  std::optional<std::string> Append(std::string_view line) override {
+  void Append(std::string_view line) override {
     if (fd_ < 0) {
       fd_ = RetryOpen(host_path_, O_WRONLY | O_APPEND | O_CREAT);
-      if (fd_ < 0) return Words(errno, /*making=*/true);
+      if (fd_ < 0) ThrowMaking(errno);
     }
     // One write per line: with O_APPEND the line lands whole at the end, whoever else writes.
     ssize_t done;
     do {
       done = ::write(fd_, line.data(), line.size());
     } while (done < 0 && errno == EINTR);
-    if (done < 0) return Words(errno);
-    if (static_cast<size_t>(done) != line.size()) return std::string("the line was cut short");
-    return std::nullopt;
+    if (done < 0) ThrowErrno(errno);
+    if (static_cast<size_t>(done) != line.size()) {
+      throw Failure(FailureCode::kDiskFull).WithReason(FailureReason::kCutShort);
+    }
   }
 
  private:
@@ -82,22 +81,18 @@ class AppendingLog : public LogFile {
 
 }  // namespace
 
-std::optional<std::string> SystemUserFiles::Read(const std::string& host_path,
-                                                 std::string& problem) {
+std::string SystemUserFiles::Read(const std::string& host_path) {
   const int fd = RetryOpen(host_path, O_RDONLY);
-  if (fd < 0) {
-    problem = Words(errno);
-    return std::nullopt;
-  }
+  if (fd < 0) ThrowErrno(errno);
   std::string content;
   char buffer[1 << 16];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      problem = Words(errno);
+      const int error = errno;
       ::close(fd);
-      return std::nullopt;
+      ThrowErrno(error);
     }
     if (got == 0) break;
     content.append(buffer, static_cast<size_t>(got));
@@ -111,10 +106,7 @@ void SystemUserFiles::Replace(const std::string& host_path, std::string_view byt
   std::string temporary = host_path + ".XXXXXX";
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   // The new file's name is free, so a missing entry is the directory it goes into.
-  if (fd < 0 && errno == ENOENT) {
-    throw Failure(FailureCode::kPathNotFound).WithSystemMessage(SystemErrorMessage(ENOENT));
-  }
-  if (fd < 0) ThrowErrno(errno);
+  if (fd < 0) ThrowMaking(errno);
   try {
     // A page that replaces another keeps its permissions, owner and group.
     internal::FileOwnership like;

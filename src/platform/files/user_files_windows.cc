@@ -28,14 +28,14 @@ void WriteAll(HANDLE handle, const char* data, size_t size) {
   }
 }
 
-// What a failed call on a user's file was, in the words of the failure table; a directory in
-// the file's place says so, as Windows itself only refuses the access.
-std::string Words(DWORD error, const std::string& host_path) {
+// The failure of a call on a user's file; a directory in the file's place says so, as Windows
+// itself only refuses the access.
+[[noreturn]] void ThrowOn(DWORD error, const std::string& host_path) {
   DWORD attributes = ::GetFileAttributesW(internal::SystemPath(host_path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return FailureWords(FailureCode::kPathFileAccessError, "Is a directory");
+    throw Failure(FailureCode::kPathFileAccessError).WithSystemMessage("Is a directory");
   }
-  return FailureWords(FailureCodeFromSystemError(error, Refusal::kOpen), SystemErrorMessage(error));
+  throw SystemFailure(error, Refusal::kOpen);
 }
 
 // A log opened for appending at its first line.
@@ -48,21 +48,22 @@ class AppendingLog : public LogFile {
   AppendingLog(const AppendingLog&) = delete;
   AppendingLog& operator=(const AppendingLog&) = delete;
 
-  std::optional<std::string> Append(std::string_view line) override {
+  void Append(std::string_view line) override {
     if (handle_ == INVALID_HANDLE_VALUE) {
       // Append access only: every write lands at the end, whoever else writes the log.
       handle_ = ::CreateFileW(internal::SystemPath(host_path_).c_str(), FILE_APPEND_DATA,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle_ == INVALID_HANDLE_VALUE) return Words(::GetLastError(), host_path_);
+      if (handle_ == INVALID_HANDLE_VALUE) ThrowOn(::GetLastError(), host_path_);
     }
     // One write per line, so that the line lands whole.
     DWORD done = 0;
     if (!::WriteFile(handle_, line.data(), static_cast<DWORD>(line.size()), &done, nullptr)) {
-      return Words(::GetLastError(), host_path_);
+      ThrowOn(::GetLastError(), host_path_);
     }
-    if (done != line.size()) return std::string("the line was cut short");
-    return std::nullopt;
+    if (done != line.size()) {
+      throw Failure(FailureCode::kDiskFull).WithReason(FailureReason::kCutShort);
+    }
   }
 
  private:
@@ -74,23 +75,19 @@ class AppendingLog : public LogFile {
 
 // The name is UTF-8, as every host path of the program; the C library would take it in the
 // system's ANSI code page.
-std::optional<std::string> SystemUserFiles::Read(const std::string& host_path,
-                                                 std::string& problem) {
+std::string SystemUserFiles::Read(const std::string& host_path) {
   HANDLE handle = ::CreateFileW(internal::SystemPath(host_path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    problem = Words(::GetLastError(), host_path);
-    return std::nullopt;
-  }
+  if (handle == INVALID_HANDLE_VALUE) ThrowOn(::GetLastError(), host_path);
   std::string content;
   char buffer[1 << 16];
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
-      problem = Words(::GetLastError(), host_path);
+      const DWORD error = ::GetLastError();
       ::CloseHandle(handle);
-      return std::nullopt;
+      ThrowOn(error, host_path);
     }
     if (got == 0) break;
     content.append(buffer, got);
