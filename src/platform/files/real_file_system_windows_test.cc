@@ -268,7 +268,8 @@ TEST_F(RealFileSystemTest, AMessageBaseThatAReaderKeepsFromWritingIsReadAndSaysW
   const test_support::CaughtFailure writable =
       test_support::FailureOf([&] { base->CheckWritable(); });
   EXPECT_EQ(writable.code, 70);
-  EXPECT_EQ(writable.hint, std::string(kInUse) + "; nothing was answered");
+  // What became of the run's work is the request scan's to add.
+  EXPECT_EQ(writable.hint, kInUse);
   EXPECT_EQ(writable.dos_path, "C:\\MESSAGE.CTL");
   base.reset();
   held.Close();
