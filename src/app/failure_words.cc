@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/errors/failure_facts.h"
+#include "platform/system/ascii.h"
 
 namespace kovisk::app {
 
@@ -28,15 +29,12 @@ std::string ShownDosPath(std::string_view dos_path) {
 std::optional<std::string> DeviceName(std::string_view dos_path) {
   std::string_view name = dos_path.substr(dos_path.find_last_of("\\/:") + 1);
   name = name.substr(0, name.find('.'));
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  const std::string upper = platform::ToUpperAscii(name);
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) {
     if (upper == device) return upper;
   }
   if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-      upper[3] >= '1' && upper[3] <= '9') {
+      platform::IsAsciiDigit(upper[3]) && upper[3] != '0') {
     return upper;
   }
   return std::nullopt;

@@ -21,8 +21,8 @@
 #include "overview/overview_page.h"
 #include "platform/files/log_file.h"
 #include "platform/files/overlay_file_system.h"
-#include "platform/files/real_file_system.h"
 #include "platform/files/string_file.h"
+#include "platform/system/ascii.h"
 #include "platform/system/line_end.h"
 #include "report/bag_table.h"
 #include "report/composition.h"
@@ -113,7 +113,7 @@ int Main(const std::vector<std::string>& arguments, const ProgramServices& servi
                                              mapping->config_gtpath);
   const std::string gtpath = run_environment.Get("GTPATH").value_or("");
   platform::FileSystem& host_tree =
-      services.host_tree(mapping->drives, platform::RealFileSystem::DriveOf(gtpath), output.errors);
+      services.host_tree(mapping->drives, platform::DriveLetterOf(gtpath), output.errors);
   if (options.show_drives) {
     if (held) held->Release();
     return ShowDrives(*mapping, services.environment, gtpath, settings->code_page, output.terminal,

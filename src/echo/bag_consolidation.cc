@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/errors/failure.h"
+#include "platform/system/ascii.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -14,13 +15,11 @@ namespace {
 // Case-exact: a "Bag Consolidation" header is not this section's.
 constexpr std::string_view kSectionHeader = "BAG CONSOLIDATION";
 
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 // True when `line` (leading blanks removed) names the address and not a longer one that
 // merely begins with it: "370/0051" is not a line for "370/005".
 bool IsNodeLine(std::string_view line, std::string_view address) {
   if (line.substr(0, address.size()) != address) return false;
-  return line.size() == address.size() || !IsAsciiDigit(line[address.size()]);
+  return line.size() == address.size() || !platform::IsAsciiDigit(line[address.size()]);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "report/message_text.h"
 
+#include "platform/system/ascii.h"
 #include "text/text.h"
 
 namespace kovisk::report {
@@ -20,9 +21,8 @@ int MarkerSlot(std::string_view line) {
       line.substr(1, kMarkerWord.size()) != kMarkerWord) {
     return -1;
   }
-  char digit = line[kMarkerLength - 1];
-  if (digit < '0' || digit > '9') return -1;
-  return digit - '0';
+  const char digit = line[kMarkerLength - 1];
+  return platform::IsAsciiDigit(digit) ? digit - '0' : -1;
 }
 
 BundleSlot BundleSlotOf(int64_t message_number) {

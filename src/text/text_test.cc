@@ -45,11 +45,6 @@ TEST(TrimTest, RemovesBlanksOnly) {
   EXPECT_EQ(Trim("    "), "");
 }
 
-TEST(CaseTest, TouchesAsciiLettersOnly) {
-  EXPECT_EQ(ToUpperAscii("gc=15 \x84x"), "GC=15 \x84X");
-  EXPECT_EQ(ToLowerAscii("GC=\x8E"), "gc=\x8E");
-}
-
 TEST(PositionTest, FindsFromAStartPosition) {
   EXPECT_EQ(Find("E01/001 ->A, d", "->"), 9);
   EXPECT_EQ(Find("a,b->c,d", ",", 5), 7);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/system/ascii.h"
 #include "platform/system/signals.h"
 
 // The command line reaches the program as typed: the MinGW runtime would otherwise expand "*"
@@ -66,7 +67,7 @@ void ApplySequence(HANDLE output, WORD saved_attributes, std::wstring_view seque
   wchar_t final = sequence.back();
   int number = 0;
   for (wchar_t c : sequence.substr(1, sequence.size() - 2)) {
-    if (c >= L'0' && c <= L'9') number = number * 10 + (c - L'0');
+    if (IsAsciiDigit(c)) number = number * 10 + (c - L'0');
   }
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!::GetConsoleScreenBufferInfo(output, &info)) return;

@@ -2,12 +2,6 @@
 
 namespace kovisk::platform {
 
-std::string ToUpperAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = ToUpperAscii(c);
-  return result;
-}
-
 std::vector<std::string_view> SplitDosPath(std::string_view path) {
   std::vector<std::string_view> components;
   size_t start = 0;

@@ -5,14 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/ascii.h"
+
 namespace kovisk::platform {
-
-// Returns `c` made a capital when it is one of the ASCII letters a to z, otherwise `c`.
-inline char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-// Returns `text` with the ASCII letters a to z made capitals; every other byte stays, so a
-// CP437 letter keeps its case as DOS keeps it in file names.
-std::string ToUpperAscii(std::string_view text);
 
 // Returns the components of a DOS path text without its drive: the pieces between "\" and "/"
 // separators, in order, empty ones dropped ("\GT\\MM/" gives "GT", "MM").

@@ -8,11 +8,6 @@
 namespace kovisk::platform {
 namespace {
 
-TEST(DosPathTest, UpperCasesOnlyTheAsciiLetters) {
-  EXPECT_EQ(ToUpperAscii("az@[`{AZ"), "AZ@[`{AZ");
-  EXPECT_EQ(ToUpperAscii(""), "");
-}
-
 TEST(DosPathTest, SplitsAtBothSeparatorsDroppingEmptyComponents) {
   struct Case {
     std::string path;

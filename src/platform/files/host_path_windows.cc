@@ -1,18 +1,12 @@
 #include "platform/files/host_path.h"
 #include "platform/files/os_files.h"
+#include "platform/system/ascii.h"
 
 namespace kovisk::platform {
 
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool StartsWithDrive(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -29,7 +23,7 @@ std::string HostPathFrom(std::string_view directory, std::string_view path) {
     return root + std::string(path.substr(start));
   }
   if (StartsWithDrive(path)) {
-    const bool same_drive = StartsWithDrive(dir) && Upper(dir[0]) == Upper(path[0]);
+    const bool same_drive = DriveLetterOf(dir) == DriveLetterOf(path);
     const std::string base = same_drive ? dir : std::string(path.substr(0, 2)) + "\\";
     return internal::JoinHostPath(base, path.substr(2));
   }

@@ -1,3 +1,5 @@
+#include "platform/files/os_files_posix.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,26 +23,24 @@ namespace kovisk::platform {
 
 namespace internal {
 
-namespace {
-
-[[noreturn]] void ThrowErrno(int error, Refusal refusal = Refusal::kOpen) {
+void ThrowErrno(int error, Refusal refusal) {
   throw SystemFailure(static_cast<unsigned long>(error), refusal);
 }
 
-// The same for a call on an open file, named by its DOS text and host path.
+int RetryOpen(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+namespace {
+
+// The failure of a call on an open file, named by its DOS text and host path.
 [[noreturn]] void ThrowErrnoOn(int error, const std::string& dos_path, const std::string& path) {
   PathScope scope(dos_path, path);
   ThrowErrno(error);
-}
-
-int RetryOpen(const std::string& path, int flags) {
-  int fd;
-  do {
-    // Never the controlling terminal: a device put in a file's place between the look at it
-    // and the open must not become one.
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 // Opens a host file that the caller found to be a regular file. Should something else have

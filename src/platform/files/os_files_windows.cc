@@ -8,6 +8,7 @@
 #include "platform/files/buffered_output_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/os_files.h"
+#include "platform/system/ascii.h"
 #include "platform/system/signals.h"
 #include "platform/system/windows_text.h"
 
@@ -294,8 +295,6 @@ class WindowsRecordFile : public RecordFile {
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 }  // namespace
 
 std::string JoinHostPath(const std::string& dir, std::string_view name) {
@@ -324,7 +323,7 @@ std::string WithoutTrailingSeparators(const std::string& dir) {
 
 std::optional<std::string> HostRootOf(std::string_view host_path) {
   // "C:\..." and "C:/..."
-  if (host_path.size() >= 3 && IsDriveLetter(host_path[0]) && host_path[1] == ':' &&
+  if (host_path.size() >= 3 && StartsWithDrive(host_path) &&
       (host_path[2] == '\\' || host_path[2] == '/')) {
     return std::string(host_path.substr(0, 2)) + "\\";
   }
@@ -345,12 +344,7 @@ std::optional<std::string> HostRootOf(std::string_view host_path) {
 
 std::optional<std::string> UnmappedDrive(char letter) { return std::string(1, letter) + ":\\"; }
 
-std::optional<char> OwnDriveOf(std::string_view host_path) {
-  if (host_path.size() < 2 || host_path[1] != ':' || !IsDriveLetter(host_path[0])) {
-    return std::nullopt;
-  }
-  return ToUpperAscii(host_path[0]);
-}
+std::optional<char> OwnDriveOf(std::string_view host_path) { return DriveLetterOf(host_path); }
 
 std::string CanonicalDirectory(const std::string& dir) {
   std::string canonical = dir;

@@ -69,13 +69,6 @@ RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string w
       home_drive_(home_drive),
       setup_(std::move(setup)) {}
 
-std::optional<char> RealFileSystem::DriveOf(std::string_view dos_path) {
-  if (dos_path.size() < 2 || dos_path[1] != ':') return std::nullopt;
-  char letter = ToUpperAscii(dos_path[0]);
-  if (letter >= 'A' && letter <= 'Z') return letter;
-  return std::nullopt;
-}
-
 std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environment& environment) {
   std::map<char, std::string> drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -181,7 +174,7 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
   // A text on a mapped drive whose directories were all found before leads where it led then,
   // as long as the run has forgotten none of them.
   std::string_view located_key;
-  if (dos_path.size() >= 2 && dos_path[1] == ':' && drives_.count(ToUpperAscii(dos_path[0]))) {
+  if (const std::optional<char> drive = DriveLetterOf(dos_path); drive && drives_.count(*drive)) {
     std::string_view rest = dos_path.substr(2);
     size_t start = LastComponentStart(rest);
     std::string_view last = rest.substr(start, rest.find_first_of("\\/", start) - start);
@@ -198,9 +191,8 @@ const std::string& RealFileSystem::DirectoryOf(std::string_view dos_path, std::s
   bool relative = false;
   if (!rest.empty() && rest[0] == '/') {
     root = internal::HostRootOf(rest).value_or(FindCurrentDrive().root);
-  } else if (rest.size() >= 2 && rest[1] == ':' &&
-             ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    char letter = ToUpperAscii(rest[0]);
+  } else if (const std::optional<char> drive_letter = DriveLetterOf(rest)) {
+    const char letter = *drive_letter;
     auto drive = drives_.find(letter);
     std::optional<std::string> own = internal::UnmappedDrive(letter);
     if (drive != drives_.end()) {

@@ -90,9 +90,6 @@ class RealFileSystem : public FileSystem {
   RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
                  std::optional<char> home_drive = std::nullopt, RealFileSystemSetup setup = {});
 
-  // The capital drive letter a DOS path text begins with ("c:\GT" gives 'C'), or nothing.
-  static std::optional<char> DriveOf(std::string_view dos_path);
-
   // Reads KOVISK_DRIVE_A to KOVISK_DRIVE_Z.
   static std::map<char, std::string> DrivesFromEnvironment(const Environment& environment);
 

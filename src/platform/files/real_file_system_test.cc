@@ -122,11 +122,6 @@ TEST_F(RealFileSystemTest, WithoutACurrentDriveRootedTextsTakeTheHomeDrive) {
   // A home drive that is not mapped leaves the host root, where there is no \GT.
   RealFileSystem unmapped({{'C', Host("c")}}, "/", 'Q');
   EXPECT_THROW(unmapped.Resolve("\\GT\\MM\\MM.CNF"), Failure);
-  EXPECT_EQ(RealFileSystem::DriveOf("c:\\GT"), 'C');
-  EXPECT_EQ(RealFileSystem::DriveOf("Z:"), 'Z');
-  EXPECT_EQ(RealFileSystem::DriveOf("/srv/gt"), std::nullopt);
-  EXPECT_EQ(RealFileSystem::DriveOf("\\GT"), std::nullopt);
-  EXPECT_EQ(RealFileSystem::DriveOf("1:"), std::nullopt);
 }
 
 TEST_F(RealFileSystemTest, FailuresNameTheirFileAndWhatToDo) {

@@ -8,6 +8,7 @@
 #include "platform/errors/failure.h"
 #include "platform/errors/system_error.h"
 #include "platform/files/os_files.h"
+#include "platform/files/os_files_posix.h"
 #include "platform/files/real_file_system.h"
 #include "platform/files/user_files.h"
 
@@ -15,9 +16,11 @@ namespace kovisk::platform {
 
 namespace {
 
-[[noreturn]] void ThrowErrno(int error, Refusal refusal = Refusal::kOpen) {
-  throw SystemFailure(static_cast<unsigned long>(error), refusal);
-}
+using internal::RetryOpen;
+using internal::ThrowErrno;
+
+// The log and the page get the mode of the user's own files.
+constexpr mode_t kUserFileMode = 0644;
 
 // The failure of a call that makes a file: a missing name there is its directory.
 [[noreturn]] void ThrowMaking(int error) {
@@ -25,14 +28,6 @@ namespace {
     throw Failure(FailureCode::kPathNotFound).WithSystemMessage(SystemErrorMessage(ENOENT));
   }
   ThrowErrno(error);
-}
-
-int RetryOpen(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0644);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
 }
 
 void WriteAll(int fd, const char* data, size_t size) {
@@ -60,7 +55,7 @@ class AppendingLog : public LogFile {
 
   void Append(std::string_view line) override {
     if (fd_ < 0) {
-      fd_ = RetryOpen(host_path_, O_WRONLY | O_APPEND | O_CREAT);
+      fd_ = RetryOpen(host_path_, O_WRONLY | O_APPEND | O_CREAT, kUserFileMode);
       if (fd_ < 0) ThrowMaking(errno);
     }
     // One write per line: with O_APPEND the line lands whole at the end, whoever else writes.
@@ -112,7 +107,7 @@ void SystemUserFiles::Replace(const std::string& host_path, std::string_view byt
     internal::FileOwnership like;
     if (internal::KindOf(host_path, nullptr, &like) == internal::EntryKind::kFile) {
       (void)internal::TakeAfter(fd, like, host_path);
-    } else if (::fchmod(fd, 0644) != 0) {
+    } else if (::fchmod(fd, kUserFileMode) != 0) {
       ThrowErrno(errno);
     }
     WriteAll(fd, bytes.data(), bytes.size());

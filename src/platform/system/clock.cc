@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/system/ascii.h"
 #include "platform/system/clock_system.h"
 
 namespace kovisk::platform {
@@ -34,7 +35,7 @@ SystemClock::SystemClock(const Environment& environment) {
   // Only plain digits name a moment; anything else (a sign, blanks, a number too large for
   // the calendar) leaves the real clock in force.
   for (char c : *epoch) {
-    if (c < '0' || c > '9') return;
+    if (!IsAsciiDigit(c)) return;
   }
   errno = 0;
   long long value = std::strtoll(epoch->c_str(), nullptr, 10);

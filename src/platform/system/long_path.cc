@@ -1,12 +1,12 @@
 #include "platform/system/long_path.h"
 
+#include "platform/system/ascii.h"
+
 namespace kovisk::platform::internal {
 
 std::wstring LongPathForm(std::wstring_view full_path) {
   if (full_path.size() < kLongPathFrom) return std::wstring(full_path);
-  const bool drive = full_path.size() >= 3 && full_path[1] == L':' && full_path[2] == L'\\' &&
-                     ((full_path[0] >= L'A' && full_path[0] <= L'Z') ||
-                      (full_path[0] >= L'a' && full_path[0] <= L'z'));
+  const bool drive = full_path.size() >= 3 && StartsWithDrive(full_path) && full_path[2] == L'\\';
   if (drive) return L"\\\\?\\" + std::wstring(full_path);
   if (full_path.starts_with(L"\\\\")) {
     // "\\?\..." and "\\.\..." are the system's own forms already.
