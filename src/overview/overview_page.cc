@@ -1,5 +1,7 @@
 #include "overview/overview_page.h"
 
+#include <iterator>
+
 #include "kovisk_version.h"
 #include "platform/console/console.h"
 #include "text/text.h"
@@ -15,29 +17,12 @@ namespace {
 
 // The class of a grade's cells and badges, which the style gives its tint.
 std::string_view GradeClass(Grade grade) {
-  switch (grade) {
-    case Grade::kFuture:
-      return "g-future";
-    case Grade::kPerfect:
-      return "g-perfect";
-    case Grade::kGood:
-      return "g-good";
-    case Grade::kOk:
-      return "g-ok";
-    case Grade::kSlow:
-      return "g-slow";
-    case Grade::kBad:
-      return "g-bad";
-    case Grade::kOld:
-      return "g-old";
-    case Grade::kWarning:
-      return "g-warning";
-    case Grade::kStale:
-      return "g-stale";
-    case Grade::kUnrecd:
-      break;
-  }
-  return "g-unrecd";
+  // In the order of Grade.
+  static constexpr std::string_view kClasses[] = {"g-future", "g-perfect", "g-good", "g-ok",
+                                                  "g-slow",   "g-bad",     "g-old",  "g-warning",
+                                                  "g-stale",  "g-unrecd"};
+  static_assert(std::size(kClasses) == static_cast<size_t>(Grade::kUnrecd) + 1);
+  return kClasses[static_cast<size_t>(grade)];
 }
 
 // Light tints for the fresh grades and strong ones for the old, readable in colour and on a

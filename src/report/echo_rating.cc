@@ -1,5 +1,7 @@
 #include "report/echo_rating.h"
 
+#include <iterator>
+
 #include "platform/errors/failure.h"
 #include "text/text.h"
 
@@ -25,29 +27,12 @@ Grade GradeOf(int64_t age) {
 }  // namespace
 
 std::string_view GradeWord(Grade grade) {
-  switch (grade) {
-    case Grade::kFuture:
-      return "FUTURE ";
-    case Grade::kPerfect:
-      return "PERFECT";
-    case Grade::kGood:
-      return " GOOD  ";
-    case Grade::kOk:
-      return "  OK   ";
-    case Grade::kSlow:
-      return " SLOW  ";
-    case Grade::kBad:
-      return "  BAD  ";
-    case Grade::kOld:
-      return "  OLD  ";
-    case Grade::kWarning:
-      return "WARNING";
-    case Grade::kStale:
-      return "*STALE*";
-    case Grade::kUnrecd:
-      break;
-  }
-  return "UnRec'd";
+  // In the order of Grade.
+  static constexpr std::string_view kWords[] = {"FUTURE ", "PERFECT", " GOOD  ", "  OK   ",
+                                                " SLOW  ", "  BAD  ", "  OLD  ", "WARNING",
+                                                "*STALE*", "UnRec'd"};
+  static_assert(std::size(kWords) == static_cast<size_t>(Grade::kUnrecd) + 1);
+  return kWords[static_cast<size_t>(grade)];
 }
 
 EchoRating RateEcho(host::DayNumber today, int64_t recorded_day) {
