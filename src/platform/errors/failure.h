@@ -82,7 +82,8 @@ constexpr std::string_view FailureMessage(int code) {
 // (see PathScope), what the system said, what the file layer found out (FailureFacts), and
 // what the layers above know (see AdviceScope, CauseScope).
 //
-// Where a Failure is caught, and why; no other place catches one:
+// Where the program catches a Failure, and why; no other place of it does (the tests catch
+// them to look at them):
 // - app/run.cc Run: the driver's end of every failure the traps below leave, the unhandled
 //   failure ending.
 // - app/run.cc DiscoverHost: the version-file trap, whatever keeps MM.CNF from being read
