@@ -9,7 +9,7 @@
 #include "echo/control_record.h"
 #include "echo/echo_table.h"
 #include "host/nodelist.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 #include "report/bag_table.h"
 #include "report/composition.h"
 #include "testing/fixed_clock.h"
@@ -51,7 +51,7 @@ void BM_WriteReport(benchmark::State& state) {
   // Read once per run, as the scan does.
   const std::vector<kovisk::report::Conference> conferences =
       kovisk::report::ReadConferences(echoes);
-  const kovisk::report::ReportInput input{"207/015", "Max Wendt", {false, true},
+  const kovisk::report::ReportInput input{"207/015", "Max Wendt", {true, true},
                                           bag,       conferences, 2000};
   for (auto _ : state) {
     kovisk::text::LineWriter body(fs.OpenForWriting("C:\\GT\\REPORT"));

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.routing_file_name = "ROUTING.BBS";
   fuzz::AllowFailure([&] {
     echo::BagConsolidation bag = echo::BagConsolidationSection(fs, settings).Check(requester);
-    fuzz::Check(!(bag.not_consolidated && bag.f_flag), "only a node line carries the F flag");
+    fuzz::Check(bag.consolidated || !bag.f_flag, "only a node line carries the F flag");
   });
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "echo/control_record.h"
 #include "echo/control_table.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "report/bag_table.h"
 #include "testing/capturing_output.h"
 #include "testing/memory_file_system.h"

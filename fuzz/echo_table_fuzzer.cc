@@ -6,8 +6,8 @@
 
 #include "echo/echo_table.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/system/clock.h"
 #include "testing/capturing_output.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_file_system.h"

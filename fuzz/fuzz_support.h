@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 
 // Helpers shared by the fuzz targets.
 namespace kovisk::fuzz {

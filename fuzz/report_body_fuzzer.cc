@@ -9,7 +9,7 @@
 
 #include "app/preview.h"
 #include "fuzz/fuzz_support.h"
-#include "report/body_storage.h"
+#include "report/report_body.h"
 #include "testing/memory_file_system.h"
 #include "text/line_reader.h"
 

@@ -27,9 +27,9 @@
 
 #include "app/run.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/environment.h"
+#include "platform/console/console.h"
+#include "platform/system/clock.h"
+#include "platform/system/environment.h"
 #include "report/message_header.h"
 #include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
@@ -166,8 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The user's files (a page, a log, a DOSBox configuration) stay in memory: the fuzzer reads
   // and writes nothing of its own system.
   test_support::MemoryUserFiles user_files;
-  const int status =
-      app::Main(arguments, terminal, errors, environment, clock, faulty, nullptr, &user_files);
+  const int status = app::Main(arguments, {terminal, errors, environment, clock, user_files,
+                                           app::OneHostTree(faulty), 0, nullptr});
   if (std::getenv("KOVISK_FUZZ_SHOW"))
     std::fwrite(terminal.text().data(), 1, terminal.text().size(), stderr);
   const std::map<std::string, std::string> after = fs.Files();
@@ -200,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (done && !preview && faults.empty()) {
     test_support::CapturingTerminal again;
     test_support::CapturingErrorOutput again_errors;
-    app::Main(arguments, again, again_errors, environment, clock, fs);
+    app::Main(arguments, {again, again_errors, environment, clock, user_files, app::OneHostTree(fs),
+                          0, nullptr});
     // Only the requests left as they stand come up again.
     fuzz::Check(LinesWith(again.text(), "      Net/Node: ") ==
                     LinesWith(terminal.text(), "", ") -- not answered: bad message number"),

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "kovisk_version.h"
-#include "platform/real_file_system.h"
+#include "platform/files/real_file_system.h"
 #include "testing/host_tree.h"
 #include "testing/process.h"
 #include "testing/test_support.h"

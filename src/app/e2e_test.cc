@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "kovisk_version.h"
-#include "platform/line_end.h"
-#include "platform/real_file_system.h"
+#include "platform/files/real_file_system.h"
+#include "platform/system/line_end.h"
 #include "testing/host_tree.h"
 #include "testing/process.h"
 #include "testing/test_support.h"

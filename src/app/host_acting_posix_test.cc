@@ -10,15 +10,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/real_file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/files/real_file_system.h"
 #include "testing/disk_files.h"
 #include "testing/host_tree.h"
 #include "testing/process.h"
@@ -323,7 +326,10 @@ TEST_F(HostActing, AFileSystemWithoutFlockGetsAnotherLockOrNone) {
 // A run started with a hang-up or an interrupt set to be ignored (nohup, a background job)
 // goes on through it: here one that comes while the run waits for another's lock.
 TEST_F(HostActing, AnIgnoredHangUpOrInterruptIsKeptIgnored) {
-  for (const auto& [trap, signal_number] : {std::pair{"HUP", SIGHUP}, std::pair{"INT", SIGINT}}) {
+  for (const auto& ignored : {std::pair{"HUP", SIGHUP}, std::pair{"INT", SIGINT}}) {
+    // Named apart, so that the watch below may take them (clang 14 takes no structured binding).
+    const char* trap = ignored.first;
+    const int signal_number = ignored.second;
     LayOut();
     platform::RealFileSystem other_run({}, drive_.string());
     std::vector<std::unique_ptr<platform::FileLock>> held;
@@ -348,6 +354,64 @@ TEST_F(HostActing, AnIgnoredHangUpOrInterruptIsKeptIgnored) {
     EXPECT_EQ(result.status, 0) << trap;
     EXPECT_TRUE(result.output.ends_with("  DONE\n")) << trap << "\n" << result.output;
   }
+}
+
+// A hang-up (the terminal closed, the session ended) stops a run as SIGTERM does: one that
+// comes while the run waits for another's lock ends the wait and the run in order, and a
+// --quiet run puts out what it held.
+TEST_F(HostActing, AHangUpDuringTheLockWaitEndsTheRunInOrder) {
+  platform::RealFileSystem other_run({}, drive_.string());
+  std::unique_ptr<platform::FileLock> held =
+      other_run.LockExclusive("GT\\NETMAIL\\", std::chrono::milliseconds(0), nullptr);
+  const fs::path log = root_ / "kovisk.log";
+  ProcessSpec spec;
+  spec.program = kovisk_.string();
+  spec.arguments = {"--quiet", "--log", log.string()};
+  spec.environment = environment_;
+  spec.working_directory = drive_.string();
+  spec.output = Output::kFile;
+  spec.output_file = (root_ / "output.txt").string();
+  StartedProcess run = StartProcess(spec);
+  // Nothing shows before the end; the log's line of the wait names the run's process id.
+  const std::string waiting = "] waiting for another kovisk run";
+  long id = 0;
+  for (int i = 0; i < 1000 && id == 0; ++i) {
+    const std::string logged = ReadFile(log);
+    const size_t at = logged.find(waiting);
+    if (at == std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    id = std::stol(logged.substr(logged.rfind('[', at) + 1));
+  }
+  ASSERT_NE(id, 0) << ReadFile(log);
+  ASSERT_EQ(::kill(static_cast<pid_t>(id), SIGHUP), 0);
+  const Result result = WaitProcess(std::move(run));
+  EXPECT_EQ(result.signal, SIGHUP) << DescribeEnd(result);
+  EXPECT_NE(result.output.find("  SEARCHING:\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("kovisk: waiting for another kovisk run"), std::string::npos)
+      << result.output;
+  const std::string logged = ReadFile(log);
+  EXPECT_NE(logged.find("] stopped by a signal; the requests left wait for the next run\n"),
+            std::string::npos)
+      << logged;
+}
+
+// The overview page is pushed to the disk before it replaces the old one: when that fails,
+// the old page stays, and no new file is left beside it.
+TEST_F(HostActing, AnOverviewPageThatCannotBeSyncedLeavesTheOldOne) {
+  const std::optional<std::vector<std::string>> failing_sync =
+      Strace({"-e", "inject=fsync:error=EIO"});
+  if (!failing_sync) GTEST_SKIP() << "strace is not installed";
+  const fs::path pages = root_ / "pages";
+  const fs::path page = pages / "overview.html";
+  WriteFile(page, "old page");
+  const Result result = RunVia(*failing_sync, {"--overview", "--html", page.string()});
+  EXPECT_EQ(result.status, 1) << DescribeEnd(result) << result.errors;
+  EXPECT_EQ(result.errors, "kovisk: cannot write the page " + page.string() +
+                               ": Device I/O error (Input/output error)\n");
+  EXPECT_EQ(ReadFile(page), "old page");
+  EXPECT_EQ(std::distance(fs::directory_iterator(pages), fs::directory_iterator()), 1);
 }
 
 // A write past the run's file-size limit is a failure that says so, not a death by SIGXFSZ.

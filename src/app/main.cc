@@ -1,15 +1,18 @@
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/real_file_system.h"
-#include "platform/signals.h"
-#include "platform/standard_streams.h"
-#include "platform/user_files.h"
+#include "platform/console/console.h"
+#include "platform/files/real_file_system.h"
+#include "platform/files/user_files.h"
+#include "platform/system/child_process.h"
+#include "platform/system/clock.h"
+#include "platform/system/directory_watch.h"
+#include "platform/system/environment.h"
+#include "platform/system/signals.h"
+#include "platform/system/standard_streams.h"
 
 int main(int argc, char** argv) {
   using namespace kovisk;
@@ -25,18 +28,24 @@ int main(int argc, char** argv) {
     platform::StandardError errors;
     platform::SystemClock clock(environment);
     platform::SystemUserFiles user_files;
-    std::optional<platform::RealFileSystem> host_files;
-    status = app::Main(
-        arguments, terminal, errors, environment, clock,
-        [&host_files](const std::map<char, std::string>& drives, std::optional<char> home_drive,
-                      std::optional<char> current_drive,
-                      platform::ErrorOutput& notices) -> platform::FileSystem& {
-          host_files.emplace(drives, platform::WorkingDirectory(), home_drive,
-                             platform::RealFileSystemSetup{&notices, {}});
-          host_files->SetCurrentDrive(current_drive);
-          return *host_files;
-        },
-        &stop_signals, &user_files);
+    std::optional<platform::RealFileSystem> host_tree;
+    const auto make_host_tree =
+        [&host_tree](const std::map<char, std::string>& drives, std::optional<char> home_drive,
+                     std::optional<char> current_drive,
+                     platform::ErrorOutput& notices) -> platform::FileSystem& {
+      host_tree.emplace(drives, platform::WorkingDirectory(), home_drive,
+                        platform::RealFileSystemSetup{&notices, {}});
+      host_tree->SetCurrentDrive(current_drive);
+      return *host_tree;
+    };
+    platform::SystemChildProcesses children;
+    app::ProgramServices services{terminal,   errors,         environment,           clock,
+                                  user_files, make_host_tree, platform::ProcessId(), &stop_signals};
+    services.program = platform::OwnProgramPath();
+    services.children = &children;
+    services.watch_directory = [](const std::string& dir) { return platform::WatchDirectory(dir); };
+    services.seconds_now = [] { return static_cast<int64_t>(platform::SystemSeconds()); };
+    status = app::Main(arguments, services);
   }
   // The console has been restored and flushed by now, and the terminal put back as it was.
   stop_signals.EndIfCaught();

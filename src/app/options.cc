@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/usage_examples.h"
+#include "platform/system/ascii.h"
 
 namespace kovisk::app {
 
@@ -22,7 +23,7 @@ std::optional<uint16_t> ParseNumber(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   uint32_t value = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!platform::IsAsciiDigit(c)) return std::nullopt;
     value = value * 10 + static_cast<uint32_t>(c - '0');
     if (value > 65535) return std::nullopt;
   }
@@ -30,15 +31,8 @@ std::optional<uint16_t> ParseNumber(std::string_view digits) {
 }
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-std::string ToLowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return platform::IsAsciiDigit(c); });
 }
 
 // Whether `a` becomes `b` by at most one insertion, deletion or substitution of a character,
@@ -61,7 +55,7 @@ std::string UnknownOption(std::string_view argument, std::string_view name) {
   std::string problem = "unknown option " + std::string(argument);
   // "-x" is as near to "-h" as a typing slip, and nothing tells which was meant.
   if (name.size() <= 2) return problem;
-  const std::string lower = ToLowerAscii(name);
+  const std::string lower = platform::ToLowerAscii(name);
   for (std::string_view option : kLongOptions) {
     if (AtMostOneEditApart(lower, option)) {
       return problem + "; did you mean " + std::string(option) + "?";

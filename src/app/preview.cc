@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "report/body_storage.h"
+#include "report/message_text.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -26,17 +26,16 @@ std::vector<std::string> ReadMessageText(platform::FileSystem& fs,
   if (!file) return lines;
   text::LineReader reader(std::move(file));
   // A version-15 file is the text; in a bundle the text is its slot's.
-  const bool whole_file = settings.host_version == host::HostVersion::k15;
-  const int wanted_slot = report::BundleSlotOf(message_number).slot;
-  bool inside = whole_file;
+  if (settings.host_version == host::HostVersion::k15) {
+    while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+    return lines;
+  }
+  report::SlotWalk walk(report::BundleSlotOf(message_number).slot);
   while (!reader.AtEnd()) {
     std::string line = reader.ReadLine();
-    if (const int slot = whole_file ? -1 : report::MarkerSlot(line); slot >= 0) {
-      if (inside) break;
-      inside = slot == wanted_slot;
-      continue;
-    }
-    if (inside) lines.push_back(std::move(line));
+    const report::SlotPlace place = walk.Next(line);
+    if (place == report::SlotPlace::kAfter) break;
+    if (place == report::SlotPlace::kText) lines.push_back(std::move(line));
   }
   return lines;
 }

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "host/host_settings.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/console/console.h"
+#include "platform/files/file_system.h"
 #include "report/message_header.h"
 
 namespace kovisk::app {
 
 // The lines of a message's text as the message base holds it: for version 15 its own .MSG
-// file, for version 16 the lines after its slot marker in its bundle, up to the next marker.
+// file, for version 16 its slot's text in its bundle (see SlotWalk).
 // A missing file or slot gives no lines.
 std::vector<std::string> ReadMessageText(platform::FileSystem& fs,
                                          const host::HostSettings& settings,

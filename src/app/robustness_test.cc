@@ -10,6 +10,7 @@
 #include "testing/fixed_clock.h"
 #include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
+#include "testing/memory_user_files.h"
 #include "testing/test_support.h"
 
 namespace kovisk::app {
@@ -93,7 +94,11 @@ TEST(RobustnessTest, DamagedHostFilesNeverCrashTheRun) {
 
     test_support::CapturingTerminal terminal;
     test_support::CapturingErrorOutput errors;
-    EXPECT_EQ(Main({}, terminal, errors, environment, clock, fs), 0) << "round " << round;
+    test_support::MemoryUserFiles user_files;
+    EXPECT_EQ(
+        Main({}, {terminal, errors, environment, clock, user_files, OneHostTree(fs), 0, nullptr}),
+        0)
+        << "round " << round;
 
     // The configuration, nodelist, routing and control files are only read.
     for (const auto& [name, content] : before) {

@@ -4,30 +4,27 @@
 #include <new>
 #include <optional>
 
-#include "app/failure_report.h"
+#include "app/drive_mapping.h"
+#include "app/failure_words.h"
 #include "app/held_output.h"
-#include "app/preview.h"
-#include "app/usage_examples.h"
+#include "app/run_scan_events.h"
+#include "app/run_settings.h"
+#include "app/show_drives.h"
+#include "app/watch.h"
 #include "echo/bag_consolidation.h"
 #include "echo/control_table.h"
 #include "echo/echo_table.h"
-#include "event/watcher.h"
 #include "host/day_number.h"
 #include "host/discovery.h"
-#include "host/dosbox_config.h"
 #include "host/nodelist.h"
 #include "kovisk_version.h"
 #include "overview/overview.h"
 #include "overview/overview_page.h"
-#include "platform/child_process.h"
-#include "platform/directory_watch.h"
-#include "platform/host_path.h"
-#include "platform/line_end.h"
-#include "platform/log_file.h"
-#include "platform/overlay_file_system.h"
-#include "platform/real_file_system.h"
-#include "platform/string_file.h"
-#include "platform/system_error.h"
+#include "platform/files/log_file.h"
+#include "platform/files/overlay_file_system.h"
+#include "platform/files/string_file.h"
+#include "platform/system/ascii.h"
+#include "platform/system/line_end.h"
 #include "report/bag_table.h"
 #include "report/composition.h"
 #include "report/error_trap.h"
@@ -41,6 +38,9 @@ using platform::Colour;
 
 namespace {
 
+constexpr std::string_view kTitle = "Kovisk Echo Report.  Version ";
+constexpr std::string_view kDateLine = "March 5, 1991   J. Marek Tull";
+
 // How a run ended, which its exit status follows.
 enum class RunEnd {
   kDone,              // "  DONE"
@@ -51,131 +51,91 @@ enum class RunEnd {
   kPageNotWritten,    // the overview was shown, its page could not be written
 };
 
-// What the environment adds to the options, read before anything else.
-struct RunSettings {
-  platform::CodePage code_page;
+// Where the run's console and standard error go: straight out, or held with --quiet.
+struct RunOutput {
+  platform::Terminal& terminal;
+  platform::ErrorOutput& errors;
+  HeldOutput* held = nullptr;
 };
 
-// The DOS drives and GTPATH, and where each came from.
-struct DriveMapping {
-  std::map<char, std::string> drives;
-  std::map<char, std::string> sources;  // the configuration's name, or KOVISK_DRIVE_X
-  std::optional<std::string> config_gtpath;
-  std::string config_name;
+// One of the start-up messages that end a run, and what the sysop can do about it.
+struct StartupMessage {
+  std::string_view message;
+  std::string hint;
+};
+
+// What the run has read of the host by the time it comes to its action.
+struct HostTables {
+  const host::HostSettings& settings;
+  host::Nodelist& nodelist;
+  const std::vector<echo::ControlRecord>& control_table;
+  const std::vector<echo::EchoEntry>& echo_table;
+  host::DayNumber today;
 };
 
 std::optional<int> AnswerWithoutARun(const Options& options, platform::Terminal& terminal,
                                      platform::ErrorOutput& errors);
-std::optional<RunSettings> ReadRunSettings(Options& options,
-                                           const platform::Environment& environment,
-                                           platform::ErrorOutput& errors);
-std::optional<DriveMapping> MapDrives(const Options& options,
-                                      const platform::Environment& environment,
-                                      platform::UserFiles& user_files,
-                                      platform::ErrorOutput& errors,
-                                      platform::ErrorOutput& notices);
-int ShowDrives(const DriveMapping& mapping, const platform::Environment& environment,
-               const std::string& gtpath, const platform::CodePage& code_page,
-               platform::Terminal& terminal, platform::FileSystem& host_files,
-               platform::ErrorOutput& errors);
-platform::Colours ConsoleColours(const platform::Terminal& terminal,
-                                 const platform::Environment& environment);
+int RunOnTheTree(const Options& options, const RunSettings& settings,
+                 const platform::Environment& run_environment, platform::FileSystem& host_tree,
+                 const RunOutput& output, const ProgramServices& services);
 RunEnd RunPhases(const Options& options, const std::string& command_line, RunServices& services);
+std::optional<StartupMessage> DiscoverHost(const std::string& command_line, RunServices& services,
+                                           host::HostSettings& settings);
+void ShowOwnNode(platform::Console& console, host::Nodelist& nodelist,
+                 host::HostSettings& settings);
+RunEnd StartupEnd(RunServices& services, const StartupMessage& message);
+void SayControlFileMadeEmpty(const Options& options, RunServices& services);
+RunEnd RunAction(const Options& options, RunServices& services, const HostTables& tables);
+void ShowReport(const Options& options, RunServices& services, const HostTables& tables);
+int ShowOverview(const Options& options, RunServices& services, const HostTables& tables);
+report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
+                               const HostTables& tables);
 int ExitStatus(RunEnd end, const Options& options);
-int Watch(const Options& options, const platform::CodePage& code_page,
-          const platform::Environment& environment, platform::FileSystem& host_files,
-          platform::Clock& clock, platform::ErrorOutput& errors, const platform::StopRequest* stop,
-          platform::UserFiles& user_files);
-void CallForAttention(RunServices& services);
-void Log(RunServices& services, LogMark mark, std::string_view text);
-void Notice(RunServices& services, std::string_view text);
-std::string NotInNodelist(std::string_view address, const host::HostSettings& settings,
-                          std::string_view consequence);
-
-// The process environment with one variable given a value when it is not set or empty.
-class DefaultedEnvironment : public platform::Environment {
- public:
-  DefaultedEnvironment(const platform::Environment& base, std::string name,
-                       std::optional<std::string> value)
-      : base_(base), name_(std::move(name)), value_(std::move(value)) {}
-  std::optional<std::string> Get(std::string_view name) const override {
-    std::optional<std::string> set = base_.Get(name);
-    if (name == name_ && (!set || set->empty()) && value_) return value_;
-    return set;
-  }
-
- private:
-  const platform::Environment& base_;
-  std::string name_;
-  std::optional<std::string> value_;
-};
 
 }  // namespace
 
-int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, const HostFilesMaker& make_host_files,
-         const platform::StopRequest* stop, platform::UserFiles* given_user_files) {
-  platform::SystemUserFiles system_files;
-  platform::UserFiles& user_files = given_user_files ? *given_user_files : system_files;
+int Main(const std::vector<std::string>& arguments, const ProgramServices& services) {
   Options options = ParseOptions(arguments);
-  if (std::optional<int> status = AnswerWithoutARun(options, terminal, errors)) return *status;
-  std::optional<RunSettings> settings = ReadRunSettings(options, environment, errors);
+  if (std::optional<int> status = AnswerWithoutARun(options, services.terminal, services.errors)) {
+    return *status;
+  }
+  std::optional<RunSettings> settings =
+      ReadRunSettings(options, services.environment, services.errors);
   if (!settings) return 2;
   std::optional<HeldOutput> held;
-  if (options.quiet) held.emplace(terminal, errors);
-  platform::Terminal& console_terminal = held ? held->terminal() : terminal;
-  platform::ErrorOutput& error_output = held ? held->errors() : errors;
+  if (options.quiet) held.emplace(services.terminal, services.errors);
+  const RunOutput output{held ? held->terminal() : services.terminal,
+                         held ? held->errors() : services.errors, held ? &*held : nullptr};
 
   std::optional<DriveMapping> mapping =
-      MapDrives(options, environment, user_files, errors, error_output);
+      MapDrives(options, services.environment, services.user_files, services.errors, output.errors);
   if (!mapping) return 2;
-  const DefaultedEnvironment run_environment(environment, "GTPATH", mapping->config_gtpath);
+  const DefaultedEnvironment run_environment(services.environment, "GTPATH",
+                                             mapping->config_gtpath);
   const std::string gtpath = run_environment.Get("GTPATH").value_or("");
-  platform::FileSystem& host_files =
-      make_host_files(mapping->drives, platform::RealFileSystem::DriveOf(gtpath),
-                      platform::RealFileSystem::DriveOf(options.event_directory), error_output);
+  platform::FileSystem& host_tree =
+      services.host_tree(mapping->drives, platform::DriveLetterOf(gtpath),
+                         platform::DriveLetterOf(options.event_directory), output.errors);
   if (options.action == Action::kWatch) {
-    return Watch(options, settings->code_page, run_environment, host_files, clock, errors, stop,
-                 user_files);
+    return Watch(options, settings->code_page, run_environment, host_tree, services);
   }
   if (options.show_drives) {
     if (held) held->Release();
-    return ShowDrives(*mapping, environment, gtpath, settings->code_page, console_terminal,
-                      host_files, error_output);
+    return ShowDrives(*mapping, services.environment, gtpath, settings->code_page, output.terminal,
+                      host_tree, output.errors);
   }
-
-  int status = 0;
-  {
-    // A run for the host's event writes for the host's own screen.
-    platform::Console console(console_terminal,
-                              options.event_directory.empty()
-                                  ? ConsoleColours(terminal, environment)
-                                  : platform::Colours::kForDos,
-                              settings->code_page);
-    // Dry runs, reports and overviews see the host through memory that keeps every change.
-    platform::OverlayFileSystem preview_files(host_files);
-    platform::FileSystem& fs = options.action == Action::kAnswer
-                                   ? host_files
-                                   : static_cast<platform::FileSystem&>(preview_files);
-    RunServices services{fs, console, clock, run_environment, &error_output,
-                         {}, nullptr, stop,  &user_files};
-    if (held) services.attention = [&held] { held->Release(); };
-    const std::string log_name =
-        !options.log_file.empty() ? options.log_file : environment.Get("KOVISK_LOG").value_or("");
-    std::unique_ptr<platform::LogFile> log_file;
-    if (!log_name.empty()) log_file = user_files.OpenLog(log_name);
-    RunLog log(log_file.get(), PrintableText(log_name), clock, platform::ProcessId(), error_output,
-               services.attention);
-    services.log = &log;
-    status = Run(options, services);
-  }
+  const int status = RunOnTheTree(options, *settings, run_environment, host_tree, output, services);
   // After the console has put its colours back. With --quiet it goes with the run's output,
   // and a run that had nothing to say stays silent.
   if (options.action == Action::kDryRun) {
-    error_output.Emit("kovisk: dry run: no host file was changed\n");
+    output.errors.Emit("kovisk: dry run: no host file was changed\n");
   }
   return status;
+}
+
+HostTreeMaker OneHostTree(platform::FileSystem& tree) {
+  return [&tree](const std::map<char, std::string>&, std::optional<char>, std::optional<char>,
+                 platform::ErrorOutput&) -> platform::FileSystem& { return tree; };
 }
 
 int Run(const Options& options, RunServices& services) {
@@ -225,36 +185,70 @@ int Run(const Options& options, RunServices& services) {
   return ExitStatus(end, options);
 }
 
+void WriteBanner(platform::Console& console) {
+  console.Clear();
+  console.SetColour(Colour::kBrightWhite);
+  console.Write(std::string(kTitle) + KOVISK_VERSION);
+  console.Write(std::string(47 - kDateLine.size(), ' '));
+  console.WriteLine(kDateLine);
+  console.WriteLine(std::string(80, '\xC4'));
+  console.EndLine();
+}
+
 namespace {
 
-constexpr std::string_view kTitle = "Kovisk Echo Report.  Version ";
-constexpr std::string_view kDateLine = "March 5, 1991   J. Marek Tull";
+// --help, --version and a command line kovisk cannot take: the status, when one of them ends
+// the program before a run.
+std::optional<int> AnswerWithoutARun(const Options& options, platform::Terminal& terminal,
+                                     platform::ErrorOutput& errors) {
+  switch (options.action) {
+    case Action::kHelp:
+      terminal.Emit(UsageText());
+      terminal.Flush();
+      return 0;
+    case Action::kVersion:
+      terminal.Emit("kovisk " KOVISK_VERSION "\n");
+      terminal.Flush();
+      return 0;
+    case Action::kBadUsage:
+      errors.Emit("kovisk: " + options.problem + "\nTry 'kovisk --help' for more information.\n");
+      return 2;
+    default:
+      return std::nullopt;
+  }
+}
 
-// One of the start-up messages that end a run, and what the sysop can do about it.
-struct StartupMessage {
-  std::string_view message;
-  std::string hint;
-};
-std::optional<StartupMessage> DiscoverHost(const std::string& command_line, RunServices& services,
-                                           host::HostSettings& settings);
-void ShowOwnNode(platform::Console& console, host::Nodelist& nodelist,
-                 host::HostSettings& settings);
-RunEnd StartupEnd(RunServices& services, const StartupMessage& message);
-void ShowReport(const Options& options, RunServices& services, const host::HostSettings& settings,
-                host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
-                const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today);
-int ShowOverview(const Options& options, RunServices& services, const host::HostSettings& settings,
-                 host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
-                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today);
-report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
-                               const host::HostSettings& settings, host::Nodelist& nodelist,
-                               const std::vector<echo::ControlRecord>& control_table,
-                               const std::vector<echo::EchoEntry>& echo_table,
-                               host::DayNumber today);
+// The run on the host's tree, with its console and log: what Run returns.
+int RunOnTheTree(const Options& options, const RunSettings& settings,
+                 const platform::Environment& run_environment, platform::FileSystem& host_tree,
+                 const RunOutput& output, const ProgramServices& services) {
+  // A run for the host's event writes for the host's own screen.
+  platform::Console console(output.terminal,
+                            options.event_directory.empty()
+                                ? ConsoleColours(services.terminal, services.environment)
+                                : platform::Colours::kForDos,
+                            settings.code_page);
+  // Dry runs, reports and overviews see the host through memory that keeps every change.
+  platform::OverlayFileSystem preview_tree(host_tree);
+  platform::FileSystem& fs = options.action == Action::kAnswer
+                                 ? host_tree
+                                 : static_cast<platform::FileSystem&>(preview_tree);
+  RunServices run{fs, console, services.clock, run_environment, services.user_files, &output.errors,
+                  {}, nullptr, services.stop};
+  if (output.held != nullptr) run.attention = [held = output.held] { held->Release(); };
+  const std::string log_name = !options.log_file.empty()
+                                   ? options.log_file
+                                   : services.environment.Get("KOVISK_LOG").value_or("");
+  std::unique_ptr<platform::LogFile> log_file;
+  if (!log_name.empty()) log_file = services.user_files.OpenLog(log_name);
+  RunLog log(log_file.get(), PrintableText(log_name), services.clock, services.process_id,
+             output.errors, run.attention);
+  run.log = &log;
+  return Run(options, run);
+}
 
 RunEnd RunPhases(const Options& options, const std::string& command_line, RunServices& services) {
   platform::Console& console = services.console;
-  platform::FileSystem& fs = services.fs;
   host::HostSettings settings;
   settings.routing_file_name = host::RoutingFileName(command_line);
 
@@ -264,59 +258,21 @@ RunEnd RunPhases(const Options& options, const std::string& command_line, RunSer
     return StartupEnd(services, *missing);
   }
   // One nodelist for the run: the own node's lookup and every later one share its pass.
-  host::Nodelist nodelist(fs, settings.home_directory);
+  host::Nodelist nodelist(services.fs, settings.home_directory);
   ShowOwnNode(console, nodelist, settings);
 
   // The date is read once for the number and once more for the line, as the clock gives it.
   const host::DayNumber today = host::ComputeDayNumber(host::DateText(services.clock.Now()));
-  host::WriteDayLine(console, today, services.clock.Now());
+  console.WriteLine("  DAY     = " + host::DayAndDateText(today, services.clock.Now()));
 
-  const std::vector<echo::ControlRecord> control_table = echo::LoadControlTable(fs, console, [&] {
-    CallForAttention(services);
-    if (!options.event_directory.empty()) {
-      // A request of the host's event can come from any program that writes the host's tree:
-      // it chooses no drive to make the control file on.
-      const std::string drive = options.event_directory.substr(0, 2);
-      platform::PathScope scope(echo::kControlFilePath, fs.CanonicalName(echo::kControlFilePath));
-      throw platform::Failure(platform::FailureCode::kFileNotFound)
-          .WithHint("the control file is missing on drive " + drive +
-                    ", the current drive of the host's event, and a run for the event makes "
-                    "none: start the event on the drive that holds \\MAILOUT\\GCONSOL.CTL");
-    }
-    // Only a run that answers makes it; the others keep it in memory.
-    const std::string made =
-        options.action == Action::kAnswer ? "is made empty" : "a run that answers makes it empty";
-    const std::string text = "the control file " + std::string(echo::kControlFilePath) +
-                             " was missing on the current drive (host path " +
-                             fs.CanonicalName(echo::kControlFilePath) + ") and " + made +
-                             ": every reply lists no G-Bag conference. If the host keeps it on "
-                             "another drive, start kovisk inside that drive (see --show-drives)";
-    Log(services, LogMark::kFailure, text);
-    Notice(services, text);
-  });
-  std::vector<echo::EchoEntry> echo_table = echo::LoadEchoTable(fs, console, settings);
+  const std::vector<echo::ControlRecord> control_table = echo::LoadControlTable(
+      services.fs, console, [&] { SayControlFileMadeEmpty(options, services); });
+  std::vector<echo::EchoEntry> echo_table = echo::LoadEchoTable(services.fs, console, settings);
   echo::SortEchoTable(echo_table, console, services.clock);
-  if (options.action == Action::kReport) {
-    CallForAttention(services);
-    ShowReport(options, services, settings, nodelist, control_table, echo_table, today);
-  } else if (options.action == Action::kOverview) {
-    CallForAttention(services);
-    if (ShowOverview(options, services, settings, nodelist, control_table, echo_table, today) !=
-        0) {
-      return RunEnd::kPageNotWritten;
-    }
-  } else {
-    switch (
-        AnswerRequests(options, services, settings, nodelist, control_table, echo_table, today)) {
-      case report::ScanEnd::kDone:
-        break;
-      case report::ScanEnd::kErrorTrap:
-        return RunEnd::kErrorTrap;
-      case report::ScanEnd::kStopped:
-        return RunEnd::kStopped;
-    }
-  }
 
+  const RunEnd end =
+      RunAction(options, services, {settings, nodelist, control_table, echo_table, today});
+  if (end != RunEnd::kDone) return end;
   console.SetColour(Colour::kYellow);
   console.WriteLine("  DONE");
   return RunEnd::kDone;
@@ -419,135 +375,77 @@ RunEnd StartupEnd(RunServices& services, const StartupMessage& message) {
   return RunEnd::kStartupMessage;
 }
 
-std::string MaintainerAddress(const platform::Environment& environment) {
-  std::optional<std::string> address = environment.Get("KOVISK_MAINTAINER");
-  if (address && !address->empty()) return *address;
-  return std::string(report::kDefaultMaintainerAddress);
+// Says, on standard error and in the log, that the control file was missing and made empty;
+// the host may keep it on another drive than the current one.
+void SayControlFileMadeEmpty(const Options& options, RunServices& services) {
+  CallForAttention(services);
+  if (!options.event_directory.empty()) {
+    // A request of the host's event can come from any program that writes the host's tree: it
+    // chooses no drive to make the control file on.
+    platform::PathScope scope(echo::kControlFilePath,
+                              services.fs.CanonicalName(echo::kControlFilePath));
+    throw platform::Failure(platform::FailureCode::kFileNotFound)
+        .WithHint("the control file is missing on drive " + options.event_directory.substr(0, 2) +
+                  ", the current drive of the host's event, and a run for the event makes none: "
+                  "start the event on the drive that holds \\MAILOUT\\GCONSOL.CTL");
+  }
+  // Only a run that answers makes it; the others keep it in memory.
+  const std::string made =
+      options.action == Action::kAnswer ? "is made empty" : "a run that answers makes it empty";
+  const std::string text = "the control file " + std::string(echo::kControlFilePath) +
+                           " was missing on the current drive (host path " +
+                           services.fs.CanonicalName(echo::kControlFilePath) + ") and " + made +
+                           ": every reply lists no G-Bag conference. If the host keeps it on "
+                           "another drive, start kovisk inside that drive (see --show-drives)";
+  Log(services, LogMark::kFailure, text);
+  Notice(services, text);
 }
 
-// Answers the requests of the message base, each on its line. Returns how the scan ended.
-report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
-                               const host::HostSettings& settings, host::Nodelist& nodelist,
-                               const std::vector<echo::ControlRecord>& control_table,
-                               const std::vector<echo::EchoEntry>& echo_table,
-                               host::DayNumber today) {
-  platform::Console& console = services.console;
-  platform::FileSystem& fs = services.fs;
-  console.WriteLine("  SEARCHING:");
-  report::ScanContext scan{
-      fs,
-      console,
-      services.clock,
-      settings,
-      nodelist,
-      control_table,
-      echo_table,
-      today,
-      MaintainerAddress(services.environment),
-      {},
-      {},
-      {},
-      services.stop,
-  };
-  scan.answered = [&](const report::MessageHeaderRecord& record, int64_t message_number,
-                      std::string_view sysop_name) {
-    CallForAttention(services);
-    if (options.action == Action::kDryRun) {
-      ShowReply(console, record, message_number, ReadMessageText(fs, settings, message_number));
-      return;
-    }
-    Log(services, LogMark::kEvent,
-        "answered " + report::RequesterAddress(record.RequesterNet(), record.RequesterNode()) +
-            " " + console.code_page().ToUtf8(sysop_name) + ", msg #" +
-            std::to_string(message_number));
-  };
-  scan.not_in_nodelist = [&](std::string_view address) {
-    Notice(services, NotInNodelist(address, settings, "its reply goes to Sysop"));
-  };
-  scan.waiting = [&](report::LockHolder holder) {
-    const std::string seconds = std::to_string(report::kMessageBaseWait.count() / 1000);
-    const std::string text =
-        holder == report::LockHolder::kAnotherRun
-            ? "waiting for another kovisk run to finish (up to " + seconds + " s)"
-            : "waiting for the lock on " + settings.netmail_directory +
-                  "MESSAGE.CTL, which another program holds: " +
-                  (holder == report::LockHolder::kProgramLockingTheFile
-                       ? "a kovisk run of an earlier version, or a program of the host that "
-                         "locks the file"
-                       : "another kovisk run, or a program of the host that locks the file") +
-                  " (up to " + seconds + " s)";
-    Log(services, LogMark::kEvent, console.code_page().ToUtf8(text));
-    Notice(services, console.code_page().ToUtf8(text));
-  };
-  scan.nodelist_changed = [&](int64_t message_number, std::string_view address) {
-    CallForAttention(services);
-    const std::string text = "the nodelist " + settings.home_directory +
-                             "NODELIST.BBS changed while the line of " + std::string(address) +
-                             " was read, and again when it was read anew (or no longer holds "
-                             "the node): msg #" +
-                             std::to_string(message_number) + " is left for the next run";
-    Log(services, LogMark::kFailure,
-        "not answered: msg #" + std::to_string(message_number) + ", the nodelist changed");
-    Notice(services, console.code_page().ToUtf8(text));
-  };
-  scan.noticed = [&](std::string_view text) {
-    CallForAttention(services);
-    Log(services, LogMark::kFailure, console.code_page().ToUtf8(text));
-    Notice(services, console.code_page().ToUtf8(text));
-  };
-  scan.not_answered = [&](int64_t message_number) {
-    CallForAttention(services);
-    Log(services, LogMark::kFailure,
-        "not answered: msg #" + std::to_string(message_number) + ", bad message number");
-  };
-  scan.trapped = [&](int64_t message_number, const platform::Failure& failure) {
-    const platform::CodePage& code_page = console.code_page();
-    Log(services, LogMark::kFailure,
-        "reply to msg #" + std::to_string(message_number) +
-            " failed: " + FailureText(failure, FailureDetail::kFull, code_page) +
-            " (Err: " + std::to_string(failure.code()) + "); the error lines are in the reply");
-    if (services.errors != nullptr) {
-      console.Flush();
-      services.errors->Emit("kovisk: the reply to msg #" + std::to_string(message_number) +
-                            " failed; its error lines name the failure\n");
-      WriteFailureHint(*services.errors, failure, code_page);
-    }
-  };
-  const report::ScanEnd end = report::ScanRequests(scan);
-  if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) {
-    // What the run did before it was stopped is for the sysop to see, also from cron.
-    CallForAttention(services);
-    if (end == report::ScanEnd::kStopped) {
-      Log(services, LogMark::kFailure,
-          "stopped by a signal; the requests left wait for the next run");
-    }
+// The report, the overview or the answers to the requests, as the options ask.
+RunEnd RunAction(const Options& options, RunServices& services, const HostTables& tables) {
+  switch (options.action) {
+    case Action::kReport:
+      CallForAttention(services);
+      ShowReport(options, services, tables);
+      return RunEnd::kDone;
+    case Action::kOverview:
+      CallForAttention(services);
+      return ShowOverview(options, services, tables) == 0 ? RunEnd::kDone : RunEnd::kPageNotWritten;
+    default:
+      switch (AnswerRequests(options, services, tables)) {
+        case report::ScanEnd::kDone:
+          return RunEnd::kDone;
+        case report::ScanEnd::kErrorTrap:
+          return RunEnd::kErrorTrap;
+        case report::ScanEnd::kStopped:
+          return RunEnd::kStopped;
+      }
+      return RunEnd::kDone;
   }
-  return end;
 }
 
 // Shows the report the node would get now, written into memory.
-void ShowReport(const Options& options, RunServices& services, const host::HostSettings& settings,
-                host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
-                const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
+void ShowReport(const Options& options, RunServices& services, const HostTables& tables) {
   platform::Console& console = services.console;
+  const host::HostSettings& settings = tables.settings;
   const std::string address = report::RequesterAddress(options.report_net, options.report_node);
-  const host::NodelistEntry requester = nodelist.Lookup(address);
+  const host::NodelistEntry requester = tables.nodelist.Lookup(address);
   if (requester.changed) {
     Notice(services, "the nodelist " + settings.home_directory +
                          "NODELIST.BBS changed while it was read: the report shows no name");
   } else if (!requester.found) {
-    Notice(services, NotInNodelist(address, settings, "the report is addressed to Sysop"));
+    Notice(services, NotInNodelistText(address, settings, "the report is addressed to Sysop"));
   }
   const echo::BagConsolidation bag =
       echo::BagConsolidationSection(services.fs, settings).Check(address);
   const std::vector<echo::ControlRecord> bag_table =
-      report::BuildBagTable(control_table, options.report_net, options.report_node);
+      report::BuildBagTable(tables.control_table, options.report_net, options.report_node);
   auto report_text = std::make_shared<std::string>();
   text::LineWriter body(std::make_unique<platform::StringOutputFile>(report_text));
-  const std::vector<report::Conference> conferences = report::ReadConferences(echo_table);
+  const std::vector<report::Conference> conferences = report::ReadConferences(tables.echo_table);
   const report::ReportInput input{address,   requester.sysop_name, bag,
-                                  bag_table, conferences,          today};
-  report::WriteReport(body, nodelist, settings, input, services.clock);
+                                  bag_table, conferences,          tables.today};
+  report::WriteReport(body, tables.nodelist, settings, input, services.clock);
   body.Close();
   console.SetColour(Colour::kBrightWhite);
   console.WriteLine("  REPORT FOR " + address + " -> " + requester.sysop_name);
@@ -558,34 +456,56 @@ void ShowReport(const Options& options, RunServices& services, const host::HostS
 
 // Shows the overview and writes its page when one is asked for. Returns the exit status: 1
 // when the page cannot be written, after saying so on standard error.
-int ShowOverview(const Options& options, RunServices& services, const host::HostSettings& settings,
-                 host::Nodelist& nodelist, const std::vector<echo::ControlRecord>& control_table,
-                 const std::vector<echo::EchoEntry>& echo_table, host::DayNumber today) {
-  echo::BagConsolidationSection bag_section(services.fs, settings);
-  const overview::Overview overview =
-      overview::BuildOverview(nodelist, bag_section, control_table, echo_table, today);
+int ShowOverview(const Options& options, RunServices& services, const HostTables& tables) {
+  echo::BagConsolidationSection bag_section(services.fs, tables.settings);
+  const overview::Overview overview = overview::BuildOverview(
+      tables.nodelist, bag_section, tables.control_table, tables.echo_table, tables.today);
   overview::WriteOverview(services.console, overview);
   if (options.html_file.empty()) return 0;
   const std::string date = host::DateText(services.clock.Now());
-  const std::string page = overview::OverviewPage(
-      overview, {settings.own_bbs_name, settings.own_address, date, services.console.code_page()});
-  platform::SystemUserFiles system_files;
-  platform::UserFiles& user_files = services.user_files ? *services.user_files : system_files;
+  const std::string page =
+      overview::OverviewPage(overview, {tables.settings.own_bbs_name, tables.settings.own_address,
+                                        date, services.console.code_page()});
   try {
     // The page is a text file of this system, with its line ends.
-    user_files.Replace(options.html_file, platform::WithSystemLineEnds(page));
+    services.user_files.Replace(options.html_file, platform::WithSystemLineEnds(page));
   } catch (const platform::Failure& failure) {
     if (services.errors != nullptr) {
       services.console.Flush();
-      services.errors->Emit(
-          "kovisk: cannot write the page " + PrintableText(options.html_file) + ": " +
-          platform::FailureWords(static_cast<platform::FailureCode>(failure.code()),
-                                 failure.system_message()) +
-          "\n");
+      services.errors->Emit("kovisk: cannot write the page " + PrintableText(options.html_file) +
+                            ": " + FailureWords(failure) + "\n");
     }
     return 1;
   }
   return 0;
+}
+
+std::string MaintainerAddress(const platform::Environment& environment) {
+  std::optional<std::string> address = environment.Get("KOVISK_MAINTAINER");
+  if (address && !address->empty()) return *address;
+  return std::string(report::kDefaultMaintainerAddress);
+}
+
+// Answers the requests of the message base, each on its line. Returns how the scan ended.
+report::ScanEnd AnswerRequests(const Options& options, RunServices& services,
+                               const HostTables& tables) {
+  services.console.WriteLine("  SEARCHING:");
+  RunScanEvents events(options, services, tables.settings);
+  const report::ScanContext scan{
+      services.fs,       services.console, services.clock,
+      tables.settings,   tables.nodelist,  tables.control_table,
+      tables.echo_table, tables.today,     MaintainerAddress(services.environment),
+      &events,           services.stop};
+  const report::ScanEnd end = report::ScanRequests(scan);
+  if (end == report::ScanEnd::kErrorTrap || end == report::ScanEnd::kStopped) {
+    // What the run did before it was stopped is for the sysop to see, also from cron.
+    CallForAttention(services);
+    if (end == report::ScanEnd::kStopped) {
+      Log(services, LogMark::kFailure,
+          "stopped by a signal; the requests left wait for the next run");
+    }
+  }
+  return end;
 }
 
 // Every end is 0, as host event schedulers expect, except a page that could not be written;
@@ -606,277 +526,6 @@ int ExitStatus(RunEnd end, const Options& options) {
   return 0;
 }
 
-void CallForAttention(RunServices& services) {
-  if (services.attention) services.attention();
-}
-
-// Says `text` on standard error, after the console lines before it.
-void Notice(RunServices& services, std::string_view text) {
-  if (services.errors == nullptr) return;
-  services.console.Flush();
-  services.errors->Emit("kovisk: " + std::string(text) + "\n");
-}
-
-std::string NotInNodelist(std::string_view address, const host::HostSettings& settings,
-                          std::string_view consequence) {
-  return std::string(address) + " is not in the nodelist " + settings.home_directory +
-         "NODELIST.BBS: " + std::string(consequence) + ", the network's generic recipient";
-}
-
-void Log(RunServices& services, LogMark mark, std::string_view text) {
-  if (services.log != nullptr) services.log->Write(mark, text);
-}
-
-// --help, --version and a command line kovisk cannot take: the status, when one of them ends
-// the program before a run.
-std::optional<int> AnswerWithoutARun(const Options& options, platform::Terminal& terminal,
-                                     platform::ErrorOutput& errors) {
-  switch (options.action) {
-    case Action::kHelp:
-      terminal.Emit(UsageText());
-      terminal.Flush();
-      return 0;
-    case Action::kVersion:
-      terminal.Emit("kovisk " KOVISK_VERSION "\n");
-      terminal.Flush();
-      return 0;
-    case Action::kBadUsage:
-      errors.Emit("kovisk: " + options.problem + "\nTry 'kovisk --help' for more information.\n");
-      return 2;
-    default:
-      return std::nullopt;
-  }
-}
-
-// The code page and the exit-status setting, from the options or else the environment;
-// nothing, after saying why, when a setting cannot be read.
-std::optional<RunSettings> ReadRunSettings(Options& options,
-                                           const platform::Environment& environment,
-                                           platform::ErrorOutput& errors) {
-  int code_page_number = options.code_page;
-  if (code_page_number == 0) {
-    const std::string named = environment.Get("KOVISK_CODEPAGE").value_or("");
-    if (!named.empty()) {
-      std::optional<int> number = ParseCodePage(named);
-      if (!number) {
-        errors.Emit("kovisk: KOVISK_CODEPAGE needs 437, 850, 852 or 866\n");
-        return std::nullopt;
-      }
-      code_page_number = *number;
-    }
-  }
-  if (!options.exit_status) {
-    std::optional<bool> on =
-        ParseExitStatusSetting(environment.Get("KOVISK_EXIT_STATUS").value_or(""));
-    if (!on) {
-      errors.Emit("kovisk: KOVISK_EXIT_STATUS needs 1 (on), or 0 or nothing (off)\n");
-      return std::nullopt;
-    }
-    options.exit_status = *on;
-  }
-  std::optional<platform::CodePage> code_page =
-      platform::CodePage::Load(code_page_number == 0 ? 437 : code_page_number);
-  if (!code_page) {
-    errors.Emit("kovisk: this system cannot convert code page " + std::to_string(code_page_number) +
-                " (iconv)\n");
-    return std::nullopt;
-  }
-  return RunSettings{std::move(*code_page)};
-}
-
-// The drives: a DOSBox configuration's mounts (what it says of lines it skips goes to
-// `notices`), then KOVISK_DRIVE_X over them. Nothing, after saying why on `errors`, when the
-// configuration cannot be read.
-std::optional<DriveMapping> MapDrives(const Options& options,
-                                      const platform::Environment& environment,
-                                      platform::UserFiles& user_files,
-                                      platform::ErrorOutput& errors,
-                                      platform::ErrorOutput& notices) {
-  DriveMapping mapping;
-  mapping.config_name = options.dosbox_conf;
-  if (mapping.config_name.empty()) {
-    mapping.config_name = environment.Get("KOVISK_DOSBOX_CONF").value_or("");
-  }
-  const std::string& config_name = mapping.config_name;
-  if (!config_name.empty()) {
-    std::string problem;
-    std::optional<std::string> config = user_files.Read(config_name, problem);
-    if (!config) {
-      errors.Emit("kovisk: cannot read the DOSBox configuration " + PrintableText(config_name) +
-                  ": " + problem + "\n");
-      return std::nullopt;
-    }
-    const host::DosboxHost dosbox_host{
-        platform::HostFolderOf(config_name), platform::TildeHome(environment),
-        platform::IsAbsoluteHostPath, platform::HostPathFrom, platform::IsHostDirectory};
-    host::DosboxDrives found = host::ReadDosboxDrives(*config, dosbox_host);
-    for (const std::string& remark : found.remarks) {
-      notices.Emit("kovisk: " + PrintableText(config_name) + ":" + PrintableText(remark) + "\n");
-    }
-    for (const auto& [letter, dir] : found.drives) {
-      mapping.drives[letter] = dir;
-      mapping.sources[letter] = PrintableText(config_name);
-    }
-    mapping.config_gtpath = found.gtpath;
-  }
-  for (const auto& [letter, dir] : platform::RealFileSystem::DrivesFromEnvironment(environment)) {
-    mapping.drives[letter] = dir;
-    mapping.sources[letter] = std::string("KOVISK_DRIVE_") + letter;
-  }
-  return mapping;
-}
-
-// Colours, the clear-screen and the bell go to a terminal only, and not when NO_COLOR is set or
-// the terminal says it is dumb.
-platform::Colours ConsoleColours(const platform::Terminal& terminal,
-                                 const platform::Environment& environment) {
-  std::optional<std::string> no_colour = environment.Get("NO_COLOR");
-  const bool colours = terminal.OutputIsTerminal() && (!no_colour || no_colour->empty()) &&
-                       environment.Get("TERM") != "dumb";
-  return colours ? platform::Colours::kOn : platform::Colours::kOff;
-}
-
-// The answer to --show-drives: each mapped drive and GTPATH, with where each came from. Then
-// each is checked (a drive must be a directory; GTPATH must be set and lead to GT's
-// MM\MM.CNF): what is wrong goes to `errors`, and the status is then 1.
-int ShowDrives(const DriveMapping& mapping, const platform::Environment& environment,
-               const std::string& gtpath, const platform::CodePage& code_page,
-               platform::Terminal& terminal, platform::FileSystem& host_files,
-               platform::ErrorOutput& errors) {
-  std::string shown;
-  for (const auto& [letter, dir] : mapping.drives) {
-    shown += std::string(1, letter) + ": " + PrintableText(dir) + "   (" +
-             mapping.sources.at(letter) + ")\n";
-  }
-  if (mapping.drives.empty()) shown += "no drive is mapped\n";
-  if (gtpath.empty()) {
-    shown += "GTPATH is not set\n";
-  } else {
-    const bool from_config = !environment.Get("GTPATH").value_or("").size();
-    shown += "GTPATH=" + code_page.ToUtf8(gtpath) + "   (" +
-             (from_config ? PrintableText(mapping.config_name) : std::string("environment")) +
-             ")\n";
-  }
-  terminal.Emit(shown);
-  terminal.Flush();
-
-  int status = 0;
-  const auto check = [&](const std::function<void()>& look) {
-    try {
-      look();
-    } catch (const platform::Failure& failure) {
-      WriteFailureHint(errors, failure, code_page);
-      status = 1;
-    }
-  };
-  for (const auto& [letter, dir] : mapping.drives) {
-    // A name on the drive's root tells whether the root is a directory.
-    try {
-      host_files.CanonicalName(std::string(1, letter) + ":\\MAILOUT");
-    } catch (const platform::Failure& failure) {
-      errors.Emit("kovisk: " + failure.hint() + "\n");
-      status = 1;
-    }
-  }
-  if (gtpath.empty()) {
-    errors.Emit(
-        "kovisk: GTPATH is not set: set it to the host's home directory as the host knows it "
-        "(GTPATH='C:\\GT'), or give a DOSBox configuration whose [autoexec] sets it\n");
-    return 1;
-  }
-  if (status == 0) {
-    std::string home = gtpath;
-    if (home.back() != '\\') home += '\\';
-    check([&] {
-      platform::OperationScope scope("ReadVersionText");
-      host_files.OpenForReading(home + "MM\\MM.CNF", platform::IfMissing::kFail);
-    });
-    // Whether the host's event list can hand its runs over: a note, not a failure.
-    if (status == 0) {
-      const bool there = host_files.OpenForReading(home + "KOVISK.COM",
-                                                   platform::IfMissing::kReturnNull) != nullptr;
-      const std::string shown_home = code_page.ToUtf8(home);
-      terminal.Emit(there ? "KOVISK.COM is in " + shown_home +
-                                ": the host's event list can hand its runs to kovisk --watch\n"
-                          : "KOVISK.COM is not in " + shown_home +
-                                ": to run kovisk from the host's event list, copy it there from " +
-                                KoviskComSource() + "\n");
-      terminal.Flush();
-    }
-  }
-  return status;
-}
-
-// kovisk --watch: answers each request of the host's event program with a run of its own.
-int Watch(const Options& options, const platform::CodePage& code_page,
-          const platform::Environment& environment, platform::FileSystem& host_files,
-          platform::Clock& clock, platform::ErrorOutput& errors, const platform::StopRequest* stop,
-          platform::UserFiles& user_files) {
-  const std::optional<std::string> home = host::FindHomeDirectory(environment);
-  if (!home) {
-    errors.Emit(
-        "kovisk: GTPATH is not set: --watch needs the host's home directory as the host knows "
-        "it (GTPATH='C:\\GT'), or a DOSBox configuration whose [autoexec] sets it\n");
-    return 1;
-  }
-  event::WatcherSettings settings;
-  settings.home_directory = *home;
-  settings.program = platform::OwnProgramPath();
-  // Each run gets the watcher's own settings; the environment's it inherits.
-  if (!options.log_file.empty())
-    settings.run_options.insert(settings.run_options.end(), {"--log", options.log_file});
-  if (!options.dosbox_conf.empty()) {
-    settings.run_options.insert(settings.run_options.end(), {"--dosbox-conf", options.dosbox_conf});
-  }
-  if (options.code_page != 0) {
-    settings.run_options.insert(settings.run_options.end(),
-                                {"--codepage", std::to_string(options.code_page)});
-  }
-  settings.exit_status = options.exit_status;
-  settings.code_page = &code_page;
-  const std::string log_name =
-      !options.log_file.empty() ? options.log_file : environment.Get("KOVISK_LOG").value_or("");
-  std::unique_ptr<platform::LogFile> log_file;
-  if (!log_name.empty()) log_file = user_files.OpenLog(log_name);
-  RunLog log(log_file.get(), PrintableText(log_name), clock, platform::ProcessId(), errors, {});
-  platform::SystemChildProcesses children;
-  event::WatcherServices services{
-      host_files,
-      children,
-      [](const std::string& dir) { return platform::WatchDirectory(dir); },
-      [] { return platform::SystemSeconds(); },
-      errors,
-      [&log](bool failure, std::string_view text) {
-        log.Write(failure ? LogMark::kFailure : LogMark::kEvent, text);
-      },
-      stop};
-  log.Write(LogMark::kEvent, "begin, kovisk " KOVISK_VERSION ", watch");
-  const int status = event::Watcher(settings, services).Run();
-  log.Write(LogMark::kEvent, "end, kovisk " KOVISK_VERSION ", watch");
-  return status;
-}
-
 }  // namespace
-
-void WriteBanner(platform::Console& console) {
-  console.Clear();
-  console.SetColour(Colour::kBrightWhite);
-  console.Write(std::string(kTitle) + KOVISK_VERSION);
-  console.Write(std::string(47 - kDateLine.size(), ' '));
-  console.WriteLine(kDateLine);
-  console.WriteLine(std::string(80, '\xC4'));
-  console.EndLine();
-}
-
-int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, platform::FileSystem& host_files,
-         const platform::StopRequest* stop, platform::UserFiles* user_files) {
-  return Main(
-      arguments, terminal, errors, environment, clock,
-      [&host_files](const std::map<char, std::string>&, std::optional<char>, std::optional<char>,
-                    platform::ErrorOutput&) -> platform::FileSystem& { return host_files; },
-      stop, user_files);
-}
 
 }  // namespace kovisk::app

@@ -5,41 +5,70 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/options.h"
-#include "app/run_log.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/failure.h"
-#include "platform/file_system.h"
-#include "platform/signals.h"
-#include "platform/user_files.h"
+#include "app/run_services.h"
+#include "platform/console/console.h"
+#include "platform/files/file_system.h"
+#include "platform/files/user_files.h"
+#include "platform/system/child_process.h"
+#include "platform/system/clock.h"
+#include "platform/system/directory_watch.h"
+#include "platform/system/environment.h"
+#include "platform/system/signals.h"
 
 namespace kovisk::app {
 
-// What a run reaches the outside world through.
-struct RunServices {
-  platform::FileSystem& fs;
-  platform::Console& console;
-  platform::Clock& clock;
+// Gives the file system of the host's tree for the drives: the mounts of a DOSBox configuration
+// (--dosbox-conf or KOVISK_DOSBOX_CONF) with KOVISK_DRIVE_X over them, the drive of GTPATH, and
+// the current drive when the run knows it (--event). `notices` is standard error (held with
+// --quiet), for what the file system tells the sysop.
+using HostTreeMaker = std::function<platform::FileSystem&(
+    const std::map<char, std::string>& drives, std::optional<char> home_drive,
+    std::optional<char> current_drive, platform::ErrorOutput& notices)>;
+
+// What the program reaches the outside world through: main.cc gives the system's own, the
+// tests give doubles.
+struct ProgramServices {
+  platform::Terminal& terminal;
+  platform::ErrorOutput& errors;
   const platform::Environment& environment;
-  // Standard error, for hints about failures; none in tests that only watch the console.
-  platform::ErrorOutput* errors = nullptr;
-  // Called whenever the run has something the sysop must see: a request answered or left
-  // unanswered, a start-up message, the report or the overview asked for, an unhandled
-  // failure, the error trap. May be empty.
-  std::function<void()> attention;
-  // The run's log; none when no log is kept.
-  RunLog* log = nullptr;
-  // Asked between requests whether the run must stop; may be null.
+  platform::Clock& clock;
+  // The files and directories the user names by host paths: the DOSBox configuration and the
+  // directories of its mounts, the log, the page of --overview --html.
+  platform::UserFiles& user_files;
+  // The real file system of the host's tree once the drives are known; dry runs, reports and
+  // overviews see it through an overlay that keeps every change in memory.
+  HostTreeMaker host_tree;
+  // The id the log's lines carry.
+  long process_id = 0;
+  // Ends the request scan between two requests, without "  DONE"; may be null. Ends --watch
+  // once the run in hand has ended.
   const platform::StopRequest* stop = nullptr;
-  // The files the user names by their paths on this system (the overview page); null for the
-  // system's own.
-  platform::UserFiles* user_files = nullptr;
+  // For --watch (see Watch): this program's own executable, which each run of a request is.
+  std::string program = {};
+  // The runs' processes; null where nothing may be run.
+  platform::ChildProcesses* children = nullptr;
+  // A watch of the directory the hand-off file lies in.
+  std::function<std::unique_ptr<platform::DirectoryWatch>(const std::string& dir)> watch_directory =
+      {};
+  // The system's time as files carry it, in seconds since 1970.
+  std::function<int64_t()> seconds_now = {};
 };
+
+// The program: reads the options, answers --help and --version, and otherwise makes the
+// console and runs (or, with --watch, watches for the host's event; see Watch). With --quiet the
+// console and standard error are held until the run calls for attention. A command line it cannot
+// take writes the problem and a pointer to --help to standard error and returns 2 having read
+// nothing, as does a KOVISK_CODEPAGE or KOVISK_EXIT_STATUS it cannot read, or a DOSBox
+// configuration it cannot read; otherwise it returns what Run returns, KOVISK_EXIT_STATUS=1
+// standing for --exit-status. A dry run ends with a line on standard error that no host file was
+// changed.
+int Main(const std::vector<std::string>& arguments, const ProgramServices& services);
+
+// One file system for the host's tree whatever the drives, for tests.
+HostTreeMaker OneHostTree(platform::FileSystem& tree);
 
 // One whole run: banner, host discovery, day number, control table, echo table, then the
 // request scan (or, for Action::kReport, the one report, for Action::kOverview the node and
@@ -51,36 +80,6 @@ struct RunServices {
 // message base among them) or the error trap (status 1). With options.quiet an unhandled
 // failure never waits for a key.
 int Run(const Options& options, RunServices& services);
-
-// The program: reads the options, answers --help and --version, and otherwise makes the
-// console and runs. `host_files` is the real file system; dry runs and reports see it
-// through an overlay that keeps every change in memory. With --quiet the console and `errors`
-// are held until the run calls for attention. `stop` (may be null) ends the request scan
-// between two requests, without "  DONE". The DOSBox configuration, the log and the page of
-// --overview --html are `user_files` (null: the system's own). A command line it cannot take writes
-// the problem and a pointer to --help to `errors` and returns 2 having read nothing, as does a
-// KOVISK_CODEPAGE or KOVISK_EXIT_STATUS it cannot read; otherwise it returns what Run returns,
-// KOVISK_EXIT_STATUS=1 standing for
-// --exit-status. A dry run ends with a line on `errors` that no host file was changed.
-//
-// The drives are the mounts of a DOSBox configuration (--dosbox-conf or KOVISK_DOSBOX_CONF)
-// with KOVISK_DRIVE_X over them; `make_host_files` gives the real file system for them, the
-// drive of GTPATH and the current drive when the run knows it (--event), with standard error
-// (held with --quiet) for its notices. --watch stays, answering the host's event with runs
-// of its own, until `stop` asks it to end.
-using HostFilesMaker = std::function<platform::FileSystem&(
-    const std::map<char, std::string>& drives, std::optional<char> home_drive,
-    std::optional<char> current_drive, platform::ErrorOutput& notices)>;
-int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, const HostFilesMaker& make_host_files,
-         const platform::StopRequest* stop = nullptr, platform::UserFiles* user_files = nullptr);
-
-// The same with one file system whatever the drives, for tests.
-int Main(const std::vector<std::string>& arguments, platform::Terminal& terminal,
-         platform::ErrorOutput& errors, const platform::Environment& environment,
-         platform::Clock& clock, platform::FileSystem& host_files,
-         const platform::StopRequest* stop = nullptr, platform::UserFiles* user_files = nullptr);
 
 // Writes the banner: the title line of 80 characters, the rule and an empty line.
 void WriteBanner(platform::Console& console);

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/line_end.h"
+#include "app/failure_words.h"
+#include "platform/errors/failure.h"
+#include "platform/system/line_end.h"
 
 namespace kovisk::app {
 
@@ -37,11 +39,19 @@ RunLog::RunLog(platform::LogFile* log, std::string log_name, platform::Clock& cl
 
 void RunLog::Write(LogMark mark, std::string_view text) {
   if (log_ == nullptr) return;
-  std::optional<std::string> problem = log_->Append(LogLine(mark, clock_.Now(), process_id_, text));
-  if (!problem || reported_) return;
+  std::string problem;
+  try {
+    log_->Append(LogLine(mark, clock_.Now(), process_id_, text));
+    return;
+  } catch (const platform::Failure& failure) {
+    problem = failure.facts().reason == platform::FailureReason::kCutShort
+                  ? "the line was cut short"
+                  : FailureWords(failure);
+  }
+  if (reported_) return;
   reported_ = true;
   if (trouble_) trouble_();
-  errors_.Emit("kovisk: cannot write the log " + log_name_ + ": " + *problem +
+  errors_.Emit("kovisk: cannot write the log " + log_name_ + ": " + problem +
                "; the run goes on without it\n");
 }
 

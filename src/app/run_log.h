@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/log_file.h"
+#include "platform/console/console.h"
+#include "platform/files/log_file.h"
+#include "platform/system/clock.h"
 
 namespace kovisk::app {
 
@@ -24,7 +24,8 @@ std::string LogLine(LogMark mark, const platform::LocalTime& time, long process_
                     std::string_view text);
 
 // What a run writes to its log. Texts are UTF-8 (host texts as the console shows them). A
-// line that cannot be written is reported once on standard error and never stops the run.
+// line that cannot be written is reported once on standard error, in the failure's words, and
+// never stops the run.
 class RunLog {
  public:
   // `log` may be null: then nothing is logged. `trouble` is called when the log cannot be

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/line_end.h"
+#include "platform/system/line_end.h"
 #include "testing/capturing_output.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_log_file.h"
@@ -44,17 +44,31 @@ TEST(RunLogTest, ALogThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
   log.Write(LogMark::kEvent, "begin");
   EXPECT_EQ(file.lines().size(), 1u);
   EXPECT_EQ(errors.text(), "");
-  file.Refuse();
+  file.Refuse(platform::Failure(platform::FailureCode::kDiskFull)
+                  .WithSystemMessage("No space left on device"));
   log.Write(LogMark::kEvent, "answered");
   log.Write(LogMark::kEvent, "end");
   EXPECT_EQ(troubles, 1);
   EXPECT_EQ(errors.text(),
-            "kovisk: cannot write the log /var/log/kovisk.log: refused; the run goes on without "
-            "it\n");
+            "kovisk: cannot write the log /var/log/kovisk.log: Disk full (No space left on "
+            "device); the run goes on without it\n");
   // No log at all writes nothing anywhere.
   RunLog none(nullptr, "", clock, 7, errors, [&] { ++troubles; });
   none.Write(LogMark::kFailure, "x");
   EXPECT_EQ(troubles, 1);
+}
+
+TEST(RunLogTest, ALineCutShortIsSaidSo) {
+  test_support::FixedClock clock;
+  test_support::CapturingErrorOutput errors;
+  test_support::MemoryLogFile file;
+  file.Refuse(platform::Failure(platform::FailureCode::kDiskFull)
+                  .WithReason(platform::FailureReason::kCutShort));
+  RunLog log(&file, "kovisk.log", clock, 7, errors, {});
+  log.Write(LogMark::kEvent, "begin");
+  EXPECT_EQ(errors.text(),
+            "kovisk: cannot write the log kovisk.log: the line was cut short; the run goes on "
+            "without it\n");
 }
 
 }  // namespace

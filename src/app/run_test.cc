@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "kovisk_version.h"
-#include "platform/line_end.h"
-#include "platform/overlay_file_system.h"
+#include "platform/files/overlay_file_system.h"
+#include "platform/system/line_end.h"
 #include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
 #include "testing/fixed_clock.h"
 #include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
 #include "testing/memory_user_files.h"
+#include "testing/process.h"
 #include "testing/test_support.h"
 
 namespace kovisk::app {
@@ -19,6 +20,8 @@ namespace {
 const std::string kBanner = test_support::PlainBanner();
 
 using test_support::NodelistFileLine;
+
+constexpr long kProcessId = 4321;
 
 class RunTest : public ::testing::Test {
  protected:
@@ -50,11 +53,22 @@ class RunTest : public ::testing::Test {
   std::string RunKovisk(std::vector<std::string> arguments = {}) {
     test_support::CapturingTerminal terminal(interactive_);
     test_support::CapturingErrorOutput errors;
-    Main(arguments, terminal, errors, environment_, clock_, files());
+    RunMain(arguments, terminal, errors, files());
     return terminal.text();
   }
 
   virtual platform::FileSystem& files() { return fs_; }
+
+  // Main with the test's environment and clock, `tree` as the host's tree whatever the drives,
+  // and the user's files in memory: `user_files_` unless others are given.
+  int RunMain(const std::vector<std::string>& arguments, platform::Terminal& terminal,
+              platform::ErrorOutput& errors, platform::FileSystem& tree,
+              const platform::StopRequest* stop = nullptr,
+              platform::UserFiles* user_files = nullptr) {
+    return Main(arguments, {terminal, errors, environment_, clock_,
+                            user_files != nullptr ? *user_files : user_files_, OneHostTree(tree),
+                            kProcessId, stop});
+  }
 
   std::string Startup(std::string_view version = "16") {
     return kBanner + "  GTPATH  = C:\\GT\\\n  GTVER   = " + std::string(version) +
@@ -66,6 +80,7 @@ class RunTest : public ::testing::Test {
   test_support::MemoryFileSystem fs_;
   test_support::MapEnvironment environment_;
   test_support::FixedClock clock_;
+  test_support::MemoryUserFiles user_files_;
   bool interactive_ = false;
 };
 
@@ -321,11 +336,11 @@ TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
     lay_out();
     test_support::CapturingTerminal loud;
     test_support::CapturingErrorOutput loud_errors;
-    Main({}, loud, loud_errors, environment_, clock_, fs_);
+    RunMain({}, loud, loud_errors, fs_);
     lay_out();
     test_support::CapturingTerminal terminal;
     test_support::CapturingErrorOutput errors;
-    EXPECT_EQ(Main({"--quiet"}, terminal, errors, environment_, clock_, fs_), 0);
+    EXPECT_EQ(RunMain({"--quiet"}, terminal, errors, fs_), 0);
     // A quiet run says all that a loud one says, or nothing at all.
     EXPECT_EQ(terminal.text(), c.silent ? "" : loud.text()) << c.name;
     EXPECT_EQ(errors.text(), c.silent ? "" : loud_errors.text()) << c.name;
@@ -438,8 +453,7 @@ TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
       arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
       test_support::CapturingTerminal terminal;
       test_support::CapturingErrorOutput errors;
-      const int status =
-          Main(arguments, terminal, errors, environment_, clock_, faulty, c.stop, &refused);
+      const int status = RunMain(arguments, terminal, errors, faulty, c.stop, &refused);
       const std::string shown =
           std::string(c.name) + (setting.option.empty() ? "" : ", option") +
           (setting.variable ? ", KOVISK_EXIT_STATUS=" + *setting.variable : "");
@@ -465,9 +479,7 @@ TEST_F(RunTest, OutOfMemoryIsSaidOnStandardErrorAndInTheLog) {
   test_support::CapturingTerminal terminal;
   test_support::CapturingErrorOutput errors;
   test_support::MemoryUserFiles user_files;
-  EXPECT_EQ(Main({"--log", "kovisk.log"}, terminal, errors, environment_, clock_, files, nullptr,
-                 &user_files),
-            0);
+  EXPECT_EQ(RunMain({"--log", "kovisk.log"}, terminal, errors, files, nullptr, &user_files), 0);
   EXPECT_TRUE(terminal.text().ends_with("\nOut of memory\n")) << terminal.text();
   EXPECT_TRUE(
       errors.text().starts_with("kovisk: Out of memory\nkovisk:   the system gave the "
@@ -486,7 +498,7 @@ TEST_F(RunTest, QuietNeverWaitsForAKey) {
        {std::vector<std::string>{}, std::vector<std::string>{"--quiet"}}) {
     test_support::CapturingTerminal terminal(/*is_terminal=*/true);
     test_support::CapturingErrorOutput errors;
-    Main(arguments, terminal, errors, environment_, clock_, fs_);
+    RunMain(arguments, terminal, errors, fs_);
     const bool quiet = !arguments.empty();
     EXPECT_EQ(terminal.keys_waited(), quiet ? 0 : 1);
     EXPECT_EQ(terminal.text().find("Hit any key") == std::string::npos, quiet) << terminal.text();
@@ -511,14 +523,14 @@ TEST_F(RunTest, DryRunSaysOnStandardErrorThatNothingWasChanged) {
   for (const auto& c : cases) {
     test_support::CapturingTerminal terminal;
     test_support::CapturingErrorOutput errors;
-    Main(c.arguments, terminal, errors, environment_, clock_, fs_);
+    RunMain(c.arguments, terminal, errors, fs_);
     EXPECT_EQ(errors.text(), c.errors) << (c.arguments.empty() ? "" : c.arguments[0]);
   }
   // The request was answered by the plain run; a quiet dry run with nothing to say stays
   // silent.
   test_support::CapturingTerminal terminal;
   test_support::CapturingErrorOutput errors;
-  Main({"--quiet", "--dry-run"}, terminal, errors, environment_, clock_, fs_);
+  RunMain({"--quiet", "--dry-run"}, terminal, errors, fs_);
   EXPECT_EQ(terminal.text(), "");
   EXPECT_EQ(errors.text(), "");
 }
@@ -527,7 +539,7 @@ TEST_F(RunTest, BadUsageGoesToStandardErrorAndTouchesNothing) {
   test_support::CapturingTerminal terminal;
   test_support::CapturingErrorOutput errors;
   test_support::FaultyFileSystem watched(fs_);
-  EXPECT_EQ(Main({"--report", "x"}, terminal, errors, environment_, clock_, watched), 2);
+  EXPECT_EQ(RunMain({"--report", "x"}, terminal, errors, watched), 2);
   EXPECT_EQ(terminal.text(), "");
   EXPECT_EQ(errors.text(),
             "kovisk: --report cannot read the address x: write it as NET/NODE, for example "
@@ -557,10 +569,10 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughTheUsersFiles) {
     test_support::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
     test_support::CapturingErrorOutput errors;
-    RunServices services{overlay, console, clock_, environment_, &errors, {}};
     test_support::MemoryUserFiles user_files;
     user_files.refusal = c.refusal;
-    services.user_files = &user_files;
+    RunServices services{overlay, console, clock_,  environment_, user_files,
+                         &errors, {},      nullptr, nullptr};
     Options options = ParseOptions({"--overview", "--html", "out.html"});
     EXPECT_EQ(app::Run(options, services), c.status);
     EXPECT_EQ(errors.text(), c.errors);
@@ -591,13 +603,39 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughTheUsersFiles) {
   }
 }
 
+// The DOSBox configuration and the directories its mounts name are the user's files, and the
+// log's lines carry the process id the program was given: a run asks the system for none of
+// them itself.
+TEST_F(RunTest, TheDosboxConfigurationItsMountsAndTheProcessIdComeThroughTheServices) {
+  const std::string box = test_support::kSystemHasDriveLetters ? "C:\\box\\" : "/box/";
+  const std::string config = box + "dosbox.conf";
+  user_files_.files[config] =
+      "[autoexec]\r\nmount c " + box + "c\r\nmount e " + box + "e\r\nset GTPATH=C:\\GT\r\n";
+  user_files_.directories = {box + "c"};
+  environment_ = test_support::MapEnvironment();
+  test_support::CapturingTerminal terminal;
+  test_support::CapturingErrorOutput errors;
+  EXPECT_EQ(RunMain({"--show-drives", "--dosbox-conf", config}, terminal, errors, fs_), 0);
+  EXPECT_TRUE(terminal.text().starts_with("C: " + box + "c   (" + config + ")\nGTPATH=C:\\GT   (" +
+                                          config + ")\nKOVISK.COM is not in C:\\GT\\"))
+      << terminal.text();
+  EXPECT_EQ(errors.text(), "kovisk: " + config + ":3: " + box +
+                               "e is not a directory, so DOSBox mounts nothing as drive E:; "
+                               "skipped\n");
+
+  RunMain({"--dosbox-conf", config, "--log", "kovisk.log"}, terminal, errors, fs_);
+  const std::vector<std::string>& log = user_files_.logs["kovisk.log"];
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log[0].find(" [4321] begin, kovisk " KOVISK_VERSION), std::string::npos) << log[0];
+}
+
 TEST_F(RunTest, QuietOverviewShowsItsTablesAndWritesItsPage) {
   test_support::CapturingTerminal terminal;
   test_support::CapturingErrorOutput errors;
   test_support::MemoryUserFiles user_files;
   const auto before = fs_.Files();
-  EXPECT_EQ(Main({"--quiet", "--overview", "--html=p.html"}, terminal, errors, environment_, clock_,
-                 fs_, nullptr, &user_files),
+  EXPECT_EQ(RunMain({"--quiet", "--overview", "--html=p.html"}, terminal, errors, fs_, nullptr,
+                    &user_files),
             0);
   ASSERT_EQ(user_files.pages.size(), 1u);
   EXPECT_TRUE(user_files.pages["p.html"].starts_with("<!DOCTYPE html>" +
@@ -645,7 +683,7 @@ TEST_F(RunTest, OneNodelistServesTheWholeRun) {
     NodelistOpenCount counting(fs_);
     test_support::CapturingTerminal terminal;
     test_support::CapturingErrorOutput errors;
-    EXPECT_EQ(Main(arguments, terminal, errors, environment_, clock_, counting), 0);
+    EXPECT_EQ(RunMain(arguments, terminal, errors, counting), 0);
     EXPECT_NE(terminal.text().find("Ann Smith"), std::string::npos) << terminal.text();
     EXPECT_EQ(counting.opens, 1) << (arguments.empty() ? "" : arguments[0]);
   }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
+#include "platform/system/ascii.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -14,13 +15,11 @@ namespace {
 // Case-exact: a "Bag Consolidation" header is not this section's.
 constexpr std::string_view kSectionHeader = "BAG CONSOLIDATION";
 
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 // True when `line` (leading blanks removed) names the address and not a longer one that
 // merely begins with it: "370/0051" is not a line for "370/005".
 bool IsNodeLine(std::string_view line, std::string_view address) {
   if (line.substr(0, address.size()) != address) return false;
-  return line.size() == address.size() || !IsAsciiDigit(line[address.size()]);
+  return line.size() == address.size() || !platform::IsAsciiDigit(line[address.size()]);
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ BagConsolidation BagConsolidationSection::Check(std::string_view requester_addre
 
   BagConsolidation result;  // not consolidated, no F, until a node line says otherwise
   if (node_line != nullptr) {
-    result.not_consolidated = false;
+    result.consolidated = true;
     result.f_flag = node_line->find_first_of("Ff") != std::string::npos;
   }
   return result;

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "host/host_settings.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace kovisk::echo {
 
 // Whether a requester is set up for bag consolidation.
 struct BagConsolidation {
-  bool not_consolidated = true;  // no node line for the requester after the header
-  bool f_flag = false;           // the node line holds "F" or "f"
+  bool consolidated = false;  // a node line for the requester after the header
+  bool f_flag = false;        // the node line holds "F" or "f"
 };
 
 // The bag-consolidation section of one run's routing file, home_directory + routing_file_name,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
@@ -40,30 +40,30 @@ TEST_F(BagConsolidationTest, FindsTheRequesterLineBelowTheHeader) {
   struct Case {
     const char* name;
     std::string file;
-    bool not_consolidated;
+    bool consolidated;
     bool f_flag;
   } cases[] = {
-      {"no header", std::string(kDistribution) + "370/005 F\r\n", true, false},
-      {"empty file", "", true, false},
-      {"header as last line", std::string(kDistribution) + "BAG CONSOLIDATION", true, false},
-      {"header in lower case", "Bag Consolidation\r\n370/005 F\r\n", true, false},
-      {"node line before the header", "370/005 F\r\nBAG CONSOLIDATION\r\n", true, false},
-      {"no node line", "BAG CONSOLIDATION\r\n370/004 F\r\n370/006\r\n", true, false},
-      {"indented header and node line", "  BAG CONSOLIDATION\r\n   370/005 Hub\r\n", false, false},
-      {"text after the header", "BAG CONSOLIDATION: nodes\r\n370/005\r\n", false, false},
+      {"no header", std::string(kDistribution) + "370/005 F\r\n", false, false},
+      {"empty file", "", false, false},
+      {"header as last line", std::string(kDistribution) + "BAG CONSOLIDATION", false, false},
+      {"header in lower case", "Bag Consolidation\r\n370/005 F\r\n", false, false},
+      {"node line before the header", "370/005 F\r\nBAG CONSOLIDATION\r\n", false, false},
+      {"no node line", "BAG CONSOLIDATION\r\n370/004 F\r\n370/006\r\n", false, false},
+      {"indented header and node line", "  BAG CONSOLIDATION\r\n   370/005 Hub\r\n", true, false},
+      {"text after the header", "BAG CONSOLIDATION: nodes\r\n370/005\r\n", true, false},
       {"node line in a later section",
        "BAG CONSOLIDATION\r\n370/001\r\nEND\r\n" + std::string(kDistribution) + "370/005 F\r\n",
-       false, true},
-      {"node line as the last line", "BAG CONSOLIDATION\r\n370/001 F\r\n370/005 f", false, true},
-      {"f inside a word", "BAG CONSOLIDATION\r\n370/005 via the offsite hub\r\n", false, true},
-      {"longer address first", "BAG CONSOLIDATION\r\n370/0051 F\r\n370/005,Hub\r\n", false, false},
-      {"only the first node line counts", "BAG CONSOLIDATION\r\n370/005\r\n370/005 F\r\n", false,
+       true, true},
+      {"node line as the last line", "BAG CONSOLIDATION\r\n370/001 F\r\n370/005 f", true, true},
+      {"f inside a word", "BAG CONSOLIDATION\r\n370/005 via the offsite hub\r\n", true, true},
+      {"longer address first", "BAG CONSOLIDATION\r\n370/0051 F\r\n370/005,Hub\r\n", true, false},
+      {"only the first node line counts", "BAG CONSOLIDATION\r\n370/005\r\n370/005 F\r\n", true,
        false},
   };
   for (const Case& c : cases) {
     fs_.AddFile("C:\\GT\\ROUTING.BBS", c.file);
     BagConsolidation result = Check("370/005");
-    EXPECT_EQ(result.not_consolidated, c.not_consolidated) << c.name;
+    EXPECT_EQ(result.consolidated, c.consolidated) << c.name;
     EXPECT_EQ(result.f_flag, c.f_flag) << c.name;
   }
 }
@@ -76,11 +76,11 @@ TEST_F(BagConsolidationTest, OneSectionAnswersEveryRequesterFromOneRead) {
   EXPECT_TRUE(section.Check("370/005").f_flag);
 
   BagConsolidation second = section.Check("370/006");
-  EXPECT_FALSE(second.not_consolidated);
+  EXPECT_TRUE(second.consolidated);
   EXPECT_FALSE(second.f_flag);
 
   BagConsolidation third = section.Check("370/007");
-  EXPECT_TRUE(third.not_consolidated);
+  EXPECT_FALSE(third.consolidated);
   EXPECT_FALSE(third.f_flag);
 
   EXPECT_TRUE(section.Check("370/005").f_flag);
@@ -113,13 +113,13 @@ TEST_F(BagConsolidationTest, ASectionAnswersAsTheFirstNodeLineBelowTheHeader) {
         trimmed.remove_prefix(std::min(trimmed.find_first_not_of(' '), trimmed.size()));
         if (trimmed.starts_with(address) &&
             (trimmed.size() == address.size() || !std::isdigit(trimmed[address.size()]))) {
-          expected.not_consolidated = false;
+          expected.consolidated = true;
           expected.f_flag = line.find_first_of("Ff") != std::string::npos;
           break;
         }
       }
       BagConsolidation result = section.Check(address);
-      EXPECT_EQ(result.not_consolidated, expected.not_consolidated) << file << address;
+      EXPECT_EQ(result.consolidated, expected.consolidated) << file << address;
       EXPECT_EQ(result.f_flag, expected.f_flag) << file << address;
     }
   }

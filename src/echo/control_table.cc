@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "text/text.h"
 
 namespace kovisk::echo {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "echo/control_record.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/console/console.h"
+#include "platform/files/file_system.h"
 
 namespace kovisk::echo {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/failure.h"
+#include "platform/console/console.h"
+#include "platform/errors/failure.h"
 #include "testing/capturing_output.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "host/host_settings.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/console/console.h"
+#include "platform/files/file_system.h"
+#include "platform/system/clock.h"
 
 namespace kovisk::echo {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/failure.h"
+#include "platform/console/console.h"
+#include "platform/errors/failure.h"
+#include "platform/system/clock.h"
 #include "testing/capturing_output.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_file_system.h"

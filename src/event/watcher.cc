@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "platform/failure.h"
-#include "platform/system_error.h"
+#include "platform/errors/failure.h"
 
 namespace kovisk::event {
 
@@ -68,17 +67,17 @@ std::string DirectoryText(std::string_view dir) {
   return text + ".";
 }
 
-std::string FailureWords(const platform::Failure& failure) {
-  return platform::FailureWords(static_cast<platform::FailureCode>(failure.code()),
-                                failure.system_message());
-}
-
 }  // namespace
 
 Watcher::Watcher(WatcherSettings settings, WatcherServices& services)
     : settings_(std::move(settings)),
       services_(services),
       path_(settings_.home_directory + std::string(kHandoffFileName)) {}
+
+std::string Watcher::Words(const platform::Failure& failure) const {
+  if (services_.words) return services_.words(failure);
+  return std::string(platform::FailureMessage(failure.code()));
+}
 
 void Watcher::Say(bool failure, const std::string& text) {
   services_.errors.Emit("kovisk: " + text + "\n");
@@ -192,8 +191,8 @@ void Watcher::Answer(platform::RecordFile& file, const Request& request) {
     working_directory = services_.fs.CanonicalName(DirectoryText(request.dir));
   } catch (const platform::Failure& failure) {
     Refuse(file, request,
-           "its DIR " + request.dir + " names no directory of a mapped drive (" +
-               FailureWords(failure) + ")");
+           "its DIR " + request.dir + " names no directory of a mapped drive (" + Words(failure) +
+               ")");
     return;
   }
   Rewrite(file, TakenText(request));
@@ -243,8 +242,7 @@ int Watcher::Run() {
   try {
     host_path = services_.fs.CanonicalName(path_);
   } catch (const platform::Failure& failure) {
-    Say(true, "cannot watch " + path_ + ": " + FailureWords(failure) +
-                  (failure.hint().empty() ? std::string() : "; " + failure.hint()));
+    Say(true, "cannot watch " + path_ + ": " + Words(failure));
     return 1;
   }
   const size_t separator = host_path.find_last_of("/\\");
@@ -259,7 +257,7 @@ int Watcher::Run() {
       // A failure said before is said again should it come back after a good look.
       said_.erase(failure_said_);
     } catch (const platform::Failure& failure) {
-      failure_said_ = "\ncannot answer through " + path_ + ": " + FailureWords(failure);
+      failure_said_ = "\ncannot answer through " + path_ + ": " + Words(failure);
       if (said_.insert(failure_said_).second) Say(true, failure_said_.substr(1));
     }
     if (stopped()) break;

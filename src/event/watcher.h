@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "event/handoff_file.h"
-#include "platform/child_process.h"
-#include "platform/code_page.h"
-#include "platform/console.h"
-#include "platform/directory_watch.h"
-#include "platform/file_system.h"
-#include "platform/signals.h"
+#include "platform/console/code_page.h"
+#include "platform/console/console.h"
+#include "platform/errors/failure.h"
+#include "platform/files/file_system.h"
+#include "platform/system/child_process.h"
+#include "platform/system/directory_watch.h"
+#include "platform/system/signals.h"
 
 namespace kovisk::event {
 
@@ -33,6 +34,8 @@ struct WatcherServices {
   std::function<void(bool failure, std::string_view text)> log;
   // Asked between looks, and passed on to a run that is under way; may be null.
   const platform::StopRequest* stop = nullptr;
+  // A failure in words for the sysop: what failed, with the system's words, and what to do.
+  std::function<std::string(const platform::Failure&)> words = {};
 };
 
 // How the watcher runs.
@@ -88,6 +91,7 @@ class Watcher {
   // Writes `text` over the whole file.
   void Rewrite(platform::RecordFile& file, const std::string& text);
   std::string Describe(const Request& request) const;
+  std::string Words(const platform::Failure& failure) const;
 
   WatcherSettings settings_;
   WatcherServices& services_;

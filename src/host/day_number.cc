@@ -40,15 +40,9 @@ std::string_view WeekdayName(const platform::LocalTime& date) {
   return kNames[index];
 }
 
-void WriteDayLine(platform::Console& console, DayNumber day, const platform::LocalTime& now) {
-  console.Write("  DAY     = ");
-  console.Write(text::NumberText(day));
-  console.Write(" (");
-  console.Write(DateText(now));
-  console.Write(" == ");
-  console.Write(WeekdayName(now));
-  console.Write(")");
-  console.EndLine();
+std::string DayAndDateText(DayNumber day, const platform::LocalTime& now) {
+  return text::NumberText(day) + " (" + DateText(now) + " == " + std::string(WeekdayName(now)) +
+         ")";
 }
 
 }  // namespace kovisk::host

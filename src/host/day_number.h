@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/system/clock.h"
 
 namespace kovisk::host {
 
@@ -25,9 +24,9 @@ DayNumber ComputeDayNumber(std::string_view date_text);
 // The weekday of the date ("Thursday" ... "Wednesday").
 std::string_view WeekdayName(const platform::LocalTime& date);
 
-// Writes "  DAY     = 63 (03-05-1987 == Thursday)" and ends the line; the date and weekday are
-// those of `now`.
-void WriteDayLine(platform::Console& console, DayNumber day, const platform::LocalTime& now);
+// The day number with the date and weekday of `now`, as the run's start shows them:
+// "63 (03-05-1987 == Thursday)".
+std::string DayAndDateText(DayNumber day, const platform::LocalTime& now);
 
 }  // namespace kovisk::host
 

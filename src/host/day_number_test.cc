@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/capturing_output.h"
-
 namespace kovisk::host {
 namespace {
 
@@ -38,11 +36,9 @@ TEST(DayNumberTest, WeekdayIsTheRealOne) {
   EXPECT_EQ(WeekdayName(Date(2024, 3, 1)), "Friday");
 }
 
-TEST(DayNumberTest, DayLineShowsNumberDateAndWeekday) {
-  test_support::CapturingTerminal terminal;
-  platform::Console console(terminal, platform::Colours::kOff);
-  WriteDayLine(console, ComputeDayNumber("03-05-1987"), Date(1987, 3, 5));
-  EXPECT_EQ(terminal.text(), "  DAY     = 63 (03-05-1987 == Thursday)\n");
+TEST(DayNumberTest, DayAndDateTextShowsNumberDateAndWeekday) {
+  EXPECT_EQ(DayAndDateText(ComputeDayNumber("03-05-1987"), Date(1987, 3, 5)),
+            "63 (03-05-1987 == Thursday)");
 }
 
 }  // namespace

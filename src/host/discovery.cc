@@ -1,6 +1,6 @@
 #include "host/discovery.h"
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/host_settings.h"
-#include "platform/environment.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/system/environment.h"
 
 // The steps of finding the host. The driver runs them in order, writes their console lines
 // and ends the run with the start-up message of a step that finds nothing.

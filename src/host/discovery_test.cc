@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "testing/map_environment.h"
 #include "testing/memory_file_system.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/system/ascii.h"
 #include "text/text.h"
 
 namespace kovisk::host {
@@ -107,10 +108,8 @@ std::optional<Word> TakeOption(std::vector<Word>& words, std::string_view option
 
 std::optional<char> DriveLetter(std::string_view word) {
   if (word.size() == 2 && word[1] == ':') word.remove_suffix(1);
-  if (word.size() != 1) return std::nullopt;
-  const char letter = text::ToUpperAscii(word[0]);
-  if (letter < 'A' || letter > 'Z') return std::nullopt;
-  return letter;
+  if (word.size() != 1 || !platform::IsAsciiLetter(word[0])) return std::nullopt;
+  return text::ToUpperAscii(word[0]);
 }
 
 // The path as a mount line would write it, in quotes when it holds a blank.
@@ -181,11 +180,11 @@ class Reader {
     if (words.empty()) return;
     if (std::optional<Word> drive = TakeOption(words, "-u")) {
       // DOSBox reads the first character only.
-      const char letter = text::ToUpperAscii(drive->text.empty() ? ' ' : drive->text[0]);
-      if (letter < 'A' || letter > 'Z') {
+      if (drive->text.empty() || !platform::IsAsciiLetter(drive->text[0])) {
         Skip("mount -u needs one drive letter");
         return;
       }
+      const char letter = text::ToUpperAscii(drive->text[0]);
       result_.drives.erase(letter);
       mount_lines_.erase(letter);
       return;

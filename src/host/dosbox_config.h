@@ -25,7 +25,7 @@ struct DosboxDrives {
   std::vector<std::string> remarks;
 };
 
-// What reading a configuration needs of the system it runs on (see platform/host_path.h).
+// What reading a configuration needs of the system it runs on (see platform/files/host_path.h).
 struct DosboxHost {
   // The absolute folder of the configuration file; a relative mount path is taken from it.
   std::string config_directory;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
+#include "platform/system/ascii.h"
 #include "text/text.h"
 
 namespace kovisk::host {
@@ -18,8 +19,6 @@ constexpr size_t kLineRead = 512;
 // reads them all (a few tens of microseconds for a large nodelist), a sort costs about as much
 // as a hundred searches.
 constexpr int kThoroughSearches = 32;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A key of digits and "/" of at most kMaxCodedLength characters as one number, four bits a
 // character: the digits as 1 to 10, the "/" as 11. No character is 0, so two keys have the
@@ -41,7 +40,8 @@ std::optional<uint64_t> KeyCode(std::string_view address) {
   const size_t slash = address.find('/');
   if (address.size() > kMaxCodedLength || slash == std::string_view::npos || slash == 0 ||
       slash + 1 == address.size() ||
-      !std::all_of(address.begin(), address.end(), [](char c) { return IsDigit(c) || c == '/'; }) ||
+      !std::all_of(address.begin(), address.end(),
+                   [](char c) { return platform::IsAsciiDigit(c) || c == '/'; }) ||
       address.find('/', slash + 1) != std::string_view::npos) {
     return std::nullopt;
   }
@@ -65,7 +65,7 @@ std::optional<std::string> OtherForm(std::string_view address) {
   std::string_view node = address.substr(slash + 1);
   for (std::string_view part : {net, node}) {
     for (char c : part) {
-      if (!IsDigit(c)) return std::nullopt;
+      if (!platform::IsAsciiDigit(c)) return std::nullopt;
     }
   }
   std::string plain = Plain(net) + "/" + Plain(node);
@@ -163,12 +163,15 @@ std::optional<std::string> Nodelist::PassOnTo(uint64_t code, std::string_view ke
     }
     scanned_ = slash + 1;
     size_t start = slash;
-    while (start > 0 && slash - start < kMaxCodedLength && IsDigit(buffer_[start - 1])) --start;
+    while (start > 0 && slash - start < kMaxCodedLength &&
+           platform::IsAsciiDigit(buffer_[start - 1]))
+      --start;
     if (start == slash) continue;
     // The run goes on before the buffer or before `start`: a key too long for a code.
-    if (start > 0 ? IsDigit(buffer_[start - 1]) : buffer_offset_ > 0) continue;
+    if (start > 0 ? platform::IsAsciiDigit(buffer_[start - 1]) : buffer_offset_ > 0) continue;
     size_t end = slash + 1;
-    while (end - start <= kMaxCodedLength && (end < held_ || ReadOn()) && IsDigit(buffer_[end])) {
+    while (end - start <= kMaxCodedLength && (end < held_ || ReadOn()) &&
+           platform::IsAsciiDigit(buffer_[end])) {
       ++end;
     }
     if (end == slash + 1 || end - start > kMaxCodedLength || end == held_ || buffer_[end] != ' ') {
@@ -242,7 +245,7 @@ std::optional<std::string> Nodelist::LineAt(uint64_t offset, std::string_view ke
     }
     if (got < sizeof piece) break;
   }
-  if (read.size() < key_at + key.size() || (key_at > 0 && IsDigit(read[0])) ||
+  if (read.size() < key_at + key.size() || (key_at > 0 && platform::IsAsciiDigit(read[0])) ||
       std::string_view(read).substr(key_at, key.size()) != key) {
     moved_ = true;
     return std::nullopt;
@@ -270,7 +273,7 @@ std::optional<std::string> Nodelist::SearchFromStart(std::string_view key) {
     read_on(window);
     for (size_t p = window.find(key); p != std::string::npos; p = window.find(key, p + 1)) {
       const bool starts_file = p == 0 && at_file_start;
-      if (!starts_file && IsDigit(p > 0 ? window[p - 1] : before_window)) continue;
+      if (!starts_file && platform::IsAsciiDigit(p > 0 ? window[p - 1] : before_window)) continue;
       std::string line = window.substr(p);
       size_t searched = 0;
       for (;;) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/real_file_system.h"
+#include "platform/files/real_file_system.h"
 #include "testing/disk_files.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
@@ -32,7 +32,9 @@ TEST(NodelistTest, TakesBbsAndSysopFields) {
   std::string nodelist = NodelistLine("370/5", "Alpha BBS", "Ann Smith") + "\r\n" +
                          NodelistLine("370/6", "Beta Board", "Bob Jones (1:2400)") + "\r\n" +
                          NodelistLine("370/7", "Gamma", "Carl (x)") + "\r\n" +
-                         NodelistLine("370/8", "Delta", "Dee (1:2400)  ") + "\r\n";
+                         NodelistLine("370/8", "Delta", "Dee (1:2400)  ") + "\r\n" +
+                         NodelistLine("370/9", "Epsilon", "(1:2400)") + "\r\n" +
+                         NodelistLine("370/10", "Zeta", " (1:2400)") + "\r\n";
   struct Case {
     const char* address;
     const char* bbs;
@@ -42,6 +44,8 @@ TEST(NodelistTest, TakesBbsAndSysopFields) {
       {"370/6", "Beta Board", "Bob Jones"},
       {"370/7", "Gamma", "Carl (x)"},      // shorter than the suffix: kept whole
       {"370/8", "Delta", "Dee (1:2400)"},  // ")" followed by blanks keeps the suffix
+      {"370/9", "Epsilon", "(1:2400)"},    // one character short of the suffix: kept whole
+      {"370/10", "Zeta", ""},              // the suffix alone: no name is left
   };
   for (const Case& c : cases) {
     NodelistEntry entry = Lookup(nodelist, c.address);

@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "report/bag_table.h"
 #include "report/message_header.h"
 #include "text/text.h"
@@ -16,13 +16,35 @@ using report::ConferenceRow;
 using report::ConferenceShown;
 using report::ConferenceTable;
 using report::EchoRating;
-using report::LookOf;
+using report::Grade;
 
 namespace {
 
 using platform::Colour;
 
 constexpr int kSysopWidth = 22;
+
+// The colour of a grade's word in the console tables: green for the fresh, red for the old.
+Colour GradeColour(Grade grade) {
+  switch (grade) {
+    case Grade::kFuture:
+      return Colour::kLightMagenta;
+    case Grade::kPerfect:
+    case Grade::kGood:
+      return Colour::kLightGreen;
+    case Grade::kOk:
+    case Grade::kSlow:
+      return Colour::kLightCyan;
+    case Grade::kBad:
+    case Grade::kOld:
+    case Grade::kWarning:
+      return Colour::kYellow;
+    case Grade::kStale:
+    case Grade::kUnrecd:
+      break;
+  }
+  return Colour::kLightRed;
+}
 constexpr int kDescriptionWidth = 36;
 
 // A grade's place in the worst-first order; a node without any G-Bag echo sorts after all.
@@ -53,7 +75,7 @@ void WriteWorst(platform::Console& console, bool rated, const EchoRating& worst,
   console.SetColour(Colour::kBrightWhite);
   if (rated) {
     column = worst.word;
-    console.SetColour(LookOf(worst.grade).colour);
+    console.SetColour(GradeColour(worst.grade));
   }
   console.Write(end == LineEnd::kHere ? text::TrimRight(column) : column);
 }
@@ -144,7 +166,7 @@ Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& 
     node.address = report::RequesterAddress(node.net, node.node);
     node.sysop_name = nodelist.Lookup(node.address).sysop_name;
     const echo::BagConsolidation bag = bag_section.Check(node.address);
-    node.consolidated = !bag.not_consolidated;
+    node.consolidated = bag.consolidated;
     const ConferenceTable table = report::RateConferences(
         conferences, report::BuildBagTable(control_table, node.net, node.node), bag, today);
     node.g_bag = table.g_bag;

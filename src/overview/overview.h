@@ -11,7 +11,7 @@
 #include "echo/echo_table.h"
 #include "host/day_number.h"
 #include "host/nodelist.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "report/composition.h"
 #include "report/echo_rating.h"
 

@@ -1,7 +1,9 @@
 #include "overview/overview_page.h"
 
+#include <iterator>
+
 #include "kovisk_version.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "text/text.h"
 
 namespace kovisk::overview {
@@ -10,9 +12,18 @@ using report::ConferenceRow;
 using report::ConferenceShown;
 using report::EchoRating;
 using report::Grade;
-using report::LookOf;
 
 namespace {
+
+// The class of a grade's cells and badges, which the style gives its tint.
+std::string_view GradeClass(Grade grade) {
+  // In the order of Grade.
+  static constexpr std::string_view kClasses[] = {"g-future", "g-perfect", "g-good", "g-ok",
+                                                  "g-slow",   "g-bad",     "g-old",  "g-warning",
+                                                  "g-stale",  "g-unrecd"};
+  static_assert(std::size(kClasses) == static_cast<size_t>(Grade::kUnrecd) + 1);
+  return kClasses[static_cast<size_t>(grade)];
+}
 
 // Light tints for the fresh grades and strong ones for the old, readable in colour and on a
 // grey printer alike.
@@ -98,7 +109,7 @@ void WordCell(std::string& page, bool rated, const EchoRating& rating) {
     return;
   }
   Cell(page, "word",
-       "<span class=\"badge " + std::string(LookOf(rating.grade).page_class) + "\">" +
+       "<span class=\"badge " + std::string(GradeClass(rating.grade)) + "\">" +
            HtmlText(Word(rating)) + "</span>");
 }
 
@@ -108,9 +119,9 @@ void WriteLegend(std::string& page) {
        {Grade::kPerfect, Grade::kGood, Grade::kOk, Grade::kSlow, Grade::kBad, Grade::kOld,
         Grade::kWarning, Grade::kStale, Grade::kUnrecd, Grade::kFuture}) {
     page += "<li><span class=\"swatch ";
-    page += LookOf(grade).page_class;
+    page += GradeClass(grade);
     page += "\"></span>";
-    page += HtmlText(text::Trim(LookOf(grade).word));
+    page += HtmlText(text::Trim(report::GradeWord(grade)));
     page += "</li>";
   }
   page += "<li><span class=\"swatch none\"></span>listed, not in the G-Bag</li>";
@@ -136,7 +147,7 @@ void WriteHeatMap(std::string& page, const Overview& overview,
       const std::string where = HtmlText(node.address, code_page) + " " +
                                 HtmlText(text::TrimRight(overview.echoes[e].tag), code_page);
       if (cell.bag_entry) {
-        page += "<td class=\"" + std::string(LookOf(cell.rating.grade).page_class) + "\" title=\"" +
+        page += "<td class=\"" + std::string(GradeClass(cell.rating.grade)) + "\" title=\"" +
                 where + ": day " + Number(cell.bag_entry->day) + ", " + Number(cell.rating.age) +
                 " days old, " + HtmlText(Word(cell.rating), code_page) + "\">" +
                 Number(cell.rating.age) + "</td>";

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "overview/overview.h"
-#include "platform/code_page.h"
+#include "platform/console/code_page.h"
 
 namespace kovisk::overview {
 

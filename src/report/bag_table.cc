@@ -1,6 +1,6 @@
 #include "report/bag_table.h"
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 
 namespace kovisk::report {
 

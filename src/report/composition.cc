@@ -6,7 +6,7 @@
 #include "host/day_number.h"
 #include "host/nodelist.h"
 #include "kovisk_version.h"
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "report/echo_rating.h"
 #include "text/text.h"
 
@@ -200,8 +200,8 @@ void WriteGBagSection(text::LineWriter& body, host::Nodelist& nodelist,
 }
 
 void WriteFinalBlock(text::LineWriter& body, const ReportInput& input, platform::Clock& clock) {
-  body.WriteLine(input.bag.not_consolidated ? "    -You are *NOT* set up for Bag Consolidation."
-                                            : "    -You *ARE* set up for Bag Consolidation.");
+  body.WriteLine(!input.bag.consolidated ? "    -You are *NOT* set up for Bag Consolidation."
+                                         : "    -You *ARE* set up for Bag Consolidation.");
   body.EndLine();
   const platform::LocalTime now = clock.Now();
   body.Write("[Report created on ");

@@ -13,8 +13,8 @@
 #include "host/day_number.h"
 #include "host/host_settings.h"
 #include "host/nodelist.h"
-#include "platform/clock.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/system/clock.h"
 #include "report/echo_rating.h"
 #include "text/line_writer.h"
 

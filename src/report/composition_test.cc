@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "testing/fixed_clock.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
@@ -79,7 +79,7 @@ class WriteReportTest : public ::testing::Test {
 
   // Writes the report and returns the body file's text.
   std::string Write(const std::vector<EchoEntry>& echoes, const std::vector<ControlRecord>& bag,
-                    echo::BagConsolidation consolidation = {false, false}) {
+                    echo::BagConsolidation consolidation = {true, false}) {
     text::LineWriter body(fs_.OpenForWriting(kBodyPath));
     const std::vector<Conference> conferences = ReadConferences(echoes);
     const ReportInput input{"123/045", "Bob Smith", consolidation, bag, conferences, 2000};
@@ -107,7 +107,7 @@ TEST_F(WriteReportTest, NoCandidatesGivesTheBareTable) {
   const std::vector<EchoEntry> echoes = {
       Entry("E0A/001 ->.,Zero and a letter"), Entry("EAB/002 ->.,Two letters"),
       Entry("E  /003 ->.,Two blanks"), Entry("E-5/004 ->.,Negative")};
-  ExpectLines(Write(echoes, {}, {true, false}),
+  ExpectLines(Write(echoes, {}, {false, false}),
               Join({kHeading,
                     {kClosingUnderline, "  0        0    2000    0", "",
                      "    -You are *NOT* set up for Bag Consolidation.", "", kFooter}}));
@@ -120,11 +120,11 @@ TEST_F(WriteReportTest, RequesterWithoutControlRecordsHides99AndPrivateWithoutTh
   const std::string zero_group = "E00/001                              Zero group";
   const std::string public_echo = "E05/003                              Public echo";
 
-  ExpectLines(Write(echoes, {}, {false, false}),
+  ExpectLines(Write(echoes, {}, {true, false}),
               Join({kHeading,
                     {zero_group, public_echo, kClosingUnderline, "  2        0    2000    0", "",
                      "    -You *ARE* set up for Bag Consolidation.", "", kFooter}}));
-  ExpectLines(Write(echoes, {}, {false, true}),
+  ExpectLines(Write(echoes, {}, {true, true}),
               Join({kHeading,
                     {zero_group, "E05/002                              {Pvt} Private echo",
                      public_echo, kClosingUnderline, "  3        0    2000    0", "",
@@ -177,6 +177,26 @@ TEST_F(WriteReportTest, WholeReportWithAGBag) {
                 "",
                 kFooter,
             }}));
+}
+
+TEST_F(WriteReportTest, DescriptionsAreCutToTheColumnsThirtyNineCharacters) {
+  const std::string letters = "Abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH";
+  const std::vector<EchoEntry> echoes = {
+      Entry("E03/001 ->.," + letters.substr(0, 38)),
+      Entry("E03/002 ->.," + letters.substr(0, 39)),
+      Entry("E03/003 ->.," + letters.substr(0, 40)),
+      // The mark counts: 6 + 34 characters are 40.
+      Entry("E03/004 ->.,;" + letters.substr(0, 34)),
+  };
+  const std::string blank(30, ' ');
+  ExpectLines(
+      Write(echoes, {}, {true, true}),
+      Join({kHeading,
+            {"E03/001" + blank + letters.substr(0, 38), "E03/002" + blank + letters.substr(0, 39),
+             "E03/003" + blank + letters.substr(0, 39),
+             "E03/004" + blank + "{Pvt} " + letters.substr(0, 33), kClosingUnderline,
+             "  4        0    2000    0", "", "    -You *ARE* set up for Bag Consolidation.", "",
+             kFooter}}));
 }
 
 TEST_F(WriteReportTest, AverageRoundsHalvesToEven) {

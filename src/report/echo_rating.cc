@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "text/text.h"
 
 namespace kovisk::report {
@@ -26,24 +26,13 @@ Grade GradeOf(int64_t age) {
 
 }  // namespace
 
-const GradeLook& LookOf(Grade grade) {
-  using platform::Colour;
-  static constexpr GradeLook kLooks[] = {
-      {Grade::kFuture, "FUTURE ", "g-future", Colour::kLightMagenta},
-      {Grade::kPerfect, "PERFECT", "g-perfect", Colour::kLightGreen},
-      {Grade::kGood, " GOOD  ", "g-good", Colour::kLightGreen},
-      {Grade::kOk, "  OK   ", "g-ok", Colour::kLightCyan},
-      {Grade::kSlow, " SLOW  ", "g-slow", Colour::kLightCyan},
-      {Grade::kBad, "  BAD  ", "g-bad", Colour::kYellow},
-      {Grade::kOld, "  OLD  ", "g-old", Colour::kYellow},
-      {Grade::kWarning, "WARNING", "g-warning", Colour::kYellow},
-      {Grade::kStale, "*STALE*", "g-stale", Colour::kLightRed},
-      {Grade::kUnrecd, "UnRec'd", "g-unrecd", Colour::kLightRed},
-  };
-  for (const GradeLook& look : kLooks) {
-    if (look.grade == grade) return look;
-  }
-  return kLooks[std::size(kLooks) - 1];
+std::string_view GradeWord(Grade grade) {
+  // In the order of Grade.
+  static constexpr std::string_view kWords[] = {"FUTURE ", "PERFECT", " GOOD  ", "  OK   ",
+                                                " SLOW  ", "  BAD  ", "  OLD  ", "WARNING",
+                                                "*STALE*", "UnRec'd"};
+  static_assert(std::size(kWords) == static_cast<size_t>(Grade::kUnrecd) + 1);
+  return kWords[static_cast<size_t>(grade)];
 }
 
 EchoRating RateEcho(host::DayNumber today, int64_t recorded_day) {
@@ -63,7 +52,7 @@ EchoRating RateEcho(host::DayNumber today, int64_t recorded_day) {
   // word of its own so that the rating column keeps its seven characters.
   rating.age = age;
   rating.grade = age < 0 ? Grade::kFuture : GradeOf(age);
-  rating.word = LookOf(rating.grade).word;
+  rating.word = GradeWord(rating.grade);
   return rating;
 }
 

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "host/day_number.h"
-#include "platform/console.h"
 
 namespace kovisk::report {
 
@@ -22,15 +21,8 @@ struct EchoRating {
   Grade grade = Grade::kPerfect;
 };
 
-// How a grade shows: its rating word, seven characters as a report row writes it; its class on
-// the overview page; its colour on the overview's console tables.
-struct GradeLook {
-  Grade grade;
-  std::string_view word;
-  std::string_view page_class;
-  platform::Colour colour;
-};
-const GradeLook& LookOf(Grade grade);
+// The rating word of a grade, seven characters as a report row writes it ("PERFECT").
+std::string_view GradeWord(Grade grade);
 
 // Rates the conference recorded on `recorded_day`. The age is today - recorded_day. Above 100
 // it shows four blanks, adds nothing and rates "UnRec'd"; an age whose text does not fit four

@@ -1,6 +1,6 @@
 #include "report/error_trap.h"
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "text/text.h"
 
 namespace kovisk::report {

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "report/body_storage.h"
+#include "platform/console/console.h"
+#include "platform/files/file_system.h"
+#include "report/report_body.h"
 
 namespace kovisk::report {
 

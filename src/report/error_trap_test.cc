@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "testing/capturing_output.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "echo/bag_consolidation.h"
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "report/bag_table.h"
-#include "report/body_storage.h"
 #include "report/composition.h"
 #include "report/error_trap.h"
+#include "report/report_body.h"
 #include "text/text.h"
 
 namespace kovisk::report {
@@ -15,6 +15,12 @@ namespace kovisk::report {
 using platform::Colour;
 
 namespace {
+
+// The events of the scan, told to nobody when the driver gave none.
+ScanEvents& EventsOf(const ScanContext& context) {
+  static ScanEvents nobody;
+  return context.events != nullptr ? *context.events : nobody;
+}
 
 // Writes "      Net/Node: " and the requester's address, up to where the Sysop name goes, and
 // takes the name's colour.
@@ -60,7 +66,7 @@ std::unique_ptr<platform::FileLock> TakeLock(const ScanContext& context, const s
       context.fs.LockExclusive(path, std::chrono::milliseconds(0), context.stop);
   const auto stopped = [&] { return context.stop && context.stop->Requested(); };
   if (!lock && !stopped()) {
-    if (context.waiting) context.waiting(holder);
+    EventsOf(context).Waiting(holder);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         give_up - std::chrono::steady_clock::now());
     lock =
@@ -101,16 +107,11 @@ MessageBaseLocks LockMessageBase(const ScanContext& context, const std::string& 
 // A message base that cannot be written must not have a reply stored whose header could then
 // not say so: at the first request, nothing is answered.
 void CheckWritable(platform::RecordChannel& message_control) {
-  try {
-    message_control.CheckWritable();
-  } catch (platform::Failure& failure) {
-    if (failure.hint().empty()) {
-      failure.WithHint(
-          "the message base cannot be written by the user kovisk runs as: make it writable (or "
-          "run kovisk as the host's own user), then run kovisk again; nothing was answered");
-    }
-    throw;
-  }
+  platform::AdviceScope advice(
+      "the message base cannot be written by the user kovisk runs as: make it writable (or run "
+      "kovisk as the host's own user), then run kovisk again",
+      "nothing was answered");
+  message_control.CheckWritable();
 }
 
 // The records of the scan, read a block at a time to find the requests among them. A block
@@ -173,10 +174,8 @@ void SayNotKept(const ScanContext& context, std::vector<std::string>& said,
   for (const std::string& what : not_kept) {
     if (std::find(said.begin(), said.end(), what) != said.end()) continue;
     said.push_back(what);
-    if (context.noticed) {
-      context.noticed("the new " + bundle + " could not keep " + what +
-                      " of the file it replaced (so may others this run)");
-    }
+    EventsOf(context).Noticed("the new " + bundle + " could not keep " + what +
+                              " of the file it replaced (so may others this run)");
   }
 }
 
@@ -202,23 +201,20 @@ RequestEnd WriteBack(const ScanContext& context, const ScanTables& tables, uint6
   const uint64_t records_now = message_control.Length() / MessageHeaderRecord::kSize;
   if (r > records_now) {
     tables.record_count = std::min(tables.record_count, records_now);
-    if (context.noticed) {
-      context.noticed("the host cut " + tables.message_control_path + " to " +
-                      std::to_string(records_now) + (records_now == 1 ? " record" : " records") +
-                      " while kovisk answered " + request + " in record " + std::to_string(r) +
-                      ": its header is not written back, and the scan ends at the file's new end");
-    }
+    EventsOf(context).Noticed(
+        "the host cut " + tables.message_control_path + " to " + std::to_string(records_now) +
+        (records_now == 1 ? " record" : " records") + " while kovisk answered " + request +
+        " in record " + std::to_string(r) +
+        ": its header is not written back, and the scan ends at the file's new end");
     return RequestEnd::kLeft;
   }
   const MessageHeaderRecord now(message_control.ReadRecord(static_cast<int64_t>(r)));
   if (!now.IsRequest() || now.MessageNumber() != record.MessageNumber() ||
       now.RequesterNet() != record.RequesterNet() ||
       now.RequesterNode() != record.RequesterNode()) {
-    if (context.noticed) {
-      context.noticed("the host changed record " + std::to_string(r) + " of " +
-                      tables.message_control_path + " while kovisk answered " + request +
-                      ": it no longer holds that request, and is left as the host has it");
-    }
+    EventsOf(context).Noticed("the host changed record " + std::to_string(r) + " of " +
+                              tables.message_control_path + " while kovisk answered " + request +
+                              ": it no longer holds that request, and is left as the host has it");
     return RequestEnd::kLeft;
   }
   // Only the recipient and the subject are the reply's; the rest of the record stays as the
@@ -254,7 +250,7 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
     // No body file can be named for it; leave the request as it stands.
     console.Write(" -- not answered: bad message number");
     console.EndLine();
-    if (context.not_answered) context.not_answered(message_number);
+    EventsOf(context).NotAnswered(message_number);
     return RequestEnd::kLeft;
   }
   if (requester.changed) {
@@ -262,11 +258,11 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
     // finds the nodelist whole.
     console.Write(" -- not answered: the nodelist changed while it was read");
     console.EndLine();
-    if (context.nodelist_changed) context.nodelist_changed(message_number, address);
+    EventsOf(context).NodelistChanged(message_number, address);
     return RequestEnd::kLeft;
   }
   console.EndLine();
-  if (!requester.found && context.not_in_nodelist) context.not_in_nodelist(address);
+  if (!requester.found) EventsOf(context).NotInNodelist(address);
 
   ReportBody body(context.fs, settings);
   try {
@@ -276,16 +272,14 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
     WriteReport(body.channel(), context.nodelist, settings, input, context.clock);
     body.Finish();
   } catch (const platform::Failure& failure) {
-    try {
+    {
+      // Should the error lines fail too, what made the reply fail is what the sysop needs to
+      // know: the trap's failure carries it.
+      platform::CauseScope handling(failure);
       ReportErrorTrap(console, tables.message_control, body, failure.code(),
                       context.maintainer_address);
-    } catch (platform::Failure& trap_failure) {
-      // The error lines could not be written: what made the reply fail is what the sysop
-      // needs to know.
-      trap_failure.WithCause(failure);
-      throw;
     }
-    if (context.trapped) context.trapped(message_number, failure);
+    EventsOf(context).Trapped(message_number, failure);
     return RequestEnd::kTrapped;
   }
   SayNotKept(context, said_not_kept, MessageTextPath(settings, message_number), body.not_kept());
@@ -293,7 +287,7 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
   if (WriteBack(context, tables, r, record, message_number) != RequestEnd::kAnswered) {
     return RequestEnd::kLeft;
   }
-  if (context.answered) context.answered(record, message_number, requester.sysop_name);
+  EventsOf(context).Answered(record, message_number, requester.sysop_name);
   return RequestEnd::kAnswered;
 }
 

@@ -2,8 +2,8 @@
 #define KOVISK_REPORT_REQUEST_SCAN_H_
 
 #include <chrono>
-#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "echo/control_record.h"
@@ -11,11 +11,11 @@
 #include "host/day_number.h"
 #include "host/host_settings.h"
 #include "host/nodelist.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/failure.h"
-#include "platform/file_system.h"
-#include "platform/signals.h"
+#include "platform/console/console.h"
+#include "platform/errors/failure.h"
+#include "platform/files/file_system.h"
+#include "platform/system/clock.h"
+#include "platform/system/signals.h"
 #include "report/message_header.h"
 
 namespace kovisk::report {
@@ -30,6 +30,35 @@ enum class LockHolder {
   kRunOrProgramLockingTheFile,
 };
 
+// What the scan tells as it goes, for its driver to show, log or count; each method does
+// nothing unless a subclass says otherwise.
+class ScanEvents {
+ public:
+  virtual ~ScanEvents() = default;
+  // After an answered request's record is written back, with the record as written, the
+  // message number and the requester's whole Sysop name.
+  virtual void Answered(const MessageHeaderRecord& /*record*/, int64_t /*message_number*/,
+                        std::string_view /*sysop_name*/) {}
+  // After the line of a request that is left unanswered for its bad message number.
+  virtual void NotAnswered(int64_t /*message_number*/) {}
+  // When a reply failed and the error trap wrote the failure into it, with the failure.
+  virtual void Trapped(int64_t /*message_number*/, const platform::Failure& /*failure*/) {}
+  // With the requester address when the requester is not in the nodelist, so that its reply
+  // goes to "Sysop".
+  virtual void NotInNodelist(std::string_view /*address*/) {}
+  // Once for each of the message base's two locks that another program holds, before the scan
+  // waits for it.
+  virtual void Waiting(LockHolder /*holder*/) {}
+  // With the request's message number and requester address when the nodelist changed while
+  // the requester's line was read, after the request's line: the request is left for the next
+  // run.
+  virtual void NodelistChanged(int64_t /*message_number*/, std::string_view /*address*/) {}
+  // With what the sysop should know that changes no answer, one sentence: what the host changed
+  // in the message base while a request was answered, and what the scan did about it; what a
+  // replaced bundle could not keep.
+  virtual void Noticed(std::string_view /*text*/) {}
+};
+
 // Everything the request scan reads; all of it made before the scan starts.
 struct ScanContext {
   platform::FileSystem& fs;
@@ -42,32 +71,10 @@ struct ScanContext {
   const std::vector<echo::EchoEntry>& echo_table;
   host::DayNumber today;
   std::string maintainer_address;
-  // Called after each answered request's record is written back, with the record as written,
-  // the message number and the requester's whole Sysop name; may be empty.
-  std::function<void(const MessageHeaderRecord&, int64_t message_number,
-                     std::string_view sysop_name)>
-      answered;
-  // Called after the line of a request that is left unanswered; may be empty.
-  std::function<void(int64_t message_number)> not_answered;
-  // Called when a reply failed and the error trap wrote the failure into it, with the failure;
-  // may be empty.
-  std::function<void(int64_t message_number, const platform::Failure& failure)> trapped = nullptr;
+  // Told what happens as the scan goes; null tells nobody.
+  ScanEvents* events = nullptr;
   // Asked before each record; when it says stop, the scan ends there. May be null.
   const platform::StopRequest* stop = nullptr;
-  // Called with the requester address when the requester is not in the nodelist, so that its
-  // reply goes to "Sysop"; may be empty.
-  std::function<void(std::string_view address)> not_in_nodelist = nullptr;
-  // Called once for each of the message base's two locks that another program holds, before
-  // the scan waits for it; may be empty.
-  std::function<void(LockHolder holder)> waiting = nullptr;
-  // Called with the request's message number and requester address when the nodelist changed
-  // while the requester's line was read, after the request's line: the request is left for the
-  // next run. May be empty.
-  std::function<void(int64_t message_number, std::string_view address)> nodelist_changed = nullptr;
-  // Called with what the sysop should know that changes no answer, one sentence (what the host
-  // changed in the message base while a request was answered, and what the scan did about it;
-  // what a replaced bundle could not keep); may be empty.
-  std::function<void(std::string_view text)> noticed = nullptr;
 };
 
 enum class ScanEnd {
@@ -92,8 +99,8 @@ inline constexpr std::chrono::milliseconds kMessageBaseWait = std::chrono::secon
 // still leads to the open file (otherwise the scan fails with 75 before the write, the request
 // left for the next run), only into a record that is still within the file and still holds the
 // request that was answered (otherwise the record is left as the host has it, said through
-// `noticed`, and a file that was cut ends the scan at its new end). A request whose requester's
-// nodelist line changed while it was read is left (`nodelist_changed`).
+// ScanEvents::Noticed, and a file that was cut ends the scan at its new end). A request whose
+// requester's nodelist line changed while it was read is left (ScanEvents::NodelistChanged).
 //
 // When the error trap's own lines cannot be written, its failure carries the reply's as its
 // cause. The message control file is synced at the end, also when the scan is stopped.

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/failure.h"
-#include "platform/real_file_system.h"
+#include "platform/errors/failure.h"
+#include "platform/files/real_file_system.h"
 #include "testing/capturing_output.h"
 #include "testing/disk_files.h"
 #include "testing/faulty_file_system.h"
@@ -50,6 +50,22 @@ std::string Answered(const std::string& request, std::string_view sysop) {
 
 using test_support::CodeOf;
 
+// The scan's events as a test sees them: what was noticed and which requests were left for a
+// changed nodelist are kept; each answer calls `on_answer` when it is set.
+struct KeptEvents : ScanEvents {
+  void Answered(const MessageHeaderRecord&, int64_t, std::string_view) override {
+    if (on_answer) on_answer();
+  }
+  void NodelistChanged(int64_t message_number, std::string_view address) override {
+    left.emplace_back(message_number, address);
+  }
+  void Noticed(std::string_view text) override { noticed.emplace_back(text); }
+
+  std::function<void()> on_answer;
+  std::vector<std::pair<int64_t, std::string>> left;
+  std::vector<std::string> noticed;
+};
+
 class RequestScanTest : public ::testing::Test {
  protected:
   RequestScanTest() : console_(terminal_, platform::Colours::kOn) {
@@ -64,8 +80,8 @@ class RequestScanTest : public ::testing::Test {
 
   ScanEnd Scan() {
     host::Nodelist nodelist(faulty_, settings_.home_directory);
-    const ScanContext context{faulty_,     console_, clock_, settings_, nodelist, control_table_,
-                              echo_table_, 356,      "1/2",  {},        {},       {}};
+    const ScanContext context{faulty_,        console_,    clock_, settings_, nodelist,
+                              control_table_, echo_table_, 356,    "1/2"};
     return ScanRequests(context);
   }
 
@@ -129,8 +145,8 @@ TEST_F(RequestScanTest, FailureInsideAReplyIsWrittenIntoIt) {
     copy.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
     test_support::FaultyFileSystem counting(copy);
     host::Nodelist nodelist(counting, settings_.home_directory);
-    const ScanContext context{counting,    console_, clock_, settings_, nodelist, control_table_,
-                              echo_table_, 356,      "1/2",  {},        {},       {}};
+    const ScanContext context{counting,       console_,    clock_, settings_, nodelist,
+                              control_table_, echo_table_, 356,    "1/2"};
     ScanRequests(context);
     return counting.Count(FileCall::kWrite);
   }();
@@ -231,8 +247,8 @@ TEST_F(RequestScanTest, OnlyTheRecipientAndTheSubjectAreWrittenBack) {
     base->WriteAt(128 + 118, std::string(10, 'T'));
   });
   host::Nodelist nodelist(files, settings_.home_directory);
-  const ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
-                            echo_table_, 356,      "1/2",  {},        {},       {}};
+  const ScanContext context{files,          console_,    clock_, settings_, nodelist,
+                            control_table_, echo_table_, 356,    "1/2"};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
   const std::string answered = Answered(request, "Sysop");
   EXPECT_EQ(memory_.Contents(kControl)->substr(128),
@@ -294,11 +310,11 @@ TEST_F(RequestScanTest, AHeaderIsWrittenBackOnlyIntoTheRequestTheHostLeftThere) 
       file->WriteAt(0, base);
       memory_.Truncate(kControl, base.size());
     });
-    std::vector<std::string> said;
+    KeptEvents events;
+    const std::vector<std::string>& said = events.noticed;
     host::Nodelist nodelist(files, settings_.home_directory);
-    ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
-                        echo_table_, 356,      "1/2",  {},        {},       {}};
-    context.noticed = [&](std::string_view text) { said.emplace_back(text); };
+    const ScanContext context{files,          console_,    clock_, settings_, nodelist,
+                              control_table_, echo_table_, 356,    "1/2",     &events};
     EXPECT_EQ(ScanRequests(context), ScanEnd::kDone) << c.name;
     EXPECT_EQ(memory_.Contents(kControl), c.after(second_now)) << c.name;
     ASSERT_EQ(said.size(), 1u) << c.name;
@@ -318,8 +334,8 @@ TEST_F(RequestScanTest, ABaseTheHostReplacedStopsTheScanBeforeTheWriteBack) {
     memory_.AddFile(kControl, replaced);
   });
   host::Nodelist nodelist(files, settings_.home_directory);
-  const ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
-                            echo_table_, 356,      "1/2",  {},        {},       {}};
+  const ScanContext context{files,          console_,    clock_, settings_, nodelist,
+                            control_table_, echo_table_, 356,    "1/2"};
   const test_support::CaughtFailure failed =
       test_support::FailureOf([&] { ScanRequests(context); });
   EXPECT_EQ(failed.code, 75);
@@ -356,15 +372,13 @@ TEST_F(RequestScanTest, ARequestWhoseNodelistLineChangedWhileItWasReadIsLeft) {
           ->WriteAt(0, edition);
     });
   }
-  std::vector<std::pair<int64_t, std::string>> left;
+  KeptEvents events;
+  const std::vector<std::pair<int64_t, std::string>>& left = events.left;
   host::Nodelist nodelist(files, settings_.home_directory);
   test_support::CapturingTerminal plain;
   platform::Console console(plain, platform::Colours::kOff);
-  ScanContext context{files,       console, clock_, settings_, nodelist, control_table_,
-                      echo_table_, 356,     "1/2",  {},        {},       {}};
-  context.nodelist_changed = [&](int64_t number, std::string_view address) {
-    left.emplace_back(number, address);
-  };
+  const ScanContext context{files,          console,     clock_, settings_, nodelist,
+                            control_table_, echo_table_, 356,    "1/2",     &events};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
   EXPECT_EQ(left, (std::vector<std::pair<int64_t, std::string>>{{1, "370/005"}}));
   EXPECT_EQ(memory_.Contents(kControl), first + Answered(second, "Bob"));
@@ -400,8 +414,8 @@ TEST_F(RequestScanTest, RequestsAcrossBlocksAreEachAnsweredAsTheyStandWhenTheirT
     message_control->WriteAt(512 * 128 + 116, std::string(1, '\x07'));
   });
   host::Nodelist nodelist(files, settings_.home_directory);
-  const ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
-                            echo_table_, 356,      "1/2",  {},        {},       {}};
+  const ScanContext context{files,          console_,    clock_, settings_, nodelist,
+                            control_table_, echo_table_, 356,    "1/2"};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
 
   records[511][0] = '\x01';
@@ -483,8 +497,8 @@ TEST_F(RequestScanTest, AnUnreadableRecordFailsInItsTurnAfterTheRequestsBeforeIt
   memory_.AddFile(kControl, first + other + other + later + other);
   BadRecordFileSystem files(memory_, 3);
   host::Nodelist nodelist(files, settings_.home_directory);
-  const ScanContext context{files,       console_, clock_, settings_, nodelist, control_table_,
-                            echo_table_, 356,      "1/2",  {},        {},       {}};
+  const ScanContext context{files,          console_,    clock_, settings_, nodelist,
+                            control_table_, echo_table_, 356,    "1/2"};
   EXPECT_EQ(CodeOf([&] { ScanRequests(context); }), 57);
   EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + other + other + later + other);
   EXPECT_NE(terminal_.text().find("370/005"), std::string::npos);
@@ -543,25 +557,17 @@ TEST_F(RequestScanTest, HeldMessageBaseEndsTheScanBeforeAnyRecord) {
 TEST_F(RequestScanTest, LockIsHeldWhileRequestsAreAnsweredAndFreeAfterTheScan) {
   memory_.AddFile(kControl, Request(1, 370, 5) + Request(2, 370, 6));
   int held_while_answering = 0;
+  KeptEvents events;
+  events.on_answer = [&] {
+    for (const char* locked : {kControl, kNetmailDirectory}) {
+      if (!memory_.LockExclusive(locked, std::chrono::milliseconds(0), nullptr)) {
+        ++held_while_answering;
+      }
+    }
+  };
   host::Nodelist nodelist(faulty_, settings_.home_directory);
-  const ScanContext context{
-      faulty_,
-      console_,
-      clock_,
-      settings_,
-      nodelist,
-      control_table_,
-      echo_table_,
-      356,
-      "1/2",
-      [&](const MessageHeaderRecord&, int64_t, std::string_view) {
-        for (const char* locked : {kControl, kNetmailDirectory}) {
-          if (!memory_.LockExclusive(locked, std::chrono::milliseconds(0), nullptr)) {
-            ++held_while_answering;
-          }
-        }
-      },
-      {}};
+  const ScanContext context{faulty_,        console_,    clock_, settings_, nodelist,
+                            control_table_, echo_table_, 356,    "1/2",     &events};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kDone);
   EXPECT_EQ(held_while_answering, 4);
   EXPECT_EQ(faulty_.Count(FileCall::kLock), 2);
@@ -579,8 +585,8 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
     test_support::FaultyFileSystem faulty(memory_);
     faulty.FailNth(FileCall::kSync, 1, FailureCode::kDeviceIoError);
     host::Nodelist nodelist(faulty, settings_.home_directory);
-    const ScanContext context{faulty,      console_, clock_, settings_, nodelist, control_table_,
-                              echo_table_, 356,      "1/2",  {},        {}};
+    const ScanContext context{faulty,         console_,    clock_, settings_, nodelist,
+                              control_table_, echo_table_, 356,    "1/2"};
     // A reply that cannot be pushed to the disk is a failed reply: its record stays.
     EXPECT_EQ(ScanRequests(context), ScanEnd::kErrorTrap);
     EXPECT_EQ(memory_.Contents(kControl), request);
@@ -590,9 +596,8 @@ TEST_F(RequestScanTest, ReplyTextReachesTheDiskBeforeItsRecordAndTheRecordsAtThe
 
     test_support::FaultyFileSystem counting(memory_);
     host::Nodelist again_nodelist(counting, settings_.home_directory);
-    const ScanContext again{
-        counting, console_, clock_, settings_, again_nodelist, control_table_, echo_table_,
-        356,      "1/2",    {},     {}};
+    const ScanContext again{counting,       console_,    clock_, settings_, again_nodelist,
+                            control_table_, echo_table_, 356,    "1/2"};
     EXPECT_EQ(ScanRequests(again), ScanEnd::kDone);
     EXPECT_EQ(counting.Count(FileCall::kRecordSync), 1);
   }
@@ -607,8 +612,8 @@ TEST_F(RequestScanTest, AStopDuringTheWaitForTheMessageBaseEndsTheScanUnanswered
       memory_.LockExclusive(kControl, std::chrono::milliseconds(0), nullptr);
   const auto before = memory_.Files();
   host::Nodelist nodelist(faulty_, settings_.home_directory);
-  ScanContext context{faulty_, console_, clock_, settings_, nodelist, control_table_, echo_table_,
-                      356,     "1/2",    {},     {},        {},       &stop};
+  const ScanContext context{faulty_,     console_, clock_, settings_, nodelist, control_table_,
+                            echo_table_, 356,      "1/2",  nullptr,   &stop};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
   EXPECT_EQ(memory_.Files(), before);
   EXPECT_EQ(terminal_.text(), "");
@@ -622,21 +627,12 @@ TEST_F(RequestScanTest, StopRequestFinishesTheRequestInHandAndEndsBeforeTheNext)
   const std::string first = Request(1, 370, 5);
   const std::string second = Request(2, 370, 6);
   memory_.AddFile(kControl, first + second);
+  // The signal comes while the first request is answered.
+  KeptEvents events;
+  events.on_answer = [&] { stop.set = true; };
   host::Nodelist nodelist(faulty_, settings_.home_directory);
-  ScanContext context{
-      faulty_,
-      console_,
-      clock_,
-      settings_,
-      nodelist,
-      control_table_,
-      echo_table_,
-      356,
-      "1/2",
-      // The signal comes while the first request is answered.
-      [&](const MessageHeaderRecord&, int64_t, std::string_view) { stop.set = true; },
-      {}};
-  context.stop = &stop;
+  const ScanContext context{faulty_,     console_, clock_, settings_, nodelist, control_table_,
+                            echo_table_, 356,      "1/2",  &events,   &stop};
   EXPECT_EQ(ScanRequests(context), ScanEnd::kStopped);
   EXPECT_EQ(memory_.Contents(kControl), Answered(first, "Sysop") + second);
   EXPECT_FALSE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00002.MSG"));
@@ -654,8 +650,8 @@ TEST_F(RequestScanTest, LongSysopNameGoesOnTheNextLine) {
   memory_.AddFile(kControl, Request(7, 370, 5));
   platform::Console plain(terminal_, platform::Colours::kOff);
   host::Nodelist nodelist(faulty_, settings_.home_directory);
-  const ScanContext context{faulty_,     plain, clock_, settings_, nodelist, control_table_,
-                            echo_table_, 356,   "1/2",  {},        {},       {}};
+  const ScanContext context{faulty_,        plain,       clock_, settings_, nodelist,
+                            control_table_, echo_table_, 356,    "1/2"};
   terminal_ = test_support::CapturingTerminal();
   ScanRequests(context);
   EXPECT_EQ(terminal_.text(), "      Net/Node: 370/005 -> " + std::string(30, 'N') + "\n" +
@@ -690,8 +686,8 @@ class RealDiskScanTest : public ::testing::Test {
     test_support::CapturingTerminal terminal;
     platform::Console console(terminal, platform::Colours::kOff);
     host::Nodelist nodelist(files, settings_.home_directory);
-    const ScanContext context{files,       console, clock_, settings_, nodelist, control_table_,
-                              echo_table_, 356,     "1/2",  {},        {}};
+    const ScanContext context{files,          console,     clock_, settings_, nodelist,
+                              control_table_, echo_table_, 356,    "1/2"};
     cause_.reset();
     const test_support::CaughtFailure failed = test_support::FailureOf([&] {
       try {

@@ -1,6 +1,6 @@
 #include "testing/faulty_file_system.h"
 
-#include "platform/dos_path.h"
+#include "platform/files/dos_path.h"
 
 namespace kovisk::test_support {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/file_system.h"
+#include "platform/errors/failure.h"
+#include "platform/files/file_system.h"
 
 namespace kovisk::test_support {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/real_file_system.h"
+#include "platform/files/real_file_system.h"
 
 namespace kovisk::test_support {
 

@@ -1,7 +1,7 @@
 #ifndef KOVISK_TESTING_FIXED_CLOCK_H_
 #define KOVISK_TESTING_FIXED_CLOCK_H_
 
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace kovisk::test_support {
 

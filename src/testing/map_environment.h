@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/environment.h"
+#include "platform/system/environment.h"
 
 namespace kovisk::test_support {
 

@@ -1,8 +1,8 @@
 #include "testing/memory_file_system.h"
 
-#include "platform/dos_path.h"
-#include "platform/failure.h"
-#include "platform/string_file.h"
+#include "platform/errors/failure.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/string_file.h"
 
 namespace kovisk::test_support {
 

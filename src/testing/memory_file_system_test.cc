@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "testing/test_support.h"
 
 namespace kovisk::test_support {

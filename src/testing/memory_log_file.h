@@ -6,23 +6,23 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/log_file.h"
+#include "platform/errors/failure.h"
+#include "platform/files/log_file.h"
 
 namespace kovisk::test_support {
 
-// Keeps the lines, for tests; can be told to refuse them.
+// Keeps the lines, for tests; can be told to refuse them with a failure.
 class MemoryLogFile : public platform::LogFile {
  public:
-  std::optional<std::string> Append(std::string_view line) override {
-    if (refuse_) return std::string("refused");
+  void Append(std::string_view line) override {
+    if (refusal_) throw *refusal_;
     lines_.emplace_back(line);
-    return std::nullopt;
   }
-  void Refuse() { refuse_ = true; }
+  void Refuse(platform::Failure failure) { refusal_ = std::move(failure); }
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
-  bool refuse_ = false;
+  std::optional<platform::Failure> refusal_;
   std::vector<std::string> lines_;
 };
 

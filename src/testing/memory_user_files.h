@@ -4,24 +4,26 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/user_files.h"
+#include "platform/errors/failure.h"
+#include "platform/files/host_path.h"
+#include "platform/files/user_files.h"
 
 namespace kovisk::test_support {
 
-// The user's files kept in memory: files to read, pages written and logs appended to, by their
-// paths. Writing a page can be made to fail.
+// The user's files kept in memory: files to read, pages written, logs appended to and
+// directories, by their paths. Writing a page can be made to fail.
 class MemoryUserFiles : public platform::UserFiles {
  public:
-  std::optional<std::string> Read(const std::string& host_path, std::string& problem) override {
+  std::string Read(const std::string& host_path) override {
     auto found = files.find(host_path);
     if (found == files.end()) {
-      problem = "File not found (No such file or directory)";
-      return std::nullopt;
+      throw platform::Failure(platform::FailureCode::kFileNotFound)
+          .WithSystemMessage("No such file or directory");
     }
     return found->second;
   }
@@ -32,10 +34,20 @@ class MemoryUserFiles : public platform::UserFiles {
   std::unique_ptr<platform::LogFile> OpenLog(const std::string& host_path) override {
     return std::make_unique<Log>(logs[host_path]);
   }
+  bool IsDirectory(const std::string& host_path) override {
+    return directories.count(host_path) > 0;
+  }
+  std::string FolderOf(std::string_view host_path) override {
+    const std::string path = platform::HostPathFrom(working_directory, host_path);
+    return path.substr(0, path.find_last_of("/\\") + 1);
+  }
 
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> pages;
   std::map<std::string, std::vector<std::string>> logs;
+  // The directories that IsDirectory finds, and where relative paths are taken from.
+  std::set<std::string> directories;
+  std::string working_directory = "/work";
   // The failure every Replace fails with, if any.
   std::optional<platform::FailureCode> refusal;
 
@@ -43,10 +55,7 @@ class MemoryUserFiles : public platform::UserFiles {
   class Log : public platform::LogFile {
    public:
     explicit Log(std::vector<std::string>& lines) : lines_(lines) {}
-    std::optional<std::string> Append(std::string_view line) override {
-      lines_.emplace_back(line);
-      return std::nullopt;
-    }
+    void Append(std::string_view line) override { lines_.emplace_back(line); }
 
    private:
     std::vector<std::string>& lines_;

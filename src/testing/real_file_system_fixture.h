@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/real_file_system.h"
+#include "platform/files/real_file_system.h"
 #include "testing/disk_files.h"
 
 // The host tree that the RealFileSystem tests of every system share.

@@ -1,6 +1,7 @@
 #include "testing/test_support.h"
 
-#include "platform/failure.h"
+#include "app/failure_words.h"
+#include "platform/errors/failure.h"
 
 namespace kovisk::test_support {
 
@@ -8,10 +9,12 @@ CaughtFailure FailureOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const platform::Failure& failure) {
-    return {failure.code(), failure.operation(), failure.hint(), failure.dos_path()};
+    return {failure.code(), failure.operation(), HintOf(failure), failure.dos_path()};
   }
   return {};
 }
+
+std::string HintOf(const platform::Failure& failure) { return app::FailureHint(failure); }
 
 int CodeOf(const std::function<void()>& call) { return FailureOf(call).code; }
 

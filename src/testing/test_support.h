@@ -8,12 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/errors/failure.h"
+#include "platform/files/file_system.h"
 
 // Helpers shared by the tests; built into the test binary only.
 namespace kovisk::test_support {
 
-// What a call threw: the failure code (0 when it threw none) and the operation named in it.
+// What a call threw: the failure code (0 when it threw none), the operation named in it, the
+// hint as the sysop reads it (app::FailureHint: the program's words of the failure's facts) and
+// its DOS path.
 struct CaughtFailure {
   int code = 0;
   std::string operation;
@@ -21,6 +24,10 @@ struct CaughtFailure {
   std::string dos_path;
 };
 CaughtFailure FailureOf(const std::function<void()>& call);
+
+// The hint of a failure as the sysop reads it: the program's words of what the file layer
+// found out (app::FailureHint).
+std::string HintOf(const platform::Failure& failure);
 
 // Runs `call` and returns the failure code it threw, or 0 when it threw none.
 int CodeOf(const std::function<void()>& call);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 
 namespace kovisk::text {
 

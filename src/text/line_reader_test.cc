@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 

@@ -1,6 +1,6 @@
 #include "text/line_writer.h"
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 
 namespace kovisk::text {
 

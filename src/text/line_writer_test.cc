@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"

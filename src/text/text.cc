@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 
 namespace kovisk::text {
 
@@ -25,13 +25,13 @@ double NumericValue(std::string_view text) {
     ++i;
   }
   double value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+  while (i < text.size() && platform::IsAsciiDigit(text[i])) {
     value = value * 10 + (text[i] - '0');
     ++i;
   }
   if (i < text.size() && text[i] == '.') {
     double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    for (++i; i < text.size() && platform::IsAsciiDigit(text[i]); ++i) {
       value += (text[i] - '0') * scale;
       scale /= 10;
     }
@@ -76,14 +76,6 @@ std::string_view TrimRight(std::string_view text) {
 }
 
 std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
-
-std::string ToLowerAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return result;
-}
 
 int64_t Find(std::string_view text, std::string_view pattern, int64_t start) {
   if (start < 1) IllegalFunctionCall();

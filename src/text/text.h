@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_path.h"
+#include "platform/system/ascii.h"
 
 // Text helpers over host bytes. Positions count from 1; case conversion touches the ASCII
 // letters only; trimming removes blanks (32) only. A count below 0 or a start position below 1
@@ -33,9 +33,9 @@ std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
 std::string_view Trim(std::string_view text);
 
-// The file layer folds DOS names with the same upper-casing.
+// The file layer folds DOS names with the same casing.
+using platform::ToLowerAscii;
 using platform::ToUpperAscii;
-std::string ToLowerAscii(std::string_view text);
 
 // The position of the first `pattern` in `text` at or after `start`, 0 when there is none.
 // An empty pattern is found at `start` when start lies within the text.

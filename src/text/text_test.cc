@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/failure.h"
+#include "platform/errors/failure.h"
 #include "testing/test_support.h"
 
 namespace kovisk::text {
@@ -43,11 +43,6 @@ TEST(TrimTest, RemovesBlanksOnly) {
   EXPECT_EQ(TrimLeft("\t a"), "\t a");
   EXPECT_EQ(TrimRight(std::string("a\0", 2)), std::string("a\0", 2));
   EXPECT_EQ(Trim("    "), "");
-}
-
-TEST(CaseTest, TouchesAsciiLettersOnly) {
-  EXPECT_EQ(ToUpperAscii("gc=15 \x84x"), "GC=15 \x84X");
-  EXPECT_EQ(ToLowerAscii("GC=\x8E"), "gc=\x8E");
 }
 
 TEST(PositionTest, FindsFromAStartPosition) {

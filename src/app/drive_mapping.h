@@ -1,0 +1,51 @@
+#ifndef KOVISK_APP_DRIVE_MAPPING_H_
+#define KOVISK_APP_DRIVE_MAPPING_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/options.h"
+#include "platform/console/console.h"
+#include "platform/files/user_files.h"
+#include "platform/system/environment.h"
+
+namespace kovisk::app {
+
+// The DOS drives and GTPATH, and where each came from.
+struct DriveMapping {
+  std::map<char, std::string> drives;
+  std::map<char, std::string> sources;  // the configuration's name, or KOVISK_DRIVE_X
+  std::optional<std::string> config_gtpath;
+  std::string config_name;
+};
+
+// The drives: the mounts of a DOSBox configuration (--dosbox-conf, else KOVISK_DOSBOX_CONF),
+// read through `user_files`, with what it says of lines it skips on `notices`; then
+// KOVISK_DRIVE_X over them. Nothing, after saying why on `errors`, when the configuration cannot
+// be read.
+std::optional<DriveMapping> MapDrives(const Options& options,
+                                      const platform::Environment& environment,
+                                      platform::UserFiles& user_files,
+                                      platform::ErrorOutput& errors,
+                                      platform::ErrorOutput& notices);
+
+// The process environment with one variable given a value when it is not set or empty: GTPATH
+// from the DOSBox configuration.
+class DefaultedEnvironment : public platform::Environment {
+ public:
+  DefaultedEnvironment(const platform::Environment& base, std::string name,
+                       std::optional<std::string> value)
+      : base_(base), name_(std::move(name)), value_(std::move(value)) {}
+  std::optional<std::string> Get(std::string_view name) const override;
+
+ private:
+  const platform::Environment& base_;
+  std::string name_;
+  std::optional<std::string> value_;
+};
+
+}  // namespace kovisk::app
+
+#endif  // KOVISK_APP_DRIVE_MAPPING_H_

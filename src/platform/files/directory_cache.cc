@@ -1,0 +1,153 @@
+#include "platform/files/directory_cache.h"
+
+#include <algorithm>
+
+#include "platform/files/dos_path.h"
+#include "platform/files/os_files.h"
+
+namespace kovisk::platform {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<DirectoryCache::Listing> DirectoryCache::Read(const std::string& dir) {
+  // The stamp is taken before the entries, so that an entry added while they are read makes
+  // the next search read them again.
+  std::optional<Stamp> stamp = internal::StampOf(dir);
+  if (!stamp) return std::nullopt;
+  std::optional<std::vector<std::string>> names = internal::DirectoryNames(dir);
+  if (!names) return std::nullopt;
+  return Listing{*stamp, false, std::move(*names)};
+}
+
+std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& dir,
+                                                            std::string_view name) {
+  // One key per directory, whether it was named with a trailing separator or not.
+  const std::string key = internal::WithoutTrailingSeparators(dir);
+  auto kept = listings_.find(key);
+  if (kept != listings_.end() &&
+      (kept->second.stamp_due || internal::StampOf(key) != kept->second.stamp)) {
+    listings_.erase(kept);
+    kept = listings_.end();
+  }
+  if (kept == listings_.end()) {
+    std::optional<Listing> listing = Read(key);
+    if (!listing) return std::nullopt;
+    kept = listings_.emplace(key, std::move(*listing)).first;
+  }
+  const std::string* match = nullptr;
+  for (const std::string& entry : kept->second.names) {
+    if (SameIgnoringCase(entry, name) && (match == nullptr || entry < *match)) match = &entry;
+  }
+  if (match == nullptr) return std::nullopt;
+  return internal::JoinHostPath(dir, *match);
+}
+
+std::string DirectoryCache::DirectoryKey(const std::string& dir, std::string_view name) {
+  std::string key = internal::WithoutTrailingSeparators(dir);
+  key += '\0';
+  key += name;
+  return key;
+}
+
+const std::string* DirectoryCache::KnownDirectory(const std::string& dir,
+                                                  std::string_view name) const {
+  auto known = directories_.find(DirectoryKey(dir, name));
+  return known == directories_.end() ? nullptr : &known->second;
+}
+
+void DirectoryCache::RememberDirectory(const std::string& dir, std::string_view name,
+                                       std::string found) {
+  directories_.insert_or_assign(DirectoryKey(dir, name), std::move(found));
+}
+
+const std::string* DirectoryCache::KnownPath(std::string_view dos_directory) const {
+  auto known = paths_.find(dos_directory);
+  return known == paths_.end() ? nullptr : &known->second;
+}
+
+const std::string& DirectoryCache::RememberPath(std::string_view dos_directory, std::string found) {
+  return paths_.insert_or_assign(std::string(dos_directory), std::move(found)).first->second;
+}
+
+DirectoryCache::Listings::iterator DirectoryCache::Enter(const std::string& path, NameNow now) {
+  std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(path);
+  if (!parts) return listings_.end();
+  const std::string parent = internal::WithoutTrailingSeparators(parts->first);
+  // What a name of the changed directory, or of a directory at or under `path`, stood for may
+  // be different now.
+  for (auto known = directories_.begin(); known != directories_.end();) {
+    const std::string_view key = known->first;
+    const std::string_view searched = key.substr(0, key.find('\0'));
+    if (searched == parent || internal::DirectoryHolds(path, searched) ||
+        internal::DirectoryHolds(path, known->second)) {
+      known = directories_.erase(known);
+      // A path worked out through it may lead elsewhere now.
+      paths_.clear();
+    } else {
+      ++known;
+    }
+  }
+  auto kept = listings_.find(parent);
+  if (kept == listings_.end()) return kept;
+  const std::string& name = parts->second;
+  if (now == NameNow::kUnknown) {
+    now = internal::NameExists(path) ? NameNow::kExists : NameNow::kGone;
+  }
+  std::vector<std::string>& names = kept->second.names;
+  // Looked for from the end, where the run's own new names are: its work file goes soon after.
+  auto listed = std::find(names.rbegin(), names.rend(), name);
+  if (now == NameNow::kExists && listed == names.rend()) {
+    names.push_back(name);
+  } else if (now == NameNow::kGone && listed != names.rend()) {
+    // The names are in no order: the last one takes the place of the one that went.
+    if (listed != names.rbegin()) *listed = std::move(names.back());
+    names.pop_back();
+  }
+  return kept;
+}
+
+void DirectoryCache::Restamp(Listings::iterator kept) {
+  // The change moved the directory's time; what the host did before it is read again only when
+  // the time moves once more.
+  if (std::optional<Stamp> stamp = internal::StampOf(kept->first)) {
+    kept->second.stamp = *stamp;
+    kept->second.stamp_due = false;
+  } else {
+    listings_.erase(kept);
+  }
+}
+
+void DirectoryCache::Changed(const std::string& path, NameNow now) {
+  auto kept = Enter(path, now);
+  if (kept != listings_.end()) Restamp(kept);
+}
+
+void DirectoryCache::Created(const std::string& path) {
+  auto kept = Enter(path, NameNow::kExists);
+  if (kept != listings_.end()) kept->second.stamp_due = true;
+}
+
+void DirectoryCache::Renamed(const std::string& from, const std::string& to) {
+  auto source = Enter(from, NameNow::kGone);
+  auto target = Enter(to, NameNow::kExists);
+  if (source != listings_.end()) Restamp(source);
+  if (target != listings_.end() && target != source) Restamp(target);
+}
+
+const std::string& DirectoryCache::Canonical(const std::string& dir) {
+  auto known = canonical_.find(dir);
+  if (known != canonical_.end()) return known->second;
+  return canonical_.emplace(dir, internal::CanonicalDirectory(dir)).first->second;
+}
+
+}  // namespace kovisk::platform

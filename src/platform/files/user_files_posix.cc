@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/errors/failure.h"
+#include "platform/errors/system_error.h"
+#include "platform/files/os_files.h"
+#include "platform/files/os_files_posix.h"
+#include "platform/files/real_file_system.h"
+#include "platform/files/user_files.h"
+
+namespace kovisk::platform {
+
+namespace {
+
+using internal::RetryOpen;
+using internal::ThrowErrno;
+
+// The log and the page get the mode of the user's own files.
+constexpr mode_t kUserFileMode = 0644;
+
+// The failure of a call that makes a file: a missing name there is its directory.
+[[noreturn]] void ThrowMaking(int error) {
+  if (error == ENOENT) {
+    throw Failure(FailureCode::kPathNotFound).WithSystemMessage(SystemErrorMessage(ENOENT));
+  }
+  ThrowErrno(error);
+}
+
+void WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t done = ::write(fd, data, size);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    if (done == 0) throw Failure(FailureCode::kDiskFull);
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+// A log opened for appending at its first line.
+class AppendingLog : public LogFile {
+ public:
+  explicit AppendingLog(std::string host_path) : host_path_(std::move(host_path)) {}
+  ~AppendingLog() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  AppendingLog(const AppendingLog&) = delete;
+  AppendingLog& operator=(const AppendingLog&) = delete;
+
+  void Append(std::string_view line) override {
+    if (fd_ < 0) {
+      fd_ = RetryOpen(host_path_, O_WRONLY | O_APPEND | O_CREAT, kUserFileMode);
+      if (fd_ < 0) ThrowMaking(errno);
+    }
+    // One write per line: with O_APPEND the line lands whole at the end, whoever else writes.
+    ssize_t done;
+    do {
+      done = ::write(fd_, line.data(), line.size());
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) ThrowErrno(errno);
+    if (static_cast<size_t>(done) != line.size()) {
+      throw Failure(FailureCode::kDiskFull).WithReason(FailureReason::kCutShort);
+    }
+  }
+
+ private:
+  std::string host_path_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+std::string SystemUserFiles::Read(const std::string& host_path) {
+  const int fd = RetryOpen(host_path, O_RDONLY);
+  if (fd < 0) ThrowErrno(errno);
+  std::string content;
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      ThrowErrno(error);
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+void SystemUserFiles::Replace(const std::string& host_path, std::string_view bytes) {
+  if (host_path.empty()) throw Failure(FailureCode::kBadFileName);
+  std::string temporary = host_path + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  // The new file's name is free, so a missing entry is the directory it goes into.
+  if (fd < 0) ThrowMaking(errno);
+  try {
+    // A page that replaces another keeps its permissions, owner and group.
+    internal::FileOwnership like;
+    if (internal::KindOf(host_path, nullptr, &like) == internal::EntryKind::kFile) {
+      (void)internal::TakeAfter(fd, like, host_path);
+    } else if (::fchmod(fd, kUserFileMode) != 0) {
+      ThrowErrno(errno);
+    }
+    WriteAll(fd, bytes.data(), bytes.size());
+    if (::fsync(fd) != 0) ThrowErrno(errno);
+    int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0 && errno != EINTR) ThrowErrno(errno);
+    (void)internal::RenameOver(temporary, host_path);
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+std::unique_ptr<LogFile> SystemUserFiles::OpenLog(const std::string& host_path) {
+  return std::make_unique<AppendingLog>(host_path);
+}
+
+}  // namespace kovisk::platform

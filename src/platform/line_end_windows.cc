@@ -1,7 +1,0 @@
-#include "platform/line_end.h"
-
-namespace kovisk::platform {
-
-std::string_view SystemLineEnd() { return "\r\n"; }
-
-}  // namespace kovisk::platform

@@ -1,0 +1,7 @@
+#include "platform/system/line_end.h"
+
+namespace kovisk::platform {
+
+std::string_view SystemLineEnd() { return "\n"; }
+
+}  // namespace kovisk::platform
