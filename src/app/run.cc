@@ -313,7 +313,10 @@ std::optional<StartupMessage> DiscoverHost(const std::string& command_line, RunS
   }
   // "15" or "16" on the command line stands for the host version; the version file must
   // still name one.
-  if (host::CommandLineVersion(command_line)) version_text = command_line;
+  if (host::CommandLineVersion(command_line)) {
+    settings.overridden_version_text = *version_text;
+    version_text = command_line;
+  }
   std::optional<host::HostVersion> version = host::ParseHostVersion(*version_text);
   if (!version) {
     return StartupMessage{"Unable to identify version of GT!",

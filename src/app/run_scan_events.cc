@@ -73,6 +73,24 @@ void RunScanEvents::NodelistChanged(int64_t message_number, std::string_view add
   Notice(services_, services_.console.code_page().ToUtf8(text));
 }
 
+void RunScanEvents::KeptAsTheOtherVersion(int64_t message_number, std::string_view expected,
+                                          std::string_view found) {
+  CallForAttention(services_);
+  const std::string given = settings_.host_version_text;
+  const std::string other = settings_.host_version == host::HostVersion::k15 ? "16" : "15";
+  const std::string number = std::to_string(message_number);
+  Log(services_, LogMark::kFailure,
+      "not answered: msg #" + number + ", its text is kept as version " + other + " keeps it");
+  const std::string text =
+      "msg #" + number + " is left: the command line's \"" + given + "\" overrides " +
+      settings_.home_directory +
+      "MM\\MM.CNF, which says gc=" + settings_.overridden_version_text.value_or("") +
+      ", but the message base keeps its text as version " + other + " does (" + std::string(found) +
+      " is there, " + std::string(expected) + " is not); run without \"" + given +
+      "\" to answer it";
+  Notice(services_, services_.console.code_page().ToUtf8(text));
+}
+
 void RunScanEvents::Noticed(std::string_view text) {
   CallForAttention(services_);
   const std::string shown = services_.console.code_page().ToUtf8(text);

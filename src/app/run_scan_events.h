@@ -28,6 +28,8 @@ class RunScanEvents : public report::ScanEvents {
   void NotInNodelist(std::string_view address) override;
   void Waiting(report::LockHolder holder) override;
   void NodelistChanged(int64_t message_number, std::string_view address) override;
+  void KeptAsTheOtherVersion(int64_t message_number, std::string_view expected,
+                             std::string_view found) override;
   void Noticed(std::string_view text) override;
 
  private:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kovisk_version.h"
 #include "platform/files/overlay_file_system.h"
 #include "platform/system/line_end.h"
@@ -261,6 +263,40 @@ TEST_F(RunTest, BadMessageNumberIsShownAndLeftAlone) {
   EXPECT_NE(transcript.find("  (Msg # 0) -- not answered: bad message number\n  DONE\n"),
             std::string::npos);
   EXPECT_EQ(fs_.Contents("C:\\GT\\NETMAIL\\MESSAGE.CTL"), request);
+}
+
+TEST_F(RunTest, AVersionArgumentTheMessageBaseContradictsIsSaidAndAnswersNothing) {
+  // A version-16 host: message 3 lives in bundle 00001.MES.
+  const std::string bundle = "\x01SOM3\r\nold\r\n";
+  fs_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES", bundle);
+  const std::string request = test_support::MessageRecord(3, "ECHOMAIL REPORT", 370, 5);
+  fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL", request);
+  test_support::CapturingTerminal terminal;
+  test_support::CapturingErrorOutput errors;
+  test_support::MemoryUserFiles user_files;
+  EXPECT_EQ(RunMain({"--log", "kovisk.log", "15"}, terminal, errors, fs_, nullptr, &user_files), 0);
+  EXPECT_NE(terminal.text().find(
+                "  (Msg # 3) -- not answered: its text is kept as version 16 keeps it\n  DONE\n"),
+            std::string::npos)
+      << terminal.text();
+  EXPECT_EQ(fs_.Contents("C:\\GT\\NETMAIL\\MESSAGE.CTL"), request);
+  EXPECT_EQ(fs_.Contents("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES"), bundle);
+  EXPECT_FALSE(fs_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\00003.MSG"));
+  EXPECT_NE(errors.text().find(
+                "kovisk: msg #3 is left: the command line's \"15\" overrides C:\\GT\\MM\\MM.CNF, "
+                "which says gc=16, but the message base keeps its text as version 16 does "
+                "(C:\\GT\\NETMAIL\\GTMSGS\\00001.MES is there, C:\\GT\\NETMAIL\\GTMSGS\\00003.MSG "
+                "is not); run without \"15\" to answer it\n"),
+            std::string::npos)
+      << errors.text();
+  const std::vector<std::string>& log = user_files.logs["kovisk.log"];
+  EXPECT_NE(std::find_if(log.begin(), log.end(),
+                         [](const std::string& line) {
+                           return line.find(
+                                      "not answered: msg #3, its text is kept as version "
+                                      "16 keeps it") != std::string::npos;
+                         }),
+            log.end());
 }
 
 TEST_F(RunTest, DryRunShowsTheReplyAndChangesNothing) {

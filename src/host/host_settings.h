@@ -1,6 +1,7 @@
 #ifndef KOVISK_HOST_HOST_SETTINGS_H_
 #define KOVISK_HOST_HOST_SETTINGS_H_
 
+#include <optional>
 #include <string>
 
 #include "platform/files/file_system.h"
@@ -16,6 +17,9 @@ struct HostSettings {
   std::string home_directory;     // GTPATH
   HostVersion host_version = HostVersion::k16;
   std::string host_version_text;  // "15" or "16"
+  // When the command line's "15" or "16" sets the host version: what the version file's gc=
+  // line gives, which it overrides.
+  std::optional<std::string> overridden_version_text;
   std::string netmail_directory;
   std::string own_net;      // the rest of the "NET=" line, in capitals
   std::string own_node;     // the rest of the "NODE=" line, in capitals

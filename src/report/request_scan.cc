@@ -1,6 +1,9 @@
 #include "report/request_scan.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "echo/bag_consolidation.h"
 #include "platform/errors/failure.h"
@@ -225,6 +228,29 @@ RequestEnd WriteBack(const ScanContext& context, const ScanTables& tables, uint6
   return RequestEnd::kAnswered;
 }
 
+// When the command line gives the version: the text file the version says and the one the
+// other version would keep the text in, for a text the message base keeps as the other version
+// does (the one missing, the other there). A probe that cannot tell leaves the request to be
+// answered as the version says.
+std::optional<std::pair<std::string, std::string>> KeptAsTheOtherVersion(const ScanContext& context,
+                                                                         int64_t message_number) {
+  if (!context.settings.overridden_version_text) return std::nullopt;
+  host::HostSettings other = context.settings;
+  other.host_version = other.host_version == host::HostVersion::k15 ? host::HostVersion::k16
+                                                                    : host::HostVersion::k15;
+  std::pair<std::string, std::string> paths{MessageTextPath(context.settings, message_number),
+                                            MessageTextPath(other, message_number)};
+  try {
+    platform::OperationScope scope("OpenReportBody");
+    const auto exists = [&](const std::string& path) {
+      return context.fs.OpenForReading(path, platform::IfMissing::kReturnNull) != nullptr;
+    };
+    if (!exists(paths.first) && exists(paths.second)) return paths;
+  } catch (const platform::Failure&) {
+  }
+  return std::nullopt;
+}
+
 // Answers the request in record r: its line on the console, its reply stored, and its
 // recipient and subject written back.
 RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, uint64_t r,
@@ -259,6 +285,16 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
     console.Write(" -- not answered: the nodelist changed while it was read");
     console.EndLine();
     EventsOf(context).NodelistChanged(message_number, address);
+    return RequestEnd::kLeft;
+  }
+  if (const auto kept = KeptAsTheOtherVersion(context, message_number)) {
+    // A text written where the host never reads it, with the request marked answered, would
+    // lose the request.
+    console.Write(settings.host_version == host::HostVersion::k15
+                      ? " -- not answered: its text is kept as version 16 keeps it"
+                      : " -- not answered: its text is kept as version 15 keeps it");
+    console.EndLine();
+    EventsOf(context).KeptAsTheOtherVersion(message_number, kept->first, kept->second);
     return RequestEnd::kLeft;
   }
   console.EndLine();

@@ -53,6 +53,11 @@ class ScanEvents {
   // the requester's line was read, after the request's line: the request is left for the next
   // run.
   virtual void NodelistChanged(int64_t /*message_number*/, std::string_view /*address*/) {}
+  // With the request's message number when the version the command line gives says its text
+  // is kept in `expected`, which does not exist, while the message base keeps it as the other
+  // version does, in `found`: the request is left, with nothing of it written.
+  virtual void KeptAsTheOtherVersion(int64_t /*message_number*/, std::string_view /*expected*/,
+                                     std::string_view /*found*/) {}
   // With what the sysop should know that changes no answer, one sentence: what the host changed
   // in the message base while a request was answered, and what the scan did about it; what a
   // replaced bundle could not keep.

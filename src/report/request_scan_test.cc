@@ -390,6 +390,89 @@ TEST_F(RequestScanTest, ARequestWhoseNodelistLineChangedWhileItWasReadIsLeft) {
       << shown;
 }
 
+TEST_F(RequestScanTest, AVersionArgumentTheMessageBaseContradictsAnswersNothing) {
+  // Each case: the version the run goes by, whether the command line gave it, and the text
+  // files there before the scan for message 1 (message 2 has its own text file throughout).
+  struct Case {
+    const char* name;
+    host::HostVersion version;
+    bool given;
+    std::vector<const char*> files;
+    bool left;
+  } cases[] = {
+      {"15 given, the bundle only", host::HostVersion::k15, true, {"00001.MES"}, true},
+      {"16 given, the text file only", host::HostVersion::k16, true, {"00001.MSG"}, true},
+      {"15 given, both", host::HostVersion::k15, true, {"00001.MES", "00001.MSG"}, false},
+      {"15 given, neither", host::HostVersion::k15, true, {}, false},
+      {"15 from the version file, the bundle only",
+       host::HostVersion::k15,
+       false,
+       {"00001.MES"},
+       false},
+  };
+  for (const Case& c : cases) {
+    memory_ = test_support::MemoryFileSystem();
+    memory_.AddFile("C:\\GT\\ROUTING.BBS", "MESSAGE DISTRIBUTION\r\nEND\r\n");
+    memory_.AddDirectory("C:\\GT\\NETMAIL\\GTMSGS");
+    const std::string bundle = "SOM0\r\nold text\r\n";
+    for (const char* name : c.files) {
+      memory_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\"s + name,
+                      std::string_view(name).ends_with(".MES") ? bundle : "old text\r\n");
+    }
+    memory_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00002.MSG", "old text\r\n");
+    const std::string first = Request(1, 370, 5);
+    // Version 16 would keep message 2 in the bundle too; the case with 16 leaves it as well.
+    const std::string second = Request(2, 370, 6);
+    memory_.AddFile(kControl, first + second);
+    settings_.host_version = c.version;
+    settings_.overridden_version_text =
+        c.given ? std::optional<std::string>(c.version == host::HostVersion::k15 ? "16" : "15")
+                : std::nullopt;
+
+    struct Kept : KeptEvents {
+      void KeptAsTheOtherVersion(int64_t message_number, std::string_view expected,
+                                 std::string_view found) override {
+        kept.push_back(std::to_string(message_number) + " " + std::string(expected) + " " +
+                       std::string(found));
+      }
+      std::vector<std::string> kept;
+    } events;
+    host::Nodelist nodelist(memory_, settings_.home_directory);
+    test_support::CapturingTerminal plain;
+    platform::Console console(plain, platform::Colours::kOff);
+    const ScanContext context{memory_,        console,     clock_, settings_, nodelist,
+                              control_table_, echo_table_, 356,    "1/2",     &events};
+    EXPECT_EQ(ScanRequests(context), ScanEnd::kDone) << c.name;
+    const std::string shown = plain.text();
+    const std::string other = c.version == host::HostVersion::k15 ? "16" : "15";
+    const bool second_left = c.left && c.version == host::HostVersion::k16;
+    EXPECT_EQ(memory_.Contents(kControl), (c.left ? first : Answered(first, "Sysop")) +
+                                              (second_left ? second : Answered(second, "Sysop")))
+        << c.name;
+    if (c.left) {
+      const std::string expected = c.version == host::HostVersion::k15 ? "00001.MSG" : "00001.MES";
+      const std::string found = c.version == host::HostVersion::k15 ? "00001.MES" : "00001.MSG";
+      EXPECT_FALSE(memory_.Exists("C:\\GT\\NETMAIL\\GTMSGS\\" + expected)) << c.name;
+      EXPECT_EQ(memory_.Contents("C:\\GT\\NETMAIL\\GTMSGS\\" + found),
+                found.ends_with(".MES") ? bundle : "old text\r\n")
+          << c.name;
+      EXPECT_NE(shown.find("(Msg # 1) -- not answered: its text is kept as version " + other +
+                           " keeps it\n"),
+                std::string::npos)
+          << c.name << shown;
+      ASSERT_FALSE(events.kept.empty()) << c.name;
+      EXPECT_EQ(events.kept[0],
+                "1 C:\\GT\\NETMAIL\\GTMSGS\\" + expected + " C:\\GT\\NETMAIL\\GTMSGS\\" + found)
+          << c.name;
+    } else {
+      EXPECT_EQ(shown.find("not answered"), std::string::npos) << c.name << shown;
+      EXPECT_TRUE(events.kept.empty()) << c.name;
+    }
+    // The scan goes on to the next request.
+    EXPECT_EQ(events.kept.size(), (c.left ? 1u : 0u) + (second_left ? 1u : 0u)) << c.name;
+  }
+}
+
 TEST_F(RequestScanTest, RequestsAcrossBlocksAreEachAnsweredAsTheyStandWhenTheirTurnComes) {
   // Three blocks of records (512, 512 and 76) and a record cut short at the end; requests at
   // the first and last record of blocks.
