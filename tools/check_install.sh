@@ -10,7 +10,7 @@ version=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-test "$("$prefix/bin/kovisk" --version)" = "kovisk $version"
+test "$("$prefix/bin/kovisk" --version | head -n 1)" = "kovisk $version"
 "$prefix/bin/kovisk" --help | grep -q KOVISK_DRIVE_X
 "$prefix/bin/kovisk-sample-host" build "$prefix/try/c" >/dev/null
 test -f "$prefix/try/c/GT/NETMAIL/MESSAGE.CTL"

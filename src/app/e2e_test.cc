@@ -333,7 +333,15 @@ TEST_F(HostTree, HelpListsEveryVariable) {
         "--dosbox-conf", "--show-drives", "--dry-run", "--report"}) {
     EXPECT_NE(help.output.find(name), std::string::npos) << name;
   }
-  EXPECT_EQ(Run({"--version"}).output, "kovisk " KOVISK_VERSION "\n");
+  {
+    const std::string shown = Run({"--version"}).output;
+    EXPECT_TRUE(shown.starts_with("kovisk " KOVISK_VERSION
+                                  "\nCopyright (C) 2026 kovisk developers\n"
+                                  "License MIT"))
+        << shown;
+    EXPECT_TRUE(shown.ends_with("There is NO WARRANTY, to the extent permitted by law.\n"))
+        << shown;
+  }
 }
 
 // Every byte of the page is ASCII or part of a well-formed UTF-8 sequence, and no control

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/usage_examples.h"
+#include "kovisk_version.h"
 #include "platform/system/ascii.h"
 
 namespace kovisk::app {
@@ -50,7 +51,8 @@ bool AtMostOneEditApart(std::string_view a, std::string_view b) {
 }
 
 // The problem with an argument that is no option, with the long option it was likely meant
-// to be.
+// to be: one a typing slip away, or else each one that it begins (--dry) or that begins it
+// (--dosbox-config).
 std::string UnknownOption(std::string_view argument, std::string_view name) {
   std::string problem = "unknown option " + std::string(argument);
   // "-x" is as near to "-h" as a typing slip, and nothing tells which was meant.
@@ -61,6 +63,15 @@ std::string UnknownOption(std::string_view argument, std::string_view name) {
       return problem + "; did you mean " + std::string(option) + "?";
     }
   }
+  // "-dry" is "--dry" written with one dash.
+  const std::string dashed = lower.starts_with("--") ? lower : "-" + lower;
+  std::string meant;
+  for (std::string_view option : kLongOptions) {
+    if (option.starts_with(dashed) || dashed.starts_with(option)) {
+      meant += (meant.empty() ? "" : " or ") + std::string(option);
+    }
+  }
+  if (!meant.empty()) problem += "; did you mean " + meant + "?";
   return problem;
 }
 
@@ -336,6 +347,15 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   }
   options.arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
   return options;
+}
+
+std::string VersionText() {
+  return "kovisk " KOVISK_VERSION
+         "\n"
+         "Copyright (C) 2026 kovisk developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string UsageText() {

@@ -75,6 +75,10 @@ std::optional<int> ParseCodePage(std::string_view text);
 // The usage text for --help, lines ending in "\n".
 std::string UsageText();
 
+// What --version shows: the name and version, the copyright, the licence and that there is no
+// warranty, as GNU programs say them.
+std::string VersionText();
+
 }  // namespace kovisk::app
 
 #endif  // KOVISK_APP_OPTIONS_H_

@@ -200,6 +200,13 @@ TEST(OptionsTest, AnUnknownOptionNamesTheOneItIsATypingSlipFrom) {
       {{"--codepages", "866"}, "unknown option --codepages; did you mean --codepage?"},
       {{"--hlep"}, "unknown option --hlep; did you mean --help?"},
       {{"ROUTE2.BBS", "--dryrun"}, "unknown option --dryrun; did you mean --dry-run?"},
+      // The start of an option, or an option with more after it.
+      {{"--dry"}, "unknown option --dry; did you mean --dry-run?"},
+      {{"-dry"}, "unknown option -dry; did you mean --dry-run?"},
+      {{"--dosbox-config", "x.conf"},
+       "unknown option --dosbox-config; did you mean --dosbox-conf?"},
+      {{"--log-file=k.log"}, "unknown option --log-file=k.log; did you mean --log?"},
+      {{"--e"}, "unknown option --e; did you mean --exit-status or --event?"},
       // Two slips, or too short to tell.
       {{"--drrun"}, "unknown option --drrun"},
       {{"--bogus"}, "unknown option --bogus"},

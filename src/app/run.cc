@@ -207,7 +207,7 @@ std::optional<int> AnswerWithoutARun(const Options& options, platform::Terminal&
       terminal.Flush();
       return 0;
     case Action::kVersion:
-      terminal.Emit("kovisk " KOVISK_VERSION "\n");
+      terminal.Emit(VersionText());
       terminal.Flush();
       return 0;
     case Action::kBadUsage:

@@ -333,7 +333,8 @@ TEST_F(RunTest, ReportShowsOneNodeAndChangesNothing) {
 }
 
 TEST_F(RunTest, HelpAndVersion) {
-  EXPECT_EQ(RunKovisk({"--version"}), "kovisk " KOVISK_VERSION "\n");
+  EXPECT_EQ(RunKovisk({"--version"}), VersionText());
+  EXPECT_TRUE(VersionText().starts_with("kovisk " KOVISK_VERSION "\n"));
   EXPECT_EQ(RunKovisk({"-h"}), UsageText());
 }
 
