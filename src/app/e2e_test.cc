@@ -773,6 +773,9 @@ TEST_F(HostTree, LogsStartEndAnswersAndFailures) {
   EXPECT_EQ(logged.output, loud.output);
   fs::remove(drive_ / "gt/routing.bbs");
   Run({"--log=" + log.string()});
+  // A start-up message says why too: the log is all an unwatched run leaves.
+  environment_["GTPATH"] = "D:\\GT";
+  Run({"--log=" + log.string()});
   EXPECT_EQ(LogLines(log),
             (std::vector<std::string>{
                 "+ 22 Dec 10:00:00 [] earlier line of another program",
@@ -783,7 +786,15 @@ TEST_F(HostTree, LogsStartEndAnswersAndFailures) {
                 "+ 23 Dec 13:05:07 [] answered 370/005 \u00c7\u20a7\u2022\u25d9, msg #3",
                 "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
                 "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION,
-                "! 23 Dec 13:05:07 [] File not found in LoadEchoTable: C:\\GT\\ROUTING.BBS",
+                "! 23 Dec 13:05:07 [] File not found in LoadEchoTable: C:\\GT\\ROUTING.BBS; host "
+                "path " +
+                    (drive_ / "gt" / "ROUTING.BBS").string() +
+                    "; the file is missing: check its name, GTPATH and the drive mapping",
+                "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
+                "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION,
+                "! 23 Dec 13:05:07 [] Unable to identify version of GT! -- Path not found in "
+                "ReadVersionText: D:\\GT\\MM\\MM.CNF; drive D: is not mapped: set "
+                "KOVISK_DRIVE_D to the directory that stands for it",
                 "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
             }));
 }

@@ -1,6 +1,8 @@
 #include "app/failure_words.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "platform/errors/failure_facts.h"
 #include "platform/system/ascii.h"
@@ -13,6 +15,38 @@ using platform::FailureCode;
 using platform::FailureFacts;
 using platform::FailureReason;
 
+// The first name of a path that begins or ends with a blank, which no listing shows; empty
+// when there is none.
+std::string_view EdgeBlankName(std::string_view path) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(path.find_first_of("\\/", start), path.size());
+    const std::string_view name = path.substr(start, end - start);
+    if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) return name;
+    if (end == path.size()) return {};
+    start = end + 1;
+  }
+}
+
+// A path as a line shows it: in double quotes when one of its names begins or ends with a
+// blank ("C:\GT \MM\MM.CNF"), so that the blank is seen.
+std::string Quoted(std::string path) {
+  if (EdgeBlankName(path).empty()) return path;
+  return "\"" + path + "\"";
+}
+
+// What a hint adds for a path with a blank at the edge of a name: that the name has it, and
+// where it most likely came from.
+std::string EdgeBlankNote(std::string_view path) {
+  const std::string_view name = EdgeBlankName(path);
+  if (name.empty()) return {};
+  const bool ends = name.back() == ' ';
+  return "; the name \"" + std::string(name) + "\" " +
+         (ends ? "ends in a blank" : "begins with a blank") +
+         ": remove it where the path is set (GTPATH, or the host file that names the path" +
+         (ends ? "; cmd's \"set GTPATH=C:\\GT && ...\" keeps the blank before &&)" : ")");
+}
+
 // A DOS path as the sysop reads it: a doubled separator, which names the same file as one
 // ("C:\GT\\MM\MM.CNF"), shows once.
 std::string ShownDosPath(std::string_view dos_path) {
@@ -21,7 +55,7 @@ std::string ShownDosPath(std::string_view dos_path) {
     if (c == '\\' && !shown.empty() && shown.back() == '\\') continue;
     shown += c;
   }
-  return shown;
+  return Quoted(std::move(shown));
 }
 
 // The DOS device name that the last component of a DOS path is (its extension aside), or
@@ -72,7 +106,7 @@ std::string MissingDirectoryHint(const FailureFacts& facts) {
   const std::string missing =
       where.searched.empty()
           ? std::string("a directory on the way is missing")
-          : "there is no directory " + where.component + " in " + where.searched +
+          : "there is no directory " + Quoted(where.component) + " in " + Quoted(where.searched) +
                 (where.other_entry ? " (something else has that name)" : "");
   const std::string missing_there = where.searched.empty() ? missing + " there" : missing;
   if (!facts.current) return missing;
@@ -198,9 +232,21 @@ std::string FailureHintLines(const platform::Failure& failure,
   if (failure.dos_path().empty() && hint.empty() && failure.system_message().empty()) return {};
   std::string text = "kovisk: " + FailureText(failure, FailureDetail::kFull, code_page) + "\n";
   if (!failure.host_path().empty()) {
-    text += "kovisk:   host path " + PrintableText(failure.host_path()) + "\n";
+    text += "kovisk:   host path " + Quoted(PrintableText(failure.host_path())) + "\n";
   }
   if (!hint.empty()) text += "kovisk:   " + hint + "\n";
+  return text;
+}
+
+// One failure on one line, for the log: what standard error says of it, each part after "; ".
+std::string FailureLine(const platform::Failure& failure, const platform::CodePage& code_page) {
+  std::string text = FailureText(failure, FailureDetail::kFull, code_page);
+  if (!failure.host_path().empty()) {
+    text += "; host path " + Quoted(PrintableText(failure.host_path()));
+  }
+  if (const std::string hint = FailureHint(failure); !hint.empty()) {
+    text += "; " + PrintableText(hint);
+  }
   return text;
 }
 
@@ -236,9 +282,9 @@ std::string FailureText(const platform::Failure& failure, FailureDetail detail,
 }
 
 std::string FailureLogText(const platform::Failure& failure, const platform::CodePage& code_page) {
-  std::string text = FailureText(failure, FailureDetail::kFull, code_page);
+  std::string text = FailureLine(failure, code_page);
   if (const platform::Failure* cause = failure.cause()) {
-    text += "; the reply had failed: " + FailureText(*cause, FailureDetail::kFull, code_page);
+    text += "; the reply had failed: " + FailureLine(*cause, code_page);
   }
   return text;
 }
@@ -251,6 +297,7 @@ std::string FailureHint(const platform::Failure& failure) {
            "file another name";
   }
   if (hint.empty() && !failure.dos_path().empty()) hint = GeneralHint(failure.code());
+  if (!hint.empty()) hint += EdgeBlankNote(failure.dos_path());
   if (!hint.empty() && !failure.consequence().empty()) hint += "; " + failure.consequence();
   return hint;
 }

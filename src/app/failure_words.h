@@ -30,8 +30,9 @@ enum class FailureDetail {
 std::string FailureText(const platform::Failure& failure, FailureDetail detail,
                         const platform::CodePage& code_page = platform::CodePage::Cp437());
 
-// The failure as the log keeps it: FailureText with kFull, then the failure it struck while
-// handling another (its cause).
+// The failure as the log keeps it, on one line: FailureText with kFull, the host path of its
+// file and its hint (FailureHint), each after "; "; then the same of the failure it struck
+// while handling another (its cause).
 std::string FailureLogText(const platform::Failure& failure, const platform::CodePage& code_page);
 
 // What the sysop can do about a failure, one sentence or empty: from the file layer's facts

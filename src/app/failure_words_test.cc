@@ -86,5 +86,43 @@ TEST(FailureWordsTest, HintLinesNameTheFileTheHostPathAndTheCause) {
             "kovisk:   the disk is full: make room and run kovisk again\n");
 }
 
+TEST(FailureWordsTest, TheLogKeepsEachFailureOnOneLineWithItsHostPathAndHint) {
+  Failure reply = On("C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG", FailureCode::kDiskFull);
+  Failure trap = On("", FailureCode::kBadFileNameOrNumber).WithCause(reply);
+  EXPECT_EQ(FailureLogText(trap, platform::CodePage::Cp437()),
+            "Bad file name or number; the reply had failed: Disk full: "
+            "C:\\GT\\NETMAIL\\GTMSGS\\00001.MSG; host path /srv/c/x; the disk is full: make "
+            "room and run kovisk again");
+}
+
+TEST(FailureWordsTest, APathWithABlankAtTheEdgeOfANameIsQuotedAndTheHintSaysSo) {
+  const auto missing = [](std::string_view dos_path, std::string_view component) {
+    FailureFacts facts(FailureReason::kDirectoryMissing);
+    facts.missing = {"/srv/c", std::string(component), false};
+    return On(dos_path, FailureCode::kPathNotFound).WithFacts(facts);
+  };
+  const struct {
+    Failure failure;
+    std::string line;
+  } cases[] = {
+      {missing("C:\\GT \\MM\\MM.CNF", "GT "),
+       "Path not found: \"C:\\GT \\MM\\MM.CNF\"; host path /srv/c/x; there is no directory "
+       "\"GT \" in /srv/c; the name \"GT \" ends in a blank: remove it where the path is set "
+       "(GTPATH, or the host file that names the path; cmd's \"set GTPATH=C:\\GT && ...\" keeps "
+       "the blank before &&)"},
+      {missing(" C:\\GT\\MM\\MM.CNF", " C:"),
+       "Path not found: \" C:\\GT\\MM\\MM.CNF\"; host path /srv/c/x; there is no directory "
+       "\" C:\" in /srv/c; the name \" C:\" begins with a blank: remove it where the path is set "
+       "(GTPATH, or the host file that names the path)"},
+      // A blank inside a name is seen.
+      {missing("C:\\MY GT\\MM\\MM.CNF", "MY GT"),
+       "Path not found: C:\\MY GT\\MM\\MM.CNF; host path /srv/c/x; there is no directory MY GT "
+       "in /srv/c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureLogText(c.failure, platform::CodePage::Cp437()), c.line);
+  }
+}
+
 }  // namespace
 }  // namespace kovisk::app

@@ -60,8 +60,13 @@ struct RunOutput {
 
 // One of the start-up messages that end a run, and what the sysop can do about it.
 struct StartupMessage {
+  StartupMessage(std::string_view message, std::string hint, std::string failure = {})
+      : message(message), hint(std::move(hint)), failure(std::move(failure)) {}
+
   std::string_view message;
   std::string hint;
+  // The failure that made it, as the log keeps it (standard error has said it already).
+  std::string failure;
 };
 
 // What the run has read of the host by the time it comes to its action.
@@ -296,7 +301,7 @@ std::optional<StartupMessage> DiscoverHost(const std::string& command_line, RunS
   const std::string version_file = settings.home_directory + "MM\\MM.CNF";
 
   std::optional<std::string> version_text;
-  bool unreadable = false;
+  std::optional<std::string> unreadable;
   try {
     platform::OperationScope scope("ReadVersionText");
     version_text = host::ReadVersionText(services.fs, settings.home_directory);
@@ -305,11 +310,12 @@ std::optional<StartupMessage> DiscoverHost(const std::string& command_line, RunS
     // cannot be identified.
     if (services.errors != nullptr)
       WriteFailureHint(*services.errors, failure, services.console.code_page());
-    unreadable = true;
+    unreadable = FailureLogText(failure, services.console.code_page());
   }
   if (!version_text) {
+    if (unreadable) return StartupMessage{"Unable to identify version of GT!", "", *unreadable};
     return StartupMessage{"Unable to identify version of GT!",
-                          unreadable ? "" : version_file + " holds no gc= line: check GTPATH"};
+                          version_file + " holds no gc= line: check GTPATH"};
   }
   // "15" or "16" on the command line stands for the host version; the version file must
   // still name one.
@@ -370,7 +376,10 @@ void ShowOwnNode(platform::Console& console, host::Nodelist& nodelist,
 // follows on standard error.
 RunEnd StartupEnd(RunServices& services, const StartupMessage& message) {
   CallForAttention(services);
-  Log(services, LogMark::kFailure, message.message);
+  // The log says why, for a run that no one watches.
+  const std::string why = !message.failure.empty() ? message.failure : PrintableText(message.hint);
+  Log(services, LogMark::kFailure,
+      std::string(message.message) + (why.empty() ? "" : " -- " + why));
   platform::Console& console = services.console;
   console.SetColour(Colour::kYellow);
   console.WriteLine(message.message);
@@ -473,11 +482,11 @@ int ShowOverview(const Options& options, RunServices& services, const HostTables
     // The page is a text file of this system, with its line ends.
     services.user_files.Replace(options.html_file, platform::WithSystemLineEnds(page));
   } catch (const platform::Failure& failure) {
-    if (services.errors != nullptr) {
-      services.console.Flush();
-      services.errors->Emit("kovisk: cannot write the page " + PrintableText(options.html_file) +
-                            ": " + FailureWords(failure) + "\n");
-    }
+    const std::string text =
+        "cannot write the page " + PrintableText(options.html_file) + ": " + FailureWords(failure);
+    CallForAttention(services);
+    Log(services, LogMark::kFailure, text);
+    Notice(services, text);
     return 1;
   }
   return 0;

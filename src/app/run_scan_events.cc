@@ -30,8 +30,8 @@ void RunScanEvents::Trapped(int64_t message_number, const platform::Failure& fai
   const platform::CodePage& code_page = services_.console.code_page();
   Log(services_, LogMark::kFailure,
       "reply to msg #" + std::to_string(message_number) +
-          " failed: " + FailureText(failure, FailureDetail::kFull, code_page) +
-          " (Err: " + std::to_string(failure.code()) + "); the error lines are in the reply");
+          " failed (Err: " + std::to_string(failure.code()) +
+          "), its error lines are in the reply: " + FailureLogText(failure, code_page));
   if (services_.errors != nullptr) {
     services_.console.Flush();
     services_.errors->Emit("kovisk: the reply to msg #" + std::to_string(message_number) +

@@ -52,20 +52,19 @@ int Watch(const Options& options, const platform::CodePage& code_page,
   if (!log_name.empty()) log_file = services.user_files.OpenLog(log_name);
   RunLog log(log_file.get(), PrintableText(log_name), services.clock, services.process_id, errors,
              {});
-  event::WatcherServices watcher_services{
-      host_tree,
-      *services.children,
-      services.watch_directory,
-      services.seconds_now,
-      errors,
-      [&log](bool failure, std::string_view text) {
-        log.Write(failure ? LogMark::kFailure : LogMark::kEvent, text);
-      },
-      services.stop,
-      [](const platform::Failure& failure) {
-        const std::string hint = FailureHint(failure);
-        return FailureWords(failure) + (hint.empty() ? std::string() : "; " + hint);
-      }};
+  event::WatcherServices watcher_services{host_tree,
+                                          *services.children,
+                                          services.watch_directory,
+                                          services.seconds_now,
+                                          errors,
+                                          [&log](bool failure, std::string_view text) {
+                                            log.Write(failure ? LogMark::kFailure : LogMark::kEvent,
+                                                      text);
+                                          },
+                                          services.stop,
+                                          [&code_page](const platform::Failure& failure) {
+                                            return FailureLogText(failure, code_page);
+                                          }};
   log.Write(LogMark::kEvent, "begin, kovisk " KOVISK_VERSION ", watch");
   const int status = event::Watcher(settings, watcher_services).Run();
   log.Write(LogMark::kEvent, "end, kovisk " KOVISK_VERSION ", watch");
