@@ -5,8 +5,31 @@
 #include "platform/errors/failure.h"
 #include "platform/files/host_path.h"
 #include "platform/files/real_file_system.h"
+#include "platform/system/ascii.h"
 
 namespace kovisk::app {
+
+std::optional<std::string> DosPathForOwnFile(std::string_view what, std::string_view path,
+                                             const std::map<char, std::string>& drives) {
+  if (!platform::IsDosPathOnly(path)) return std::nullopt;
+  const char letter = platform::ToUpperAscii(path[0]);
+  std::string problem = std::string(what) + " " + PrintableText(path) +
+                        " is a DOS path, which this system would take as a file name in the "
+                        "working directory";
+  const auto drive = drives.find(letter);
+  if (drive == drives.end()) {
+    return problem + ": give its path on this system (drive " + std::string(1, letter) +
+           ": is not mapped, so kovisk cannot tell it)";
+  }
+  // The rest of the DOS path under the drive's directory, one separator between the names.
+  std::string host = drive->second;
+  for (char c : path.substr(2)) {
+    const char separator = c == '\\' ? '/' : c;
+    if (separator == '/' && !host.empty() && host.back() == '/') continue;
+    host += separator;
+  }
+  return problem + ": give its path on this system, " + PrintableText(host);
+}
 
 std::optional<DriveMapping> MapDrives(const Options& options,
                                       const platform::Environment& environment,
@@ -19,6 +42,12 @@ std::optional<DriveMapping> MapDrives(const Options& options,
     mapping.config_name = environment.Get("KOVISK_DOSBOX_CONF").value_or("");
   }
   const std::string& config_name = mapping.config_name;
+  if (const std::optional<std::string> problem = DosPathForOwnFile(
+          options.dosbox_conf.empty() ? "KOVISK_DOSBOX_CONF" : "--dosbox-conf", config_name,
+          platform::RealFileSystem::DrivesFromEnvironment(environment))) {
+    errors.Emit("kovisk: " + *problem + "\n");
+    return std::nullopt;
+  }
   if (!config_name.empty()) {
     std::string config;
     try {

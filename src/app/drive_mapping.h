@@ -31,6 +31,13 @@ std::optional<DriveMapping> MapDrives(const Options& options,
                                       platform::ErrorOutput& errors,
                                       platform::ErrorOutput& notices);
 
+// What is wrong with a file of the program's own named by a DOS path that this system does not
+// read as one of its own (see platform::IsDosPathOnly): `what` says where it was given
+// ("--log", "KOVISK_LOG"), and the problem names the host path it stands for where `drives`
+// maps its drive. Nothing for any other path.
+std::optional<std::string> DosPathForOwnFile(std::string_view what, std::string_view path,
+                                             const std::map<char, std::string>& drives);
+
 // The process environment with one variable given a value when it is not set or empty: GTPATH
 // from the DOSBox configuration.
 class DefaultedEnvironment : public platform::Environment {

@@ -262,6 +262,23 @@ std::optional<std::string> CheckCommandLineText(const std::vector<std::string>& 
                                                 size_t first) {
   for (size_t j = first; j < arguments.size(); ++j) {
     const std::string& argument = arguments[j];
+    if (argument.size() > 1 && argument[0] == '/' && argument != "/?") {
+      // A DOS program's switch, or a path of this system: neither is anything kovisk takes.
+      std::string problem = argument +
+                            " is no option: kovisk's options begin with two dashes, such as "
+                            "--quiet, and the routing file is a name in GTPATH, such as "
+                            "ROUTE2.BBS";
+      const std::string dashed = "--" + argument.substr(1);
+      const std::string_view name = Split(dashed).name;
+      const std::string lower = platform::ToLowerAscii(name);
+      if (std::ranges::find(kLongOptions, lower) != std::end(kLongOptions)) {
+        problem += "; did you mean " + lower + "?";
+      } else if (const std::string unknown = UnknownOption(dashed, name);
+                 unknown.find("; did you mean") != std::string::npos) {
+        problem += unknown.substr(unknown.find("; did you mean"));
+      }
+      return problem;
+    }
     if (argument.empty() || argument[0] != '-') continue;
     const std::string_view name = Split(argument).name;
     if (name == "-h" || std::ranges::find(kLongOptions, name) != std::end(kLongOptions)) {
@@ -379,7 +396,8 @@ std::string UsageText() {
          "  --overview          show every node's G-Bag health and every echo's; change no\n"
          "                      host file\n"
          "  --html FILE         with --overview: also write it as a web page to FILE, a\n"
-         "                      path of this system\n"
+         "                      path of this system (- for standard output, the console\n"
+         "                      then on standard error)\n"
          "  --quiet             write nothing, to the console or to standard error, unless\n"
          "                      a request is answered or something goes wrong; then\n"
          "                      everything held is written at once; never wait for a key\n"

@@ -212,6 +212,16 @@ TEST(OptionsTest, AnUnknownOptionNamesTheOneItIsATypingSlipFrom) {
       {{"--bogus"}, "unknown option --bogus"},
       {{"-x"}, "unknown option -x"},
       {{"-"}, "unknown option -"},
+      // A DOS program's switch, or a path of this system.
+      {{"/Q"},
+       "/Q is no option: kovisk's options begin with two dashes, such as --quiet, and the "
+       "routing file is a name in GTPATH, such as ROUTE2.BBS; did you mean --quiet?"},
+      {{"--quiet", "/DRY-RUN"},
+       "/DRY-RUN is no option: kovisk's options begin with two dashes, such as --quiet, and the "
+       "routing file is a name in GTPATH, such as ROUTE2.BBS; did you mean --dry-run?"},
+      {{"/srv/gt/ROUTING.BBS"},
+       "/srv/gt/ROUTING.BBS is no option: kovisk's options begin with two dashes, such as "
+       "--quiet, and the routing file is a name in GTPATH, such as ROUTE2.BBS"},
       // A known option in the wrong place says so.
       {{"ROUTE2.BBS", "--dry-run"}, "options come before the routing file: --dry-run"},
       {{"ROUTE2.BBS", "--log=k.log"}, "options come before the routing file: --log=k.log"},

@@ -55,7 +55,24 @@ enum class RunEnd {
 struct RunOutput {
   platform::Terminal& terminal;
   platform::ErrorOutput& errors;
-  HeldOutput* held = nullptr;
+  HeldOutput* held;
+  // Where the console goes when nothing holds it: standard output, or standard error when the
+  // page goes to standard output.
+  const platform::Terminal& console_stream;
+};
+
+// The console's lines on standard error, for a run whose standard output is the page's: no
+// colours, no key to wait for.
+class TranscriptOnErrors : public platform::Terminal {
+ public:
+  explicit TranscriptOnErrors(platform::ErrorOutput& errors) : errors_(errors) {}
+  void Emit(std::string_view bytes) override { errors_.Emit(bytes); }
+  bool OutputIsTerminal() const override { return false; }
+  bool Interactive() const override { return false; }
+  void WaitForKey() override {}
+
+ private:
+  platform::ErrorOutput& errors_;
 };
 
 // One of the start-up messages that end a run, and what the sysop can do about it.
@@ -107,14 +124,33 @@ int Main(const std::vector<std::string>& arguments, const ProgramServices& servi
   std::optional<RunSettings> settings =
       ReadRunSettings(options, services.environment, services.errors);
   if (!settings) return 2;
+  // With "--html -" standard output is the page's, and the console's lines go to standard
+  // error.
+  std::optional<TranscriptOnErrors> transcript_on_errors;
+  if (options.html_file == "-") transcript_on_errors.emplace(services.errors);
+  platform::Terminal& console_terminal =
+      transcript_on_errors ? *transcript_on_errors : services.terminal;
   std::optional<HeldOutput> held;
-  if (options.quiet) held.emplace(services.terminal, services.errors);
-  const RunOutput output{held ? held->terminal() : services.terminal,
-                         held ? held->errors() : services.errors, held ? &*held : nullptr};
+  if (options.quiet) held.emplace(console_terminal, services.errors);
+  const RunOutput output{held ? held->terminal() : console_terminal,
+                         held ? held->errors() : services.errors, held ? &*held : nullptr,
+                         console_terminal};
 
   std::optional<DriveMapping> mapping =
       MapDrives(options, services.environment, services.user_files, services.errors, output.errors);
   if (!mapping) return 2;
+  // The log and the page are this system's files, named as its programs name them.
+  const std::optional<std::string> log_from_environment = services.environment.Get("KOVISK_LOG");
+  for (const auto& [what, path] :
+       {std::pair<std::string_view, std::string>{
+            options.log_file.empty() ? "KOVISK_LOG" : "--log",
+            options.log_file.empty() ? log_from_environment.value_or("") : options.log_file},
+        {"--html", options.html_file}}) {
+    if (const std::optional<std::string> problem = DosPathForOwnFile(what, path, mapping->drives)) {
+      services.errors.Emit("kovisk: " + *problem + "\n");
+      return 2;
+    }
+  }
   const DefaultedEnvironment run_environment(services.environment, "GTPATH",
                                              mapping->config_gtpath);
   const std::string gtpath = run_environment.Get("GTPATH").value_or("");
@@ -230,7 +266,7 @@ int RunOnTheTree(const Options& options, const RunSettings& settings,
   // A run for the host's event writes for the host's own screen.
   platform::Console console(output.terminal,
                             options.event_directory.empty()
-                                ? ConsoleColours(services.terminal, services.environment)
+                                ? ConsoleColours(output.console_stream, services.environment)
                                 : platform::Colours::kForDos,
                             settings.code_page);
   // Dry runs, reports and overviews see the host through memory that keeps every change.
@@ -241,6 +277,7 @@ int RunOnTheTree(const Options& options, const RunSettings& settings,
   RunServices run{fs, console, services.clock, run_environment, services.user_files, &output.errors,
                   {}, nullptr, services.stop};
   if (output.held != nullptr) run.attention = [held = output.held] { held->Release(); };
+  if (options.html_file == "-") run.page_output = &services.terminal;
   const std::string log_name = !options.log_file.empty()
                                    ? options.log_file
                                    : services.environment.Get("KOVISK_LOG").value_or("");
@@ -478,6 +515,19 @@ int ShowOverview(const Options& options, RunServices& services, const HostTables
   const std::string page =
       overview::OverviewPage(overview, {tables.settings.own_bbs_name, tables.settings.own_address,
                                         date, services.console.code_page()});
+  if (services.page_output != nullptr) {
+    // Standard output ends its lines as the system's text does.
+    services.page_output->Emit(page);
+    services.page_output->Flush();
+    if (std::optional<std::string> problem = services.page_output->WriteProblem()) {
+      const std::string text = "cannot write the page to standard output: " + *problem;
+      CallForAttention(services);
+      Log(services, LogMark::kFailure, text);
+      Notice(services, text);
+      return 1;
+    }
+    return 0;
+  }
   try {
     // The page is a text file of this system, with its line ends.
     services.user_files.Replace(options.html_file, platform::WithSystemLineEnds(page));

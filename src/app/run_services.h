@@ -33,6 +33,8 @@ struct RunServices {
   RunLog* log = nullptr;
   // Asked between requests whether the run must stop; may be null.
   const platform::StopRequest* stop = nullptr;
+  // Standard output, when the overview's page goes there ("--html -"); null otherwise.
+  platform::Terminal* page_output = nullptr;
 };
 
 // Calls for the sysop's attention (see RunServices::attention).

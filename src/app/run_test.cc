@@ -640,6 +640,58 @@ TEST_F(RunTest, OverviewWritesItsPageOnlyThroughTheUsersFiles) {
   }
 }
 
+TEST_F(RunTest, ThePageOnStandardOutputSendsTheConsoleToStandardError) {
+  test_support::CapturingTerminal terminal;
+  test_support::CapturingErrorOutput errors;
+  EXPECT_EQ(RunMain({"--overview", "--html", "-"}, terminal, errors, fs_), 0);
+  EXPECT_TRUE(terminal.text().starts_with("<!DOCTYPE html>")) << terminal.text();
+  EXPECT_TRUE(terminal.text().ends_with("</html>\n")) << terminal.text();
+  EXPECT_TRUE(errors.text().starts_with(kBanner)) << errors.text();
+  EXPECT_TRUE(errors.text().ends_with("  DONE\n")) << errors.text();
+  EXPECT_TRUE(user_files_.pages.empty());
+}
+
+// The log, the page and the DOSBox configuration are files of this system: a DOS path there
+// would make a file of that name in the working directory.
+TEST_F(RunTest, AFileOfTheProgramsOwnNamedByADosPathIsRefusedWithItsHostPath) {
+  if (test_support::kSystemHasDriveLetters) GTEST_SKIP() << "a DOS path is a path here";
+  const struct {
+    std::vector<std::string> arguments;
+    const char* log_variable;
+    std::string problem;
+  } cases[] = {
+      {{"--log", "C:\\GT\\KOVISK.LOG"},
+       nullptr,
+       "--log C:\\GT\\KOVISK.LOG is a DOS path, which this system would take as a file name in "
+       "the working directory: give its path on this system, /srv/dosbox/c/GT/KOVISK.LOG"},
+      {{},
+       "c:/gt\\kovisk.log",
+       "KOVISK_LOG c:/gt\\kovisk.log is a DOS path, which this system would take as a file name "
+       "in the working directory: give its path on this system, /srv/dosbox/c/gt/kovisk.log"},
+      {{"--overview", "--html=D:\\WWW\\GBAG.HTM"},
+       nullptr,
+       "--html D:\\WWW\\GBAG.HTM is a DOS path, which this system would take as a file name in "
+       "the working directory: give its path on this system (drive D: is not mapped, so kovisk "
+       "cannot tell it)"},
+      {{"--dosbox-conf", "C:\\DOSBOX.CNF"},
+       nullptr,
+       "--dosbox-conf C:\\DOSBOX.CNF is a DOS path, which this system would take as a file name "
+       "in the working directory: give its path on this system, /srv/dosbox/c/DOSBOX.CNF"},
+  };
+  environment_.Set("KOVISK_DRIVE_C", "/srv/dosbox/c/");
+  for (const auto& c : cases) {
+    if (c.log_variable != nullptr) environment_.Set("KOVISK_LOG", c.log_variable);
+    test_support::CapturingTerminal terminal;
+    test_support::CapturingErrorOutput errors;
+    test_support::MemoryUserFiles user_files;
+    EXPECT_EQ(RunMain(c.arguments, terminal, errors, fs_, nullptr, &user_files), 2) << c.problem;
+    EXPECT_EQ(errors.text(), "kovisk: " + c.problem + "\n");
+    EXPECT_EQ(terminal.text(), "");
+    EXPECT_TRUE(user_files.logs.empty() && user_files.pages.empty()) << c.problem;
+    environment_.Set("KOVISK_LOG", "");
+  }
+}
+
 // The DOSBox configuration and the directories its mounts name are the user's files, and the
 // log's lines carry the process id the program was given: a run asks the system for none of
 // them itself.

@@ -29,6 +29,11 @@ std::string HostFolderOf(std::string_view path);
 // True when `path` names a directory, following symbolic links.
 bool IsHostDirectory(const std::string& path);
 
+// True when `path` begins with a DOS drive and its root ("C:\...", "C:/..."), which this system
+// does not read as a path of its own: on POSIX systems, where it would name a file in the
+// working directory; never on Windows, where it is one.
+bool IsDosPathOnly(std::string_view path);
+
 // The directory that a leading "~" of a path stands for: on POSIX systems HOME, when it is set
 // and not empty. Nothing on Windows, where "~" is a name like any other.
 std::optional<std::string> TildeHome(const Environment& environment);

@@ -12,6 +12,8 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsAbsoluteHostPath(std::string_view path) { return internal::HostRootOf(path).has_value(); }
 
+bool IsDosPathOnly(std::string_view) { return false; }
+
 std::string HostPathFrom(std::string_view directory, std::string_view path) {
   if (IsAbsoluteHostPath(path)) return std::string(path);
   const std::string dir(directory);
