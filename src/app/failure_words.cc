@@ -155,6 +155,19 @@ std::string MissingDirectoryHint(const FailureFacts& facts) {
          ", or set GTPATH to a path on a mapped drive";
 }
 
+// A host path as a shell command line takes it: as it is when no character of it means
+// anything to the shell, else in single quotes.
+std::string ShellWord(std::string_view path) {
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return platform::IsAsciiLetter(c) || platform::IsAsciiDigit(c) ||
+           std::string_view("/._-+,:@%").find(c) != std::string_view::npos;
+  });
+  if (plain) return std::string(path);
+  std::string word = "'";
+  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 // What to do about a failure whose file layer gave its reason; empty for the others.
 std::string ReasonHint(const platform::Failure& failure) {
   const FailureFacts& facts = failure.facts();
@@ -190,6 +203,13 @@ std::string ReasonHint(const platform::Failure& failure) {
              "service may not run), so kovisk cannot keep a second run from answering the "
              "same requests; nothing was answered: keep the host on a file system with "
              "locks (for NFS, mount it with locking and run its lock service)";
+    case FailureReason::kOwnedByAnother:
+      return PrintableText(facts.path) + " belongs to " + PrintableText(facts.owner) +
+             ", and this run is " + PrintableText(facts.user) +
+             "'s, who may not write it: give it to " + PrintableText(facts.user) +
+             " (as root: chown " + ShellWord(PrintableText(facts.user_account)) + " " +
+             ShellWord(PrintableText(facts.path)) + "), or run kovisk as " +
+             PrintableText(facts.owner);
     case FailureReason::kReadOnly:
       return "the file has the read-only attribute: clear it (attrib -r \"" + facts.path +
              "\") and run kovisk again";

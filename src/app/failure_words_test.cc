@@ -62,6 +62,18 @@ TEST(FailureWordsTest, TheHintComesFromTheFactsThenTheLayerThatKnewThenTheCode) 
        "the disk is full: make room and run kovisk again"},
       {"the code of a failure on no file", [] { return On("", FailureCode::kDiskFull); }, ""},
       {"a code with nothing to say", [] { return On("C:\\X", FailureCode::kBadRecordNumber); }, ""},
+      {"a file another user owns, named for the shell",
+       [] {
+         FailureFacts facts(FailureReason::kOwnedByAnother);
+         facts.path = "/srv/my logs/kovisk.log";
+         facts.owner = "root";
+         facts.user = "user 4321";
+         facts.user_account = "4321";
+         return On("", FailureCode::kPermissionDenied).WithFacts(facts);
+       },
+       "/srv/my logs/kovisk.log belongs to root, and this run is user 4321's, who may not write "
+       "it: give it to user 4321 (as root: chown 4321 '/srv/my logs/kovisk.log'), or run kovisk "
+       "as root"},
       {"what became of the work",
        [] {
          platform::AdviceScope advice("make it writable", "nothing was answered");

@@ -223,6 +223,8 @@ int Run(const Options& options, RunServices& services) {
     }
   }
   Log(services, LogMark::kEvent, "end, " + program);
+  // A log that lost lines has lost what the sysop reads of unwatched runs.
+  if (options.exit_status && services.log != nullptr && services.log->failed()) return 1;
   return ExitStatus(end, options);
 }
 

@@ -39,7 +39,7 @@ RunLog::RunLog(platform::LogFile* log, std::string log_name, platform::Clock& cl
 
 void RunLog::Write(LogMark mark, std::string_view text) {
   if (log_ == nullptr) return;
-  std::string problem;
+  std::string problem, hint;
   try {
     log_->Append(LogLine(mark, clock_.Now(), process_id_, text));
     return;
@@ -47,12 +47,15 @@ void RunLog::Write(LogMark mark, std::string_view text) {
     problem = failure.facts().reason == platform::FailureReason::kCutShort
                   ? "the line was cut short"
                   : FailureWords(failure);
+    hint = FailureHint(failure);
   }
+  failed_ = true;
   if (reported_) return;
   reported_ = true;
   if (trouble_) trouble_();
   errors_.Emit("kovisk: cannot write the log " + log_name_ + ": " + problem +
-               "; the run goes on without it\n");
+               "; the run goes on without it\n" +
+               (hint.empty() ? std::string() : "kovisk:   " + hint + "\n"));
 }
 
 }  // namespace kovisk::app

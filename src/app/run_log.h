@@ -34,6 +34,8 @@ class RunLog {
          platform::ErrorOutput& errors, std::function<void()> trouble);
 
   void Write(LogMark mark, std::string_view text);
+  // True once a line could not be written.
+  bool failed() const { return failed_; }
 
  private:
   platform::LogFile* log_;
@@ -43,6 +45,7 @@ class RunLog {
   platform::ErrorOutput& errors_;
   std::function<void()> trouble_;
   bool reported_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace kovisk::app

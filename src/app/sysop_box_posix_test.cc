@@ -85,6 +85,58 @@ TEST_F(SysopBox, ReplacedAndCreatedFilesStayTheHostsUsers) {
   EXPECT_EQ(replaced.st_mode & 07777, 0660u);
 }
 
+TEST_F(SysopBox, TheLogAndThePageARootRunMakesAreTheHostsAndAnUnwritableLogSaysWhoseItIs) {
+  if (!AsRoot()) GTEST_SKIP() << "giving files to another user needs root";
+  std::optional<std::vector<std::string>> host_user = AsHostUser();
+  if (!host_user) GTEST_SKIP() << "setpriv is not installed";
+  // The host's directory, set-group-ID and writable by the BBS group, under a cron umask.
+  const fs::path logs = root_ / "srv";
+  fs::create_directory(logs);
+  ASSERT_EQ(::chown(logs.c_str(), kHostUser, kHostGroup), 0);
+  ASSERT_EQ(::chmod(logs.c_str(), 02775), 0);
+  ASSERT_EQ(::chown(root_.c_str(), kHostUser, kHostGroup), 0);
+  ASSERT_EQ(::chmod(root_.c_str(), 0775), 0);
+  fs::remove(drive_ / "MAILOUT/GCONSOL.CTL");
+  ASSERT_EQ(::chmod((drive_ / "MAILOUT").c_str(), 02775), 0);
+  const mode_t umask_before = ::umask(022);
+  const fs::path log = logs / "kovisk.log";
+  const fs::path page = logs / "overview.html";
+  Result result = RunVia({}, {"--log", log.string()});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  Result overview = RunVia({}, {"--overview", "--html", page.string()});
+  ASSERT_EQ(overview.status, 0) << overview.errors;
+  for (const fs::path& made : {log, page, drive_ / "MAILOUT/GCONSOL.CTL"}) {
+    const struct stat info = StatOf(made);
+    EXPECT_EQ(info.st_uid, kHostUser) << made;
+    EXPECT_EQ(info.st_gid, kHostGroup) << made;
+    EXPECT_EQ(info.st_mode & 07777, 0664u) << made;
+  }
+
+  // A log that root's run made before it was taken care of: the host's user cannot write it.
+  ASSERT_EQ(::chown(log.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
+  const std::string before = ReadFile(log);
+  for (bool exit_status : {false, true}) {
+    std::vector<std::string> arguments{"--quiet", "--log", log.string()};
+    if (exit_status) arguments.insert(arguments.begin(), "--exit-status");
+    result = RunVia(*host_user, arguments);
+    EXPECT_EQ(result.status, exit_status ? 1 : 0) << result.errors;
+    EXPECT_NE(result.errors.find("kovisk: cannot write the log " + log.string() +
+                                 ": Permission denied; the run goes on without it\n"
+                                 "kovisk:   " +
+                                 log.string() +
+                                 " belongs to root, and this run is user 4321's, who may not "
+                                 "write it: give it to user 4321 (as root: chown 4321 " +
+                                 log.string() + "), or run kovisk as root\n"),
+              std::string::npos)
+        << result.errors;
+    // The run itself went on, and said what it did.
+    EXPECT_NE(result.output.find("  DONE\n"), std::string::npos) << result.output;
+  }
+  EXPECT_EQ(ReadFile(log), before);
+  ::umask(umask_before);
+}
+
 TEST_F(SysopBox, AnOverviewPageThatReplacesAnotherKeepsItsModeAndOwner) {
   const fs::path page = root_ / "overview.html";
   WriteFile(page, "old page");

@@ -39,6 +39,9 @@ enum class FailureReason {
   kNoLocks,
   // The system took only part of a line that was written in one piece.
   kCutShort,
+  // The file `path` belongs to the user `owner`, and the running user `user` may not write it
+  // (POSIX).
+  kOwnedByAnother,
 };
 
 // A directory missing on the way: `component` in the host directory `searched`, where
@@ -86,6 +89,11 @@ struct FailureFacts {
   // name when it lies beside the file it was to replace.
   std::string new_file;
   std::string new_file_name;
+  // With kOwnedByAnother: the file's owner and the running user, by name ("user 4321" where
+  // the system has none), and the running user as chown takes it (a name, else the number).
+  std::string owner;
+  std::string user;
+  std::string user_account;
 };
 
 }  // namespace kovisk::platform

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -79,9 +80,8 @@ std::string ParentDirectory(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A file the program made in the host tree belongs with its directory: the directory's group,
-// and its owner too when the program runs as root (from root's crontab beside a host that runs
-// as its own user), so that the host can go on writing it.
+}  // namespace
+
 void TakeDirectoryOwnership(int fd, const std::string& path) {
   struct stat dir;
   if (::stat(ParentDirectory(path).c_str(), &dir) != 0) return;
@@ -92,10 +92,21 @@ void TakeDirectoryOwnership(int fd, const std::string& path) {
   const uid_t owner =
       RunningAsRoot() && dir.st_uid != made_owner ? dir.st_uid : static_cast<uid_t>(-1);
   const gid_t group = dir.st_gid != made_group ? dir.st_gid : static_cast<gid_t>(-1);
-  if (owner == static_cast<uid_t>(-1) && group == static_cast<gid_t>(-1)) return;
   // A group the running user is not in stays the user's own.
-  if (::fchown(fd, owner, group) != 0) return;
+  if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
+      ::fchown(fd, owner, group) != 0) {
+    return;
+  }
+  // In a directory its group may write, the group may write the file too (the umask of a
+  // user's shell or cron takes that away), and read it where it may read the directory.
+  if ((dir.st_mode & S_IWGRP) == 0) return;
+  struct stat made;
+  if (::fstat(fd, &made) != 0) return;
+  const mode_t wanted = made.st_mode | S_IWGRP | (dir.st_mode & S_IRGRP);
+  if ((wanted & 07777) != (made.st_mode & 07777)) (void)::fchmod(fd, wanted & 07777);
 }
+
+namespace {
 
 // Opens the file, making it when it is not there (and only then giving it its directory's
 // ownership); one made by another meanwhile is opened as it is.
@@ -694,6 +705,18 @@ std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::millise
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+std::optional<std::string> UserName(uid_t uid) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found == nullptr) return std::nullopt;
+  return std::string(found->pw_name);
 }
 
 }  // namespace internal

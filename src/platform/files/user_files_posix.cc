@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/errors/failure.h"
+#include "platform/errors/failure_facts.h"
 #include "platform/errors/system_error.h"
 #include "platform/files/os_files.h"
 #include "platform/files/os_files_posix.h"
@@ -54,10 +55,7 @@ class AppendingLog : public LogFile {
   AppendingLog& operator=(const AppendingLog&) = delete;
 
   void Append(std::string_view line) override {
-    if (fd_ < 0) {
-      fd_ = RetryOpen(host_path_, O_WRONLY | O_APPEND | O_CREAT, kUserFileMode);
-      if (fd_ < 0) ThrowMaking(errno);
-    }
+    if (fd_ < 0) Open();
     // One write per line: with O_APPEND the line lands whole at the end, whoever else writes.
     ssize_t done;
     do {
@@ -70,6 +68,39 @@ class AppendingLog : public LogFile {
   }
 
  private:
+  // Opens the log, making it when it is missing: a log made new belongs with its directory,
+  // as the files made in the host tree do.
+  void Open() {
+    fd_ = RetryOpen(host_path_, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, kUserFileMode);
+    if (fd_ >= 0) {
+      internal::TakeDirectoryOwnership(fd_, host_path_);
+      return;
+    }
+    if (errno == EEXIST) fd_ = RetryOpen(host_path_, O_WRONLY | O_APPEND);
+    if (fd_ >= 0) return;
+    const int error = errno;
+    struct stat info;
+    if ((error == EACCES || error == EPERM) && ::stat(host_path_.c_str(), &info) == 0 &&
+        info.st_uid != ::geteuid()) {
+      // Most often a log that a run of another user made first (root's cron).
+      FailureFacts facts(FailureReason::kOwnedByAnother);
+      facts.path = host_path_;
+      const auto named = [](uid_t uid) {
+        return internal::UserName(uid).value_or("user " + std::to_string(uid));
+      };
+      facts.owner = named(info.st_uid);
+      facts.user = named(::geteuid());
+      facts.user_account = internal::UserName(::geteuid()).value_or(std::to_string(::geteuid()));
+      try {
+        ThrowErrno(error);
+      } catch (Failure& failure) {
+        failure.WithFacts(std::move(facts));
+        throw;
+      }
+    }
+    ThrowMaking(error);
+  }
+
   std::string host_path_;
   int fd_ = -1;
 };
@@ -109,6 +140,9 @@ void SystemUserFiles::Replace(const std::string& host_path, std::string_view byt
       (void)internal::TakeAfter(fd, like, host_path);
     } else if (::fchmod(fd, kUserFileMode) != 0) {
       ThrowErrno(errno);
+    } else {
+      // A new page belongs with its directory, as the files made in the host tree do.
+      internal::TakeDirectoryOwnership(fd, host_path);
     }
     WriteAll(fd, bytes.data(), bytes.size());
     if (::fsync(fd) != 0) ThrowErrno(errno);
