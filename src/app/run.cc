@@ -399,6 +399,14 @@ std::optional<StartupMessage> DiscoverHost(const std::string& command_line, RunS
     settings.own_net = *address.net;
     settings.own_node = *address.node;
     settings.own_address = settings.own_net + "/" + settings.own_node;
+    if (!address.other_line.empty()) {
+      Notice(services,
+             PrintableText(schedule + " gives another address on its line " +
+                           std::to_string(address.other_line_number) + ", " + address.other_line +
+                           ": kovisk takes the first, " + settings.own_address +
+                           " (NET=" + settings.own_net + ", NODE=" + settings.own_node +
+                           "); remove the line that is wrong"));
+    }
   }
   return std::nullopt;
 }

@@ -200,6 +200,17 @@ TEST_F(RunTest, ArgumentSetsVersionOrNamesRoutingFile) {
   EXPECT_NE(RunKovisk({"15"}).find("Unable to identify version of GT!"), std::string::npos);
 }
 
+TEST_F(RunTest, ASecondAddressInTheScheduleIsSaidAndTheFirstStands) {
+  fs_.AddFile("C:\\GT\\SCHEDULE.BBS", "EVENT=1\r\nNODE=500\r\nNET=370\r\nNET=371\r\n");
+  test_support::CapturingTerminal terminal;
+  test_support::CapturingErrorOutput errors;
+  EXPECT_EQ(RunMain({}, terminal, errors, fs_), 0);
+  EXPECT_EQ(terminal.text(), Startup() + "  SEARCHING:\n  DONE\n");
+  EXPECT_EQ(errors.text(),
+            "kovisk: C:\\GT\\SCHEDULE.BBS gives another address on its line 4, NET=371: kovisk "
+            "takes the first, 370/500 (NET=370, NODE=500); remove the line that is wrong\n");
+}
+
 TEST_F(RunTest, MissingGtmdirIsAnUnhandledFailure) {
   fs_.Delete("C:\\GT\\GTMDIR.BBS");
   EXPECT_EQ(RunKovisk(), kBanner +

@@ -77,13 +77,33 @@ ScheduleAddress FindScheduleAddress(platform::FileSystem& fs, std::string_view h
   constexpr std::string_view kNode = "NODE=";
   ScheduleAddress address;
   text::LineReader reader = text::OpenTextFile(fs, std::string(home_directory) + "SCHEDULE.BBS");
+  int line_number = 0;
   while ((!address.net || !address.node) && !reader.AtEnd()) {
     const std::string line = text::ToUpperAscii(reader.ReadLine());
+    ++line_number;
     if (!address.net && line.compare(0, kNet.size(), kNet) == 0) {
       address.net = line.substr(kNet.size());
     } else if (!address.node && line.compare(0, kNode.size(), kNode) == 0) {
       address.node = line.substr(kNode.size());
     }
+  }
+  if (!address.net || !address.node) return address;
+  // A second address further on is most likely the one the sysop meant, or an old one left
+  // behind: the first stands, as the host takes it, and the other is told.
+  try {
+    while (!reader.AtEnd()) {
+      const std::string line = text::ToUpperAscii(reader.ReadLine());
+      ++line_number;
+      const bool net = line.compare(0, kNet.size(), kNet) == 0;
+      const bool node = line.compare(0, kNode.size(), kNode) == 0;
+      if ((net && line.substr(kNet.size()) != *address.net) ||
+          (node && line.substr(kNode.size()) != *address.node)) {
+        address.other_line = line;
+        address.other_line_number = line_number;
+        break;
+      }
+    }
+  } catch (const platform::Failure&) {
   }
   return address;
 }

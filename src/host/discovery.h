@@ -48,10 +48,15 @@ std::optional<std::string> FindNetmailDirectory(platform::FileSystem& fs,
 // The rest of the first line of home_directory + "SCHEDULE.BBS" that begins with "NET=" and of
 // the first that begins with "NODE=", lines compared in capitals; each rest is in capitals and
 // not trimmed, and nothing when there is no such line. The file is read once, from its first
-// line up to where both are found.
+// line; past where both are found, only to tell a later line that gives another net or node
+// (what goes wrong there is no failure: the address stands).
 struct ScheduleAddress {
   std::optional<std::string> net;
   std::optional<std::string> node;
+  // The first later "NET=" or "NODE=" line whose rest differs from the one taken, in capitals
+  // ("NET=371"), and its line number from 1; empty when there is none.
+  std::string other_line;
+  int other_line_number = 0;
 };
 ScheduleAddress FindScheduleAddress(platform::FileSystem& fs, std::string_view home_directory);
 

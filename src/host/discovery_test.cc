@@ -99,9 +99,14 @@ TEST(ScheduleTest, FindsTheFirstNetAndNodeInEitherOrderAndCase) {
     const char* contents;
     std::optional<std::string> net;
     std::optional<std::string> node;
+    std::string other_line = "";
+    int other_line_number = 0;
   } cases[] = {
-      {"x=1\r\nnode=12\r\n net=9\r\nnet=370 \r\nNET=1\r\nNODE=2\r\n", "370 ", "12"},
+      {"x=1\r\nnode=12\r\n net=9\r\nnet=370 \r\nNET=1\r\nNODE=2\r\n", "370 ", "12", "NET=1", 5},
       {"NET=370\r\nNODE=12", "370", "12"},
+      // The same address again is no other one.
+      {"NET=370\r\nNODE=12\r\nEVENT=2\r\nnet=370\r\nNODE=12\r\nNODE=13\r\n", "370", "12", "NODE=13",
+       6},
       {"NODE=5", std::nullopt, "5"},
       {"NET=5\r\n", "5", std::nullopt},
       {"", std::nullopt, std::nullopt},
@@ -112,6 +117,8 @@ TEST(ScheduleTest, FindsTheFirstNetAndNodeInEitherOrderAndCase) {
     const ScheduleAddress address = FindScheduleAddress(fs, kHome);
     EXPECT_EQ(address.net, c.net) << c.contents;
     EXPECT_EQ(address.node, c.node) << c.contents;
+    EXPECT_EQ(address.other_line, c.other_line) << c.contents;
+    EXPECT_EQ(address.other_line_number, c.other_line_number) << c.contents;
   }
 }
 
