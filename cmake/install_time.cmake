@@ -2,6 +2,9 @@
 # this file from install(CODE)), when the prefix is known: `cmake --install --prefix` can give
 # another one than the build was configured with.
 #
+#   kovisk_finish_programs(BIN_DIR NAME...)
+#     A stripped install (--strip, and the Debian package) also loses the .comment section,
+#     where the compiler names itself; the build's own programs keep it.
 #   kovisk_finish_examples(SOURCE_DIR EXAMPLES_DIR BIN_DIR)
 #     The installed scheduling examples name the kovisk just installed. The copies in the
 #     source tree name the package's /usr/bin/kovisk; each "/usr/bin/kovisk " in them becomes
@@ -18,6 +21,26 @@ function(kovisk_install_path out dir)
   endif()
   string(REGEX REPLACE "/+" "/" path "${path}")
   set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+function(kovisk_finish_programs bin_dir)
+  if(NOT CMAKE_INSTALL_DO_STRIP)
+    return()
+  endif()
+  if(NOT KOVISK_OBJCOPY)
+    message(WARNING "objcopy was not found when the build was configured: the installed "
+                    "programs keep their .comment section")
+    return()
+  endif()
+  kovisk_install_path(dir "${bin_dir}")
+  foreach(name IN LISTS ARGN)
+    set(program "$ENV{DESTDIR}${dir}/${name}")
+    execute_process(COMMAND "${KOVISK_OBJCOPY}" --remove-section=.comment "${program}"
+                    RESULT_VARIABLE status ERROR_VARIABLE error)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "objcopy could not take the .comment section out of ${program}: ${error}")
+    endif()
+  endforeach()
 endfunction()
 
 function(kovisk_finish_examples source_dir examples_dir bin_dir)

@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix, runs the installed programs and renders their
 # man pages; fails on any warning of a man page. The lintian override goes only where the
 # Debian package puts it, under /usr. The installed scheduling examples name the installed
-# kovisk, and the installed units verify.
+# kovisk, and the installed units verify; a stripped install has no .comment section.
 #
 #   tools/check_install.sh BUILD_DIR VERSION
 set -eu
@@ -89,10 +89,20 @@ if [ -f "$build/KOVISK.COM" ]; then
   cmp "$build/KOVISK.COM" "$prefix/share/kovisk/KOVISK.COM"
   test "$(stat -c %a "$prefix/share/kovisk/KOVISK.COM")" = 644
 fi
-# The README gives the size of a stripped kovisk as the install makes it; a build for the
-# sanitizers is no such build.
-if ! grep -q fsanitize "$build/CMakeCache.txt" 2>/dev/null; then
-  cmake --install "$build" --prefix "$prefix/stripped" --strip >/dev/null
+# A stripped install has no .comment section, where the compiler names itself.
+cmake --install "$build" --prefix "$prefix/stripped" --strip >/dev/null
+if command -v readelf >/dev/null 2>&1; then
+  for name in kovisk kovisk-sample-host; do
+    if readelf -S "$prefix/stripped/bin/$name" | grep -q '\.comment'; then
+      echo "the stripped $name has a .comment section" >&2
+      exit 1
+    fi
+  done
+fi
+# The README gives the size of a stripped kovisk of the build make makes (RelWithDebInfo); a
+# build for the sanitizers is no such build.
+if grep -q '^CMAKE_BUILD_TYPE:STRING=RelWithDebInfo$' "$build/CMakeCache.txt" &&
+   ! grep -q fsanitize "$build/CMakeCache.txt"; then
   size=$(($(stat -c %s "$prefix/stripped/bin/kovisk") / 1000))
   said=$(sed -n 's/.*(kovisk is then about \([0-9]*\) KB.*/\1/p' "$source_dir/README.md")
   if [ -z "$said" ] || [ "$size" -lt $((said * 85 / 100)) ] || [ "$size" -gt $((said * 115 / 100)) ]; then
