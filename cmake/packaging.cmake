@@ -42,6 +42,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/doc/copyrigh
         DESTINATION ${kovisk_doc_dir})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${kovisk_doc_dir}/docs PATTERN "*.1" EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${kovisk_doc_dir}/examples)
+# Once the prefix is known: the scheduling examples name the installed kovisk, and stripped
+# programs lose the compiler's .comment section (cmake/install_time.cmake).
+install(CODE "
+  set(KOVISK_OBJCOPY \"${CMAKE_OBJCOPY}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/install_time.cmake\")
+  kovisk_finish_programs(\"${CMAKE_INSTALL_BINDIR}\"
+    \"$<TARGET_FILE_NAME:kovisk>\" \"$<TARGET_FILE_NAME:kovisk-sample-host>\")
+  kovisk_finish_examples(\"${PROJECT_SOURCE_DIR}/examples\" \"${kovisk_doc_dir}/examples\"
+    \"${CMAKE_INSTALL_BINDIR}\")")
 # The lintian override belongs to the Debian package, whose prefix is /usr (CPack installs
 # there too); an install into /usr/local or elsewhere gets none.
 install(CODE "
