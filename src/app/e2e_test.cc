@@ -687,6 +687,10 @@ TEST_F(HostTree, ShowDrivesSaysWhatIsWrongWithTheMapping) {
        "drive Q: is not mapped"},
       {"GTPATH not set", [](HostTree& t) { t.environment_.erase("GTPATH"); },
        "kovisk: GTPATH is not set"},
+      // cmd's "set GTPATH=C:\GT && ..." keeps the blank.
+      {"GTPATH with a blank at its end", [](HostTree& t) { t.environment_["GTPATH"] = "C:\\GT "; },
+       "kovisk: Path not found in ReadVersionText: \"C:\\GT \\MM\\MM.CNF\"\n"
+       "kovisk:   there is no directory \"GT \" in "},
   };
   for (const Case& c : cases) {
     if (kSystemHasDriveLetters && c.says.find("drive Q:") != std::string::npos) continue;
@@ -696,6 +700,8 @@ TEST_F(HostTree, ShowDrivesSaysWhatIsWrongWithTheMapping) {
     EXPECT_EQ(result.status, 1) << c.name;
     EXPECT_NE(result.errors.find(c.says), std::string::npos) << c.name << "\n" << result.errors;
   }
+  EXPECT_NE(Run({"--show-drives"}).output.find("GTPATH=\"C:\\GT \"   (environment)\n"),
+            std::string::npos);
 }
 
 TEST_F(HostTree, ControlBytesOfAHostPathNeverReachStandardError) {

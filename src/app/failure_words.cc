@@ -28,13 +28,6 @@ std::string_view EdgeBlankName(std::string_view path) {
   }
 }
 
-// A path as a line shows it: in double quotes when one of its names begins or ends with a
-// blank ("C:\GT \MM\MM.CNF"), so that the blank is seen.
-std::string Quoted(std::string path) {
-  if (EdgeBlankName(path).empty()) return path;
-  return "\"" + path + "\"";
-}
-
 // What a hint adds for a path with a blank at the edge of a name: that the name has it, and
 // where it most likely came from.
 std::string EdgeBlankNote(std::string_view path) {
@@ -55,7 +48,7 @@ std::string ShownDosPath(std::string_view dos_path) {
     if (c == '\\' && !shown.empty() && shown.back() == '\\') continue;
     shown += c;
   }
-  return Quoted(std::move(shown));
+  return ShownPath(std::move(shown));
 }
 
 // The DOS device name that the last component of a DOS path is (its extension aside), or
@@ -104,10 +97,10 @@ std::string DriveName(char letter) { return std::string(1, letter) + ":"; }
 std::string MissingDirectoryHint(const FailureFacts& facts) {
   const platform::MissingDirectory& where = facts.missing;
   const std::string missing =
-      where.searched.empty()
-          ? std::string("a directory on the way is missing")
-          : "there is no directory " + Quoted(where.component) + " in " + Quoted(where.searched) +
-                (where.other_entry ? " (something else has that name)" : "");
+      where.searched.empty() ? std::string("a directory on the way is missing")
+                             : "there is no directory " + ShownPath(where.component) + " in " +
+                                   ShownPath(where.searched) +
+                                   (where.other_entry ? " (something else has that name)" : "");
   const std::string missing_there = where.searched.empty() ? missing + " there" : missing;
   if (!facts.current) return missing;
   const platform::CurrentDriveFacts& current = *facts.current;
@@ -252,7 +245,7 @@ std::string FailureHintLines(const platform::Failure& failure,
   if (failure.dos_path().empty() && hint.empty() && failure.system_message().empty()) return {};
   std::string text = "kovisk: " + FailureText(failure, FailureDetail::kFull, code_page) + "\n";
   if (!failure.host_path().empty()) {
-    text += "kovisk:   host path " + Quoted(PrintableText(failure.host_path())) + "\n";
+    text += "kovisk:   host path " + ShownPath(PrintableText(failure.host_path())) + "\n";
   }
   if (!hint.empty()) text += "kovisk:   " + hint + "\n";
   return text;
@@ -262,7 +255,7 @@ std::string FailureHintLines(const platform::Failure& failure,
 std::string FailureLine(const platform::Failure& failure, const platform::CodePage& code_page) {
   std::string text = FailureText(failure, FailureDetail::kFull, code_page);
   if (!failure.host_path().empty()) {
-    text += "; host path " + Quoted(PrintableText(failure.host_path()));
+    text += "; host path " + ShownPath(PrintableText(failure.host_path()));
   }
   if (const std::string hint = FailureHint(failure); !hint.empty()) {
     text += "; " + PrintableText(hint);
@@ -271,6 +264,11 @@ std::string FailureLine(const platform::Failure& failure, const platform::CodePa
 }
 
 }  // namespace
+
+std::string ShownPath(std::string path) {
+  if (EdgeBlankName(path).empty()) return path;
+  return "\"" + path + "\"";
+}
 
 std::string PrintableText(std::string_view text) {
   std::string shown(text);

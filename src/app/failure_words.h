@@ -15,6 +15,10 @@ namespace kovisk::app {
 // the cursor, so each shows as "?".
 std::string PrintableText(std::string_view text);
 
+// A path as a line shows it: in double quotes when one of its names begins or ends with a
+// blank ("C:\GT \MM\MM.CNF"), so that the blank is seen.
+std::string ShownPath(std::string path);
+
 // The failure's message, then what the system said of it in parentheses where that says more
 // ("Path not found (No such file or directory)", "Disk full"): the one wording of a failure with
 // the system's own words.

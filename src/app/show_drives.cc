@@ -14,7 +14,7 @@ int ShowDrives(const DriveMapping& mapping, const platform::Environment& environ
                platform::ErrorOutput& errors) {
   std::string shown;
   for (const auto& [letter, dir] : mapping.drives) {
-    shown += std::string(1, letter) + ": " + PrintableText(dir) + "   (" +
+    shown += std::string(1, letter) + ": " + ShownPath(PrintableText(dir)) + "   (" +
              mapping.sources.at(letter) + ")\n";
   }
   if (mapping.drives.empty()) shown += "no drive is mapped\n";
@@ -22,7 +22,7 @@ int ShowDrives(const DriveMapping& mapping, const platform::Environment& environ
     shown += "GTPATH is not set\n";
   } else {
     const bool from_config = !environment.Get("GTPATH").value_or("").size();
-    shown += "GTPATH=" + code_page.ToUtf8(gtpath) + "   (" +
+    shown += "GTPATH=" + ShownPath(code_page.ToUtf8(gtpath)) + "   (" +
              (from_config ? PrintableText(mapping.config_name) : std::string("environment")) +
              ")\n";
   }
