@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,12 +123,37 @@ void CheckReplaceable(const std::string& path, const FileOwnership& ownership);
 std::vector<std::string> TakeAfter(intptr_t file, const FileOwnership& like,
                                    const std::string& like_path);
 
+// The directories whose renames are pushed to the disk, each kept open by its host path from
+// its first push until this ends, so that a push is one call on a descriptor already open: a
+// RealFileSystem keeps one for the run, whose renames all lie in the message directory.
+// Windows pushes no directory and keeps none.
+class SyncedDirectories {
+ public:
+  SyncedDirectories() = default;
+  SyncedDirectories(const SyncedDirectories&) = delete;
+  SyncedDirectories& operator=(const SyncedDirectories&) = delete;
+  // Closes every directory kept.
+  ~SyncedDirectories();
+
+  // Pushes the entries of `dir` to the disk, as RenameOver says.
+  std::optional<std::string> Sync(const std::string& dir);
+
+ private:
+  // A directory as it was opened: its descriptor, and which directory it is.
+  struct Kept {
+    intptr_t descriptor = -1;
+    FileIdentity identity;
+  };
+  std::map<std::string, Kept, std::less<>> kept_;
+};
+
 // Renames `from` onto `to` in one step, replacing `to`, and pushes the change to the disk
-// (Windows: `to` keeps its security, attributes and streams). A failure to push it fails (57,
-// 61, 70...) after the rename, naming the directory, except where the file system cannot push
-// a directory at all. A directory that the running user may not open for the push fails
-// nothing: what the system said of it is returned, for the sysop.
-std::optional<std::string> RenameOver(const std::string& from, const std::string& to);
+// through `directories` (Windows: `to` keeps its security, attributes and streams). A failure
+// to push it fails (57, 61, 70...) after the rename, naming the directory, except where the
+// file system cannot push a directory at all. A directory that the running user may not open
+// for the push fails nothing: what the system said of it is returned, for the sysop.
+std::optional<std::string> RenameOver(const std::string& from, const std::string& to,
+                                      SyncedDirectories& directories);
 
 // Takes the exclusive lock between runs on an existing file or directory, waiting up to `wait`
 // while another holds it; nullptr when it is still held then. A file is locked with flock, or

@@ -586,7 +586,14 @@ NewFile CreateNewFile(const std::string& path, const FileOwnership& like, const 
   return made;
 }
 
-std::optional<std::string> RenameOver(const std::string& from, const std::string& to) {
+// A rename here pushes no directory (a move asks the system to write it through), so none is
+// kept.
+SyncedDirectories::~SyncedDirectories() = default;
+
+std::optional<std::string> SyncedDirectories::Sync(const std::string&) { return std::nullopt; }
+
+std::optional<std::string> RenameOver(const std::string& from, const std::string& to,
+                                      SyncedDirectories&) {
   // A file that is there keeps its security, its attributes and its streams: ReplaceFile gives
   // it the new content. Where it cannot (a file system without that call), or the file is not
   // there, the new file is moved over the name.

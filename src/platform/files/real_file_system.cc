@@ -67,7 +67,10 @@ RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string w
     : drives_(std::move(drives)),
       working_directory_(std::move(working_directory)),
       home_drive_(home_drive),
-      setup_(std::move(setup)) {}
+      setup_(std::move(setup)),
+      synced_(std::make_unique<internal::SyncedDirectories>()) {}
+
+RealFileSystem::~RealFileSystem() = default;
 
 std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environment& environment) {
   std::map<char, std::string> drives;
@@ -467,7 +470,7 @@ void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   scope.SetHostPath(target.path);
   if (target.kind == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
   if (target_path.empty()) target_path = target.path;
-  std::optional<std::string> unsynced = internal::RenameOver(source.path, target_path);
+  std::optional<std::string> unsynced = internal::RenameOver(source.path, target_path, *synced_);
   if (made != work_files_.end()) work_files_.erase(made);
   if (unsynced && setup_.notices != nullptr && !said_unsynced_) {
     said_unsynced_ = true;
