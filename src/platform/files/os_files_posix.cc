@@ -141,6 +141,13 @@ bool DirectorySyncUnsupported(int fd, int error) {
   return ::fstatvfs(fd, &mount) == 0 && (mount.f_flag & ST_RDONLY) == 0;
 }
 
+// When a directory last changed, and which one it is, from its status.
+DirectoryStamp StampFrom(const struct stat& info) {
+  return DirectoryStamp{static_cast<int64_t>(info.st_mtim.tv_sec),
+                        static_cast<int64_t>(info.st_mtim.tv_nsec),
+                        static_cast<uint64_t>(info.st_ino)};
+}
+
 // An output file's descriptor below its buffer.
 class PosixOutputChannel : public OutputChannel {
  public:
@@ -388,9 +395,7 @@ bool NameExists(const std::string& path) {
 std::optional<DirectoryStamp> StampOf(const std::string& dir) {
   struct stat info;
   if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
-  return DirectoryStamp{static_cast<int64_t>(info.st_mtim.tv_sec),
-                        static_cast<int64_t>(info.st_mtim.tv_nsec),
-                        static_cast<uint64_t>(info.st_ino)};
+  return StampFrom(info);
 }
 
 std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
@@ -631,27 +636,31 @@ SyncedDirectories::~SyncedDirectories() {
 // Pushes a rename to the disk. A file system that cannot push a directory changes nothing for
 // the rename itself; any other failure means the new name may be lost at a power cut, and fails
 // naming the directory. A directory the running user may not open is said, not failed: what the
-// system said of it is returned (and it is tried again at the next push).
+// system said of it is returned (and it is opened again at the next push).
 //
 // The directory is opened at its first push and kept open: each push after is a status call
-// of its path and the push, which cost less than opening and closing it. The status call keeps
-// it sound: the rename went by path into the directory that the path names, which alone has
-// the new entry to push, so a kept directory that is no longer the one there (the host renamed
-// it, or put another in its place) is closed and the path opened again, as at a first push.
-// While it is kept open no other directory can take its device and inode. One put in the
-// path's place between the rename and the status call is pushed instead of the one renamed in,
+// of its path and the push, which cost less than opening and closing it, and the status gives
+// the directory's stamp after the rename besides (the run's listing of it takes its time then
+// anyway). The status call keeps it sound: the rename went by path into the directory that the path
+// names, which alone has the new entry to push, so a kept directory that is no longer the one there
+// (the host renamed it, or put another in its place) is closed and the path opened again, as at a
+// first push. While it is kept open no other directory can take its device and inode. One put in
+// the path's place between the rename and the status call is pushed instead of the one renamed in,
 // as when every push opened the path after its rename. Renaming through the kept descriptor
 // (renameat) would tie the rename to the directory pushed, but not to the path: the work file
 // was made by its path, in whatever directory the host had put there, and the bundle it
 // replaces is the one at the path.
-std::optional<std::string> SyncedDirectories::Sync(const std::string& dir) {
+DirectoryPush SyncedDirectories::Sync(const std::string& dir) {
+  DirectoryPush push;
   auto kept = kept_.find(dir);
   if (kept != kept_.end()) {
     struct stat named;
     const FileIdentity& opened = kept->second.identity;
-    if (!opened.known || ::stat(dir.c_str(), &named) != 0 ||
-        static_cast<uint64_t>(named.st_dev) != opened.device ||
-        static_cast<uint64_t>(named.st_ino) != opened.inode) {
+    if (opened.known && ::stat(dir.c_str(), &named) == 0 &&
+        static_cast<uint64_t>(named.st_dev) == opened.device &&
+        static_cast<uint64_t>(named.st_ino) == opened.inode) {
+      push.stamp = StampFrom(named);
+    } else {
       ::close(static_cast<int>(kept->second.descriptor));
       kept_.erase(kept);
       kept = kept_.end();
@@ -662,7 +671,8 @@ std::optional<std::string> SyncedDirectories::Sync(const std::string& dir) {
     if (fd < 0) {
       const int error = errno;
       if (error == EACCES || error == EPERM) {
-        return SystemErrorMessage(static_cast<unsigned long>(error));
+        push.unopened = SystemErrorMessage(static_cast<unsigned long>(error));
+        return push;
       }
       PathScope scope("", dir);
       ThrowErrno(error);
@@ -673,21 +683,22 @@ std::optional<std::string> SyncedDirectories::Sync(const std::string& dir) {
     if (::fstat(fd, &opened) == 0) {
       identity = FileIdentity{static_cast<uint64_t>(opened.st_dev),
                               static_cast<uint64_t>(opened.st_ino), true};
+      push.stamp = StampFrom(opened);
     }
     kept = kept_.emplace(dir, Kept{fd, identity}).first;
   }
   const int fd = static_cast<int>(kept->second.descriptor);
   if (::fsync(fd) != 0) {
     const int error = errno;
-    if (DirectorySyncUnsupported(fd, error)) return std::nullopt;
+    if (DirectorySyncUnsupported(fd, error)) return push;
     PathScope scope("", dir);
     ThrowErrno(error);
   }
-  return std::nullopt;
+  return push;
 }
 
-std::optional<std::string> RenameOver(const std::string& from, const std::string& to,
-                                      SyncedDirectories& directories) {
+DirectoryPush RenameOver(const std::string& from, const std::string& to,
+                         SyncedDirectories& directories) {
   if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
   return directories.Sync(ParentDirectory(to));
 }
