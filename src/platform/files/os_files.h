@@ -134,7 +134,8 @@ struct DirectoryPush {
 };
 
 // The directories whose renames are pushed to the disk, each kept open by its host path from
-// its first push until this ends, so that a push is one call on a descriptor already open: a
+// its first push until this ends, so that a push after the first is an fsync on a descriptor
+// already open, after a status call of the path that tells it is still that directory: a
 // RealFileSystem keeps one for the run, whose renames all lie in the message directory.
 // Windows pushes no directory and keeps none.
 class SyncedDirectories {
