@@ -1,8 +1,9 @@
 // End-to-end runs while the host acts on its files, as a host in DOSBox beside a cron job does:
 // it replaces MESSAGE.CTL while a run answers and a second run starts, keeps ACLs, extended
 // attributes and odd mode bits on its bundles, keeps a bundle behind a link, and runs on disks
-// that fail a read, a write or a sync of an open file, or give no locks; and a run started
-// with nohup, or under a file-size limit.
+// that fail a read, a write or a sync of an open file, or give no locks; a run that keeps one
+// descriptor of the message directory for its pushes; and a run started with nohup, or under
+// a file-size limit.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -300,6 +302,43 @@ TEST_F(HostActing, EverySyncErrorOfAFileIsAFailure) {
     EXPECT_TRUE(result.output.ends_with(c.ends)) << c.error << " on " << c.path << "\n"
                                                  << result.output << result.errors;
   }
+}
+
+// Each answered request pushes the message directory to the disk after its rename, through
+// one descriptor of it that the run keeps: the directory is opened once for its listing and
+// once for its pushes, however many requests the run answers.
+TEST_F(HostActing, ARunPushesTheMessageDirectoryThroughOneDescriptor) {
+  MakeVersion16();
+  // Named as the program writes it, so that the listing is read once: a name found in other
+  // case is looked for again between the work file's create and its rename.
+  fs::rename(drive_ / kMessages / "00001.mes", drive_ / kMessages / "00001.MES");
+  // Three requests, in slots 1 to 3 of bundle 1.
+  WriteFile(drive_ / kControl, MessageRecord(1, "ECHOMAIL REPORT", 370, 5) +
+                                   MessageRecord(2, "ECHOMAIL REPORT", 370, 5) +
+                                   MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
+  const fs::path trace = root_ / "trace.txt";
+  std::optional<std::vector<std::string>> traced =
+      Strace({"-y", "-o", trace.string(), "-e", "trace=openat,fsync"});
+  if (!traced) GTEST_SKIP() << "strace is not installed";
+  Result result = RunVia(*traced);
+  ASSERT_TRUE(result.output.ends_with("(Msg # 3)\n  DONE\n")) << result.output << result.errors;
+  const std::string messages = (drive_ / kMessages).string();
+  int opens = 0;
+  int pushes = 0;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("openat(") != std::string::npos &&
+        line.find("\"" + messages + "\", ") != std::string::npos) {
+      ++opens;
+    }
+    // The descriptor's path as strace shows it: fsync(7</path>).
+    if (line.find("fsync(") != std::string::npos &&
+        line.find("<" + messages + ">)") != std::string::npos) {
+      ++pushes;
+    }
+  }
+  EXPECT_EQ(pushes, 3) << ReadFile(trace);
+  EXPECT_EQ(opens, 2) << ReadFile(trace);
 }
 
 // On a file system without flock (some network mounts), MESSAGE.CTL gets an

@@ -116,10 +116,10 @@ DirectoryCache::Listings::iterator DirectoryCache::Enter(const std::string& path
   return kept;
 }
 
-void DirectoryCache::Restamp(Listings::iterator kept) {
+void DirectoryCache::Restamp(Listings::iterator kept, const std::optional<Stamp>& given) {
   // The change moved the directory's time; what the host did before it is read again only when
   // the time moves once more.
-  if (std::optional<Stamp> stamp = internal::StampOf(kept->first)) {
+  if (std::optional<Stamp> stamp = given ? given : internal::StampOf(kept->first)) {
     kept->second.stamp = *stamp;
     kept->second.stamp_due = false;
   } else {
@@ -137,11 +137,12 @@ void DirectoryCache::Created(const std::string& path) {
   if (kept != listings_.end()) kept->second.stamp_due = true;
 }
 
-void DirectoryCache::Renamed(const std::string& from, const std::string& to) {
+void DirectoryCache::Renamed(const std::string& from, const std::string& to,
+                             const std::optional<DirectoryStamp>& to_stamp) {
   auto source = Enter(from, NameNow::kGone);
   auto target = Enter(to, NameNow::kExists);
-  if (source != listings_.end()) Restamp(source);
-  if (target != listings_.end() && target != source) Restamp(target);
+  if (source != listings_.end() && source != target) Restamp(source);
+  if (target != listings_.end()) Restamp(target, to_stamp);
 }
 
 const std::string& DirectoryCache::Canonical(const std::string& dir) {

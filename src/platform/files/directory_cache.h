@@ -50,8 +50,11 @@ class DirectoryCache {
   // directory before that reads its names again.
   void Created(const std::string& path);
   // A rename that took the name `from` away onto `to`: as Changed(from, kGone) and then
-  // Changed(to, kExists), with the time of a directory holding both taken once.
-  void Renamed(const std::string& from, const std::string& to);
+  // Changed(to, kExists), with the time of a directory holding both taken once. `to_stamp` is
+  // the stamp of `to`'s directory when the caller took it after the rename; it is taken here
+  // otherwise.
+  void Renamed(const std::string& from, const std::string& to,
+               const std::optional<DirectoryStamp>& to_stamp = std::nullopt);
 
   // The host directory that the directory part of a DOS text on a mapped drive
   // ("C:\GT\NETMAIL\") led to, remembered by RememberPath when every directory on its way
@@ -85,8 +88,9 @@ class DirectoryCache {
   // Forgets what `path` may have stood for and enters `now` into its directory's listing;
   // returns that listing, whose time is then to be taken again, or the end when none is kept.
   Listings::iterator Enter(const std::string& path, NameNow now);
-  // Takes the directory's time again after the run's own change.
-  void Restamp(Listings::iterator kept);
+  // Takes the directory's time again after the run's own change, or the `stamp` given as
+  // taken then.
+  void Restamp(Listings::iterator kept, const std::optional<Stamp>& stamp = std::nullopt);
 
   // The key of a remembered directory: the directory searched, a zero byte, the component.
   static std::string DirectoryKey(const std::string& dir, std::string_view name);

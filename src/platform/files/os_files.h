@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,12 +123,49 @@ void CheckReplaceable(const std::string& path, const FileOwnership& ownership);
 std::vector<std::string> TakeAfter(intptr_t file, const FileOwnership& like,
                                    const std::string& like_path);
 
+// What a push of a directory to the disk tells besides its failures.
+struct DirectoryPush {
+  // What the system said of a directory that the running user may not open, which was not
+  // pushed; nothing when it was.
+  std::optional<std::string> unopened;
+  // The directory's stamp, taken after the rename that the push is for; nothing when the push
+  // took none.
+  std::optional<DirectoryStamp> stamp;
+};
+
+// The directories whose renames are pushed to the disk, each kept open by its host path from
+// its first push until this ends, so that a push after the first is an fsync on a descriptor
+// already open, after a status call of the path that tells it is still that directory: a
+// RealFileSystem keeps one for the run, whose renames all lie in the message directory.
+// Windows pushes no directory and keeps none.
+class SyncedDirectories {
+ public:
+  SyncedDirectories() = default;
+  SyncedDirectories(const SyncedDirectories&) = delete;
+  SyncedDirectories& operator=(const SyncedDirectories&) = delete;
+  // Closes every directory kept.
+  ~SyncedDirectories();
+
+  // Pushes the entries of `dir` to the disk after a rename in it, as RenameOver says.
+  DirectoryPush Sync(const std::string& dir);
+
+ private:
+  // A directory as it was opened: its descriptor, and which directory it is.
+  struct Kept {
+    intptr_t descriptor = -1;
+    FileIdentity identity;
+  };
+  std::map<std::string, Kept, std::less<>> kept_;
+};
+
 // Renames `from` onto `to` in one step, replacing `to`, and pushes the change to the disk
-// (Windows: `to` keeps its security, attributes and streams). A failure to push it fails (57,
-// 61, 70...) after the rename, naming the directory, except where the file system cannot push
-// a directory at all. A directory that the running user may not open for the push fails
-// nothing: what the system said of it is returned, for the sysop.
-std::optional<std::string> RenameOver(const std::string& from, const std::string& to);
+// through `directories` (Windows: `to` keeps its security, attributes and streams). A failure
+// to push it fails (57, 61, 70...) after the rename, naming the directory, except where the
+// file system cannot push a directory at all. A directory that the running user may not open
+// for the push fails nothing: what the system said of it is returned, for the sysop, with the
+// directory's stamp where the push took it.
+DirectoryPush RenameOver(const std::string& from, const std::string& to,
+                         SyncedDirectories& directories);
 
 // Takes the exclusive lock between runs on an existing file or directory, waiting up to `wait`
 // while another holds it; nullptr when it is still held then. A file is locked with flock, or

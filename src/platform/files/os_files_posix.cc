@@ -152,6 +152,13 @@ bool DirectorySyncUnsupported(int fd, int error) {
   return ::fstatvfs(fd, &mount) == 0 && (mount.f_flag & ST_RDONLY) == 0;
 }
 
+// When a directory last changed, and which one it is, from its status.
+DirectoryStamp StampFrom(const struct stat& info) {
+  return DirectoryStamp{static_cast<int64_t>(info.st_mtim.tv_sec),
+                        static_cast<int64_t>(info.st_mtim.tv_nsec),
+                        static_cast<uint64_t>(info.st_ino)};
+}
+
 // An output file's descriptor below its buffer.
 class PosixOutputChannel : public OutputChannel {
  public:
@@ -298,31 +305,6 @@ class PosixFileLock : public FileLock {
   int fd_;
 };
 
-// Pushes a rename to the disk. A file system that cannot push a directory changes nothing for
-// the rename itself; any other failure means the new name may be lost at a power cut, and fails
-// naming the directory. A directory the running user may not open is said, not failed: what the
-// system said of it is returned.
-std::optional<std::string> SyncDirectory(const std::string& dir) {
-  int fd = RetryOpen(dir, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) {
-    const int error = errno;
-    if (error == EACCES || error == EPERM) {
-      return SystemErrorMessage(static_cast<unsigned long>(error));
-    }
-    PathScope scope("", dir);
-    ThrowErrno(error);
-  }
-  const int synced = ::fsync(fd);
-  const int error = errno;
-  const bool unsupported = synced != 0 && DirectorySyncUnsupported(fd, error);
-  ::close(fd);
-  if (synced != 0 && !unsupported) {
-    PathScope scope("", dir);
-    ThrowErrno(error);
-  }
-  return std::nullopt;
-}
-
 // Whether flock's answer says that the file system gives no such locks.
 bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
@@ -424,9 +406,7 @@ bool NameExists(const std::string& path) {
 std::optional<DirectoryStamp> StampOf(const std::string& dir) {
   struct stat info;
   if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
-  return DirectoryStamp{static_cast<int64_t>(info.st_mtim.tv_sec),
-                        static_cast<int64_t>(info.st_mtim.tv_nsec),
-                        static_cast<uint64_t>(info.st_ino)};
+  return StampFrom(info);
 }
 
 std::optional<std::vector<std::string>> DirectoryNames(const std::string& dir) {
@@ -660,9 +640,78 @@ NewFile CreateNewFile(const std::string& path, const FileOwnership& like,
   return made;
 }
 
-std::optional<std::string> RenameOver(const std::string& from, const std::string& to) {
+SyncedDirectories::~SyncedDirectories() {
+  for (const auto& [dir, kept] : kept_) ::close(static_cast<int>(kept.descriptor));
+}
+
+// Pushes a rename to the disk. A file system that cannot push a directory changes nothing for
+// the rename itself; any other failure means the new name may be lost at a power cut, and fails
+// naming the directory. A directory the running user may not open is said, not failed: what the
+// system said of it is returned (and it is opened again at the next push).
+//
+// The directory is opened at its first push and kept open: each push after is a status call
+// of its path and the push, which cost less than opening and closing it, and the status gives
+// the directory's stamp after the rename besides (the run's listing of it takes its time then
+// anyway). The status call keeps it sound: the rename went by path into the directory that the path
+// names, which alone has the new entry to push, so a kept directory that is no longer the one there
+// (the host renamed it, or put another in its place) is closed and the path opened again, as at a
+// first push. While it is kept open no other directory can take its device and inode. One put in
+// the path's place between the rename and the status call is pushed instead of the one renamed in,
+// as when every push opened the path after its rename. Renaming through the kept descriptor
+// (renameat) would tie the rename to the directory pushed, but not to the path: the work file
+// was made by its path, in whatever directory the host had put there, and the bundle it
+// replaces is the one at the path.
+DirectoryPush SyncedDirectories::Sync(const std::string& dir) {
+  DirectoryPush push;
+  auto kept = kept_.find(dir);
+  if (kept != kept_.end()) {
+    struct stat named;
+    const FileIdentity& opened = kept->second.identity;
+    if (opened.known && ::stat(dir.c_str(), &named) == 0 &&
+        static_cast<uint64_t>(named.st_dev) == opened.device &&
+        static_cast<uint64_t>(named.st_ino) == opened.inode) {
+      push.stamp = StampFrom(named);
+    } else {
+      ::close(static_cast<int>(kept->second.descriptor));
+      kept_.erase(kept);
+      kept = kept_.end();
+    }
+  }
+  if (kept == kept_.end()) {
+    const int fd = RetryOpen(dir, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EACCES || error == EPERM) {
+        push.unopened = SystemErrorMessage(static_cast<unsigned long>(error));
+        return push;
+      }
+      PathScope scope("", dir);
+      ThrowErrno(error);
+    }
+    // Without its identity the directory is opened again at the next push.
+    FileIdentity identity;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0) {
+      identity = FileIdentity{static_cast<uint64_t>(opened.st_dev),
+                              static_cast<uint64_t>(opened.st_ino), true};
+      push.stamp = StampFrom(opened);
+    }
+    kept = kept_.emplace(dir, Kept{fd, identity}).first;
+  }
+  const int fd = static_cast<int>(kept->second.descriptor);
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    if (DirectorySyncUnsupported(fd, error)) return push;
+    PathScope scope("", dir);
+    ThrowErrno(error);
+  }
+  return push;
+}
+
+DirectoryPush RenameOver(const std::string& from, const std::string& to,
+                         SyncedDirectories& directories) {
   if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno, Refusal::kDeleteOrRename);
-  return SyncDirectory(ParentDirectory(to));
+  return directories.Sync(ParentDirectory(to));
 }
 
 std::unique_ptr<FileLock> LockFile(const std::string& path, std::chrono::milliseconds wait,

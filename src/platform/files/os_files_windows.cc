@@ -586,7 +586,13 @@ NewFile CreateNewFile(const std::string& path, const FileOwnership& like, const 
   return made;
 }
 
-std::optional<std::string> RenameOver(const std::string& from, const std::string& to) {
+// A rename here pushes no directory (a move asks the system to write it through), so none is
+// kept.
+SyncedDirectories::~SyncedDirectories() = default;
+
+DirectoryPush SyncedDirectories::Sync(const std::string&) { return {}; }
+
+DirectoryPush RenameOver(const std::string& from, const std::string& to, SyncedDirectories&) {
   // A file that is there keeps its security, its attributes and its streams: ReplaceFile gives
   // it the new content. Where it cannot (a file system without that call), or the file is not
   // there, the new file is moved over the name.
@@ -604,7 +610,7 @@ std::optional<std::string> RenameOver(const std::string& from, const std::string
     if (::ReplaceFileW(wide_to.c_str(), wide_from.c_str(), nullptr,
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                        nullptr)) {
-      return std::nullopt;
+      return {};
     }
     error = ::GetLastError();
   }
@@ -613,7 +619,7 @@ std::optional<std::string> RenameOver(const std::string& from, const std::string
       error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED) {
     if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return std::nullopt;
+      return {};
     }
     error = ::GetLastError();
   }

@@ -67,7 +67,10 @@ RealFileSystem::RealFileSystem(std::map<char, std::string> drives, std::string w
     : drives_(std::move(drives)),
       working_directory_(std::move(working_directory)),
       home_drive_(home_drive),
-      setup_(std::move(setup)) {}
+      setup_(std::move(setup)),
+      synced_(std::make_unique<internal::SyncedDirectories>()) {}
+
+RealFileSystem::~RealFileSystem() = default;
 
 std::map<char, std::string> RealFileSystem::DrivesFromEnvironment(const Environment& environment) {
   std::map<char, std::string> drives;
@@ -467,20 +470,20 @@ void RealFileSystem::Replace(std::string_view from, std::string_view to) {
   scope.SetHostPath(target.path);
   if (target.kind == EntryKind::kDirectory) throw Failure(FailureCode::kPathFileAccessError);
   if (target_path.empty()) target_path = target.path;
-  std::optional<std::string> unsynced = internal::RenameOver(source.path, target_path);
+  const internal::DirectoryPush push = internal::RenameOver(source.path, target_path, *synced_);
   if (made != work_files_.end()) work_files_.erase(made);
-  if (unsynced && setup_.notices != nullptr && !said_unsynced_) {
+  if (push.unopened && setup_.notices != nullptr && !said_unsynced_) {
     said_unsynced_ = true;
     std::optional<std::pair<std::string, std::string>> parts = internal::SplitHostPath(target_path);
     setup_.notices->Emit("kovisk: the directory " + (parts ? parts->first : target_path) +
-                         " cannot be opened (" + *unsynced +
+                         " cannot be opened (" + *push.unopened +
                          ") to push its renamed files to the disk; they reach it when the "
                          "system writes them out\n");
   }
   // Two names of one file are both left by the rename; names whose files the system does not
   // tell apart are looked at.
   if (source.identity.known && source.identity != target.identity && target_path == target.path) {
-    directories_.Renamed(source.path, target.path);
+    directories_.Renamed(source.path, target.path, push.stamp);
   } else {
     directories_.Changed(source.path);
     directories_.Changed(target.path);

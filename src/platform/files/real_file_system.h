@@ -45,6 +45,8 @@ struct FileOwnership {
   uint32_t group = 0;
 };
 
+class SyncedDirectories;
+
 }  // namespace internal
 
 // Stands between each output file the real file system opens and the file's buffer: it is
@@ -89,6 +91,7 @@ class RealFileSystem : public FileSystem {
   // when it is mapped.
   RealFileSystem(std::map<char, std::string> drives, std::string working_directory,
                  std::optional<char> home_drive = std::nullopt, RealFileSystemSetup setup = {});
+  ~RealFileSystem() override;
 
   // Makes `letter` the current drive, when it is mapped, whatever holds the working directory:
   // for a run whose caller knows which drive is current (the host's event says so).
@@ -173,6 +176,9 @@ class RealFileSystem : public FileSystem {
   RealFileSystemSetup setup_;
   // Whether the notice of a directory that could not be pushed to the disk was given.
   bool said_unsynced_ = false;
+  // The directories of the renames, kept open to push each rename to the disk in one call;
+  // closed with the file system.
+  std::unique_ptr<internal::SyncedDirectories> synced_;
   // Filled by lookups, so kept by const Resolve too.
   mutable DirectoryCache directories_;
 };

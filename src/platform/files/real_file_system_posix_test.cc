@@ -91,5 +91,46 @@ TEST_F(RealFileSystemTest, FilesThatAreNoRegularFilesFailWithoutBlocking) {
   EXPECT_EQ(fs::status(Host("c/FIFO")).type(), fs::file_type::fifo);
 }
 
+// How many of this process's descriptors are open on `path`.
+int DescriptorsOn(const std::string& path) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) == path) ++count;
+  }
+  return count;
+}
+
+// The directory a rename is pushed through is opened at the first rename and kept for the
+// others; one that the host puts in its place is the one pushed from then on, and the file
+// system's end closes it.
+TEST_F(RealFileSystemTest, RenamesArePushedThroughOneDescriptorOfTheirDirectory) {
+  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "the system shows no /proc/self/fd";
+  const std::string messages = Host("c/MSGS");
+  const std::string moved = Host("c/MSGS.OLD");
+  Put("c/MSGS/00001.MES", "old");
+  {
+    RealFileSystem files = Standard();
+    const auto answer = [&](const std::string& text) {
+      std::unique_ptr<OutputFile> work =
+          files.CreateWorkFile("C:\\MSGS\\TEMP.BAK", "C:\\MSGS\\00001.MES");
+      work->Write(text);
+      work->Close();
+      files.Replace("C:\\MSGS\\TEMP.BAK", "C:\\MSGS\\00001.MES");
+    };
+    answer("one");
+    answer("two");
+    EXPECT_EQ(DescriptorsOn(messages), 1);
+    // The host moves the directory away and puts a copy of it in its place.
+    fs::rename(messages, moved);
+    Put("c/MSGS/00001.MES", "two");
+    answer("three");
+    EXPECT_EQ(Get("c/MSGS/00001.MES"), "three");
+    EXPECT_EQ(DescriptorsOn(messages), 1);
+    EXPECT_EQ(DescriptorsOn(moved), 0);
+  }
+  EXPECT_EQ(DescriptorsOn(messages), 0);
+}
+
 }  // namespace
 }  // namespace kovisk::platform

@@ -49,8 +49,14 @@ TEST_F(RealFileSystemTest, OutsideEveryDriveTheWorkingDirectorysOwnDriveIsCurren
   const std::string own = root_.substr(0, 3);  // "C:\"
   ASSERT_EQ(own.substr(1), ":\\") << root_;
   Put("d/work/MAILOUT/GCONSOL.CTL", "ctl");
-  for (RealFileSystem files : {RealFileSystem({}, Host("d/work"), 'C'),
-                               RealFileSystem({{'M', Host("d/work")}}, Host("c"), 'Q')}) {
+  // Made one at a time: a file system holds the directories it keeps open, and is not copied.
+  const std::function<RealFileSystem()> made[] = {
+      [&] { return RealFileSystem({}, Host("d/work"), 'C'); },
+      [&] {
+        return RealFileSystem({{'M', Host("d/work")}}, Host("c"), 'Q');
+      }};
+  for (const auto& make : made) {
+    RealFileSystem files = make();
     const std::string rooted = "\\" + Host("d/work/mailout/gconsol.ctl").substr(3);
     RealFileSystem::HostPath resolved = files.Resolve(rooted);
     EXPECT_TRUE(resolved.exists) << rooted;

@@ -149,7 +149,9 @@ void SystemUserFiles::Replace(const std::string& host_path, std::string_view byt
     int closing = fd;
     fd = -1;
     if (::close(closing) != 0 && errno != EINTR) ThrowErrno(errno);
-    (void)internal::RenameOver(temporary, host_path);
+    // One rename: the directory is opened for its push and closed again.
+    internal::SyncedDirectories directory;
+    (void)internal::RenameOver(temporary, host_path, directory);
   } catch (...) {
     if (fd >= 0) ::close(fd);
     ::unlink(temporary.c_str());
