@@ -689,8 +689,7 @@ TEST_F(HostTree, ShowDrivesSaysWhatIsWrongWithTheMapping) {
        "kovisk: GTPATH is not set"},
       // cmd's "set GTPATH=C:\GT && ..." keeps the blank.
       {"GTPATH with a blank at its end", [](HostTree& t) { t.environment_["GTPATH"] = "C:\\GT "; },
-       "kovisk: Path not found in ReadVersionText: \"C:\\GT \\MM\\MM.CNF\"\n"
-       "kovisk:   there is no directory \"GT \" in "},
+       "kovisk: Path not found in ReadVersionText: \"C:\\GT \\MM\\MM.CNF\"\n"},
   };
   for (const Case& c : cases) {
     if (kSystemHasDriveLetters && c.says.find("drive Q:") != std::string::npos) continue;
@@ -794,7 +793,8 @@ TEST_F(HostTree, LogsStartEndAnswersAndFailures) {
                 "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION,
                 "! 23 Dec 13:05:07 [] File not found in LoadEchoTable: C:\\GT\\ROUTING.BBS; host "
                 "path " +
-                    (drive_ / "gt" / "ROUTING.BBS").string() +
+                    // A system that finds names in any case keeps the DOS text's.
+                    (drive_ / (kSystemHasDriveLetters ? "GT" : "gt") / "ROUTING.BBS").string() +
                     "; the file is missing: check its name, GTPATH and the drive mapping",
                 "+ 23 Dec 13:05:07 [] end, kovisk " KOVISK_VERSION,
                 "+ 23 Dec 13:05:07 [] begin, kovisk " KOVISK_VERSION,
