@@ -29,8 +29,10 @@ std::string HostFolderOf(std::string_view path);
 // True when `path` names a directory, following symbolic links.
 bool IsHostDirectory(const std::string& path);
 
-// The directory that a leading "~" of a path stands for: on POSIX systems HOME, when it is set
-// and not empty. Nothing on Windows, where "~" is a name like any other.
+// The home directory of the user running the program, which a leading "~" of a path stands
+// for when the user it should be (a file's owner, see UserFiles::OwnerOf) has none: on POSIX
+// systems HOME, when it is set and not empty. Nothing on Windows, where "~" is a name like any
+// other.
 std::optional<std::string> TildeHome(const Environment& environment);
 
 }  // namespace kovisk::platform
