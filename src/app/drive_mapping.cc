@@ -31,6 +31,56 @@ std::optional<std::string> DosPathForOwnFile(std::string_view what, std::string_
   return problem + ": give its path on this system, " + PrintableText(host);
 }
 
+namespace {
+
+// What "~" stands for in a configuration's mount paths.
+struct TildeMeaning {
+  std::optional<std::string> home;
+  // Why it may not be the home of the user who runs DOSBox, or why there is none: said at the
+  // first mount by "~"; empty when it is that user's.
+  std::string doubt;
+  // What --show-drives says of it.
+  std::string shown;
+};
+
+// "~" is the home of the user who owns the configuration: the one who runs that DOSBox, also
+// when another user (root's cron) runs kovisk. HOME when the user database names no home for
+// them. Nothing where "~" is a name like any other.
+std::optional<TildeMeaning> OwnersHome(const std::string& config_name,
+                                       const platform::Environment& environment,
+                                       platform::UserFiles& user_files) {
+  std::optional<platform::FileOwner> owner;
+  std::string unknown;  // why the owner's home is not known, after "the owner of this file"
+  try {
+    owner = user_files.OwnerOf(config_name);
+    if (!owner) return std::nullopt;
+    if (!owner->name) {
+      unknown = ", user id " + owner->id + ", is not in the user database";
+    } else if (!owner->home) {
+      unknown = ", " + *owner->name + ", has no home directory in the user database";
+    }
+  } catch (const platform::Failure& failure) {
+    unknown = " cannot be told (" + FailureWords(failure) + ")";
+  }
+  if (unknown.empty()) {
+    return TildeMeaning{
+        owner->home, "",
+        "~ is " + *owner->home + ", the home of " + *owner->name + ", who owns the configuration"};
+  }
+  const std::optional<std::string> home = platform::TildeHome(environment);
+  if (!home) {
+    return TildeMeaning{
+        std::nullopt,
+        "~ stands for no directory: the owner of this file" + unknown + ", and HOME is not set",
+        "~ stands for no directory: the owner of the configuration" + unknown +
+            ", and HOME is not set"};
+  }
+  return TildeMeaning{home, "~ is taken as HOME, " + *home + ": the owner of this file" + unknown,
+                      "~ is " + *home + ", HOME, as the owner of the configuration" + unknown};
+}
+
+}  // namespace
+
 std::optional<DriveMapping> MapDrives(const Options& options,
                                       const platform::Environment& environment,
                                       platform::UserFiles& user_files,
@@ -57,19 +107,35 @@ std::optional<DriveMapping> MapDrives(const Options& options,
                   ": " + FailureWords(failure) + "\n");
       return std::nullopt;
     }
-    const host::DosboxHost dosbox_host{
-        user_files.FolderOf(config_name), platform::TildeHome(environment),
-        platform::IsAbsoluteHostPath, platform::HostPathFrom,
+    host::DosboxHost dosbox_host{
+        user_files.FolderOf(config_name),
+        std::nullopt,
+        {},
+        {},
+        platform::IsAbsoluteHostPath,
+        platform::HostPathFrom,
         [&user_files](const std::string& path) { return user_files.IsDirectory(path); }};
+    const std::optional<TildeMeaning> tilde = OwnersHome(config_name, environment, user_files);
+    if (tilde) {
+      dosbox_host.home = tilde->home;
+      dosbox_host.home_doubt = tilde->doubt;
+      dosbox_host.home_of = [&user_files](const std::string& user) {
+        return user_files.HomeOf(user);
+      };
+    }
     host::DosboxDrives found = host::ReadDosboxDrives(config, dosbox_host);
-    for (const std::string& remark : found.remarks) {
-      notices.Emit("kovisk: " + PrintableText(config_name) + ":" + PrintableText(remark) + "\n");
+    const bool every_remark = !options.quiet || options.show_drives;
+    for (const host::DosboxRemark& remark : found.remarks) {
+      if (!remark.changes_run && !every_remark) continue;
+      notices.Emit("kovisk: " + PrintableText(config_name) + ":" + PrintableText(remark.text) +
+                   "\n");
     }
     for (const auto& [letter, dir] : found.drives) {
       mapping.drives[letter] = dir;
       mapping.sources[letter] = PrintableText(config_name);
     }
     mapping.config_gtpath = found.gtpath;
+    if (found.uses_home && tilde) mapping.tilde = PrintableText(tilde->shown);
   }
   for (const auto& [letter, dir] : platform::RealFileSystem::DrivesFromEnvironment(environment)) {
     mapping.drives[letter] = dir;

@@ -19,12 +19,19 @@ struct DriveMapping {
   std::map<char, std::string> sources;  // the configuration's name, or KOVISK_DRIVE_X
   std::optional<std::string> config_gtpath;
   std::string config_name;
+  // What "~" stood for in the configuration's mounts and whose home that is ("~ is /home/bbs,
+  // the home of bbs, who owns the configuration"); empty when no mount path starts with "~" or
+  // "~/".
+  std::string tilde;
 };
 
 // The drives: the mounts of a DOSBox configuration (--dosbox-conf, else KOVISK_DOSBOX_CONF),
-// read through `user_files`, with what it says of lines it skips on `notices`; then
-// KOVISK_DRIVE_X over them. Nothing, after saying why on `errors`, when the configuration cannot
-// be read.
+// read through `user_files`, with what it says of its lines on `notices`; then KOVISK_DRIVE_X
+// over them. A "~" in a mount path is the home of the user who owns the configuration, who
+// runs that DOSBox; HOME when the user database names no home for them (and said). A quiet
+// run (but --show-drives) says only the remarks that change the run: nightly runs do not
+// repeat the others. Nothing, after saying why on `errors`, when the configuration cannot be
+// read.
 std::optional<DriveMapping> MapDrives(const Options& options,
                                       const platform::Environment& environment,
                                       platform::UserFiles& user_files,

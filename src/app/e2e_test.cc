@@ -855,9 +855,8 @@ TEST_F(HostTree, DrivesFromADosboxConfiguration) {
   fs::rename(drive_, root_ / "home/dos c/c");
   drive_ = root_ / "home/dos c/c";
   fs::create_directories(root_ / "conf/d");
-  // Drive C: as a sysop writes it: under "~" where the system has a home directory, else as a
-  // Windows path with "\"; drive E: with "/" on either system.
-  const std::string c_mount = kSystemHasDriveLetters ? drive_.string() : "~/dos c/c";
+  // Drive C: as a sysop writes it, with "\" on Windows; drive E: with "/" on either system.
+  const std::string c_mount = drive_.string();
   const std::string e_dir = (root_ / "home").generic_string();
   const std::string conf = (root_ / "conf" / "dosbox.conf").string();
   WriteFile(conf,
@@ -873,7 +872,6 @@ TEST_F(HostTree, DrivesFromADosboxConfiguration) {
                 "SET GTPATH=C:\\GT\n");
   environment_.erase("KOVISK_DRIVE_C");
   environment_.erase("GTPATH");
-  environment_["HOME"] = (root_ / "home").string();
   const std::string d_dir = (root_ / "conf" / "d").string();
   Result shown = Run({"--dosbox-conf", conf, "--show-drives"});
   EXPECT_EQ(shown.status, 0);

@@ -398,6 +398,56 @@ TEST_F(RunTest, QuietWritesOnlyWhenTheRunHasSomethingToSay) {
   }
 }
 
+// A nightly quiet run does not repeat what the DOSBox configuration says of the options and
+// paths it takes as they are; a drive that the configuration leaves unmapped comes with the
+// run's output.
+TEST_F(RunTest, QuietRunsKeepOnlyTheConfigurationsRemarksThatChangeTheRun) {
+  const std::string box = test_support::kSystemHasDriveLetters ? "C:\\box\\" : "/box/";
+  const std::string config = box + "dosbox.conf";
+  user_files_.directories = {box + "c"};
+  const std::string freesize =
+      "kovisk: " + config + ":2: mount option -freesize 1024 is not needed; skipped\n";
+  const std::string not_mapped = "kovisk: " + config + ":3: " + box +
+                                 "d is not a directory, so DOSBox mounts nothing as drive D:; "
+                                 "skipped\n";
+  struct Case {
+    const char* name;
+    std::string autoexec;
+    std::string loud;   // what a run without --quiet says of the configuration
+    std::string quiet;  // what a quiet run that answers a request says of it
+  } cases[] = {
+      {"an option passed over", "mount c " + box + "c -freesize 1024", freesize, ""},
+      {"a drive not mapped", "mount c " + box + "c\r\nmount d " + box + "d", not_mapped,
+       not_mapped},
+  };
+  for (const Case& c : cases) {
+    user_files_.files[config] = "[autoexec]\r\n" + c.autoexec + "\r\n";
+    const std::vector<std::string> quiet = {"--quiet", "--dosbox-conf", config};
+    for (bool request : {false, true}) {
+      for (const std::vector<std::string>& arguments :
+           {std::vector<std::string>{"--dosbox-conf", config}, quiet}) {
+        fs_ = test_support::MemoryFileSystem();
+        SetUpHost();
+        if (request) {
+          fs_.AddFile("C:\\GT\\NETMAIL\\MESSAGE.CTL",
+                      test_support::MessageRecord(3, "ECHOMAIL REPORT", 370, 5));
+          fs_.AddFile("C:\\GT\\NETMAIL\\GTMSGS\\00001.MES", "\x18SOM2\r\nold\r\n");
+        }
+        test_support::CapturingTerminal terminal;
+        test_support::CapturingErrorOutput errors;
+        EXPECT_EQ(RunMain(arguments, terminal, errors, fs_), 0);
+        const bool loud = arguments != quiet;
+        EXPECT_EQ(errors.text(), loud      ? c.loud
+                                 : request ? c.quiet
+                                           : "")
+            << c.name << (loud ? ", loud" : ", quiet") << (request ? ", a request answered" : "");
+        EXPECT_EQ(terminal.text().find("(Msg # 3)") != std::string::npos, request)
+            << terminal.text();
+      }
+    }
+  }
+}
+
 TEST_F(RunTest, ExitStatusIsOneForAFailedRunOnlyWhenAskedFor) {
   using test_support::FaultyFileSystem;
   const std::string control = "C:\\GT\\NETMAIL\\MESSAGE.CTL";

@@ -18,6 +18,7 @@ int ShowDrives(const DriveMapping& mapping, const platform::Environment& environ
              mapping.sources.at(letter) + ")\n";
   }
   if (mapping.drives.empty()) shown += "no drive is mapped\n";
+  if (!mapping.tilde.empty()) shown += mapping.tilde + "\n";
   if (gtpath.empty()) {
     shown += "GTPATH is not set\n";
   } else {

@@ -150,7 +150,14 @@ class Reader {
   DosboxDrives Result() && { return std::move(result_); }
 
  private:
-  void Skip(std::string text) { result_.remarks.push_back(where_ + std::move(text) + "; skipped"); }
+  // A remark on the line, which changes the run or not (see DosboxRemark).
+  void Say(std::string text, bool changes_run) {
+    result_.remarks.push_back({where_ + std::move(text), changes_run});
+  }
+  // A line, or a part of it, that leaves the drives or GTPATH otherwise than it asks.
+  void Skip(std::string text) { Say(std::move(text) + "; skipped", true); }
+  // An option or a line that is taken as it asks all the same.
+  void PassOver(std::string text) { Say(std::move(text) + "; skipped", false); }
 
   void Set(std::string_view rest) {
     const std::string_view assignment = Trimmed(rest, kShellBlanks);
@@ -195,7 +202,7 @@ class Reader {
     }
     if (std::any_of(words.begin(), words.end(),
                     [](const Word& word) { return SameWord(word.text, "-cd"); })) {
-      Skip("mount -cd lists the CD drives and mounts nothing");
+      PassOver("mount -cd lists the CD drives and mounts nothing");
       return;
     }
     // DOSBox takes these options out before it looks for the drive and the path.
@@ -240,12 +247,30 @@ class Reader {
       return;
     }
     std::string path = written;
-    if (host_.home && written.starts_with("~")) {
-      if (written.size() > 1 && written[1] != '/') {
-        Skip(written + ": another user's home directory is not followed; write the path in full");
-        return;
+    if (host_.home_of && written.starts_with("~")) {
+      const size_t name_end = std::min(written.find('/'), written.size());
+      const std::string user = written.substr(1, name_end - 1);
+      std::optional<std::string> home;
+      if (user.empty()) {
+        result_.uses_home = true;
+        if (!host_.home) {
+          Skip(written + ": " + host_.home_doubt + ", so drive " + drive + " is not mapped");
+          return;
+        }
+        if (!host_.home_doubt.empty() && !home_doubt_said_) {
+          home_doubt_said_ = true;
+          Say(host_.home_doubt, true);
+        }
+        home = host_.home;
+      } else {
+        home = host_.home_of(user);
+        if (!home) {
+          Skip(written + ": the user name " + user + " is not known, so drive " + drive +
+               " is not mapped");
+          return;
+        }
       }
-      path = *host_.home + written.substr(1);
+      path = *home + written.substr(name_end);
     }
     const bool relative = !host_.is_absolute(path);
     if (relative) path = host_.path_from(host_.config_directory, path);
@@ -256,11 +281,12 @@ class Reader {
     result_.drives[*letter] = path;
     mount_lines_[*letter] = number_;
     if (relative) {
-      result_.remarks.push_back(where_ + "the mount path " + written +
-                                " is relative: kovisk takes it from this file's folder (" + path +
-                                "), DOSBox from the directory it is started in; write the full "
-                                "path to be sure: mount " +
-                                static_cast<char>(*letter - 'A' + 'a') + " " + MountWord(path));
+      Say("the mount path " + written + " is relative: kovisk takes it from this file's folder (" +
+              path +
+              "), DOSBox from the directory it is started in; write the full path to be sure: "
+              "mount " +
+              static_cast<char>(*letter - 'A' + 'a') + " " + MountWord(path),
+          false);
     }
     // What stands after the path is DOSBox's own options, which kovisk does not need.
     for (size_t i = 2; i < words.size(); ++i) {
@@ -277,7 +303,7 @@ class Reader {
     }
     std::stable_sort(passed_over.begin(), passed_over.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [at, text] : passed_over) Skip(std::move(text));
+    for (auto& [at, text] : passed_over) PassOver(std::move(text));
   }
 
   const DosboxHost& host_;
@@ -286,6 +312,7 @@ class Reader {
   std::map<char, int> mount_lines_;
   std::string where_;
   int number_ = 0;
+  bool home_doubt_said_ = false;
 };
 
 }  // namespace

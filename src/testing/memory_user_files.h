@@ -15,8 +15,9 @@
 
 namespace kovisk::test_support {
 
-// The user's files kept in memory: files to read, pages written, logs appended to and
-// directories, by their paths. Writing a page can be made to fail.
+// The user's files kept in memory: files to read, pages written, logs appended to,
+// directories, the owners of files and the users' homes, by their paths and names. Writing a
+// page and looking up an owner can be made to fail.
 class MemoryUserFiles : public platform::UserFiles {
  public:
   std::string Read(const std::string& host_path) override {
@@ -41,6 +42,15 @@ class MemoryUserFiles : public platform::UserFiles {
     const std::string path = platform::HostPathFrom(working_directory, host_path);
     return path.substr(0, path.find_last_of("/\\") + 1);
   }
+  std::optional<platform::FileOwner> OwnerOf(const std::string& host_path) override {
+    if (auto found = owners.find(host_path); found != owners.end()) return found->second;
+    if (owner_failure) throw platform::Failure(*owner_failure);
+    return std::nullopt;
+  }
+  std::optional<std::string> HomeOf(const std::string& user_name) override {
+    if (auto found = homes.find(user_name); found != homes.end()) return found->second;
+    return std::nullopt;
+  }
 
   std::map<std::string, std::string> files;
   std::map<std::string, std::string> pages;
@@ -48,6 +58,12 @@ class MemoryUserFiles : public platform::UserFiles {
   // The directories that IsDirectory finds, and where relative paths are taken from.
   std::set<std::string> directories;
   std::string working_directory = "/work";
+  // The owners that OwnerOf finds; for any other file it fails with `owner_failure` when that
+  // is set, else finds nothing, as on a system where "~" is a name like any other.
+  std::map<std::string, platform::FileOwner> owners;
+  std::optional<platform::FailureCode> owner_failure;
+  // The users that HomeOf knows, and their home directories.
+  std::map<std::string, std::string> homes;
   // The failure every Replace fails with, if any.
   std::optional<platform::FailureCode> refusal;
 

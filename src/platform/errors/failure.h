@@ -94,7 +94,8 @@ constexpr std::string_view FailureMessage(int code) {
 //   a record at a time, so that a failure comes at the record it concerns.
 // - app/run.cc ShowOverview, app/drive_mapping.cc MapDrives, app/run_log.cc RunLog: a user's
 //   file (the page, the DOSBox configuration, the log) that fails is said in a line of its
-//   own, and ends the run with status 1, ends the program with status 2, or is left.
+//   own, and ends the run with status 1, ends the program with status 2, or is left. The
+//   configuration's owner that cannot be looked up leaves "~" to HOME, which is said.
 // - app/show_drives.cc ShowDrives: each check that fails is said, and the status is then 1.
 // - event/watcher.cc Watcher: the watcher goes on after a look at the hand-off file that
 //   failed (said once), answers a request whose directory cannot be found with what failed,

@@ -34,8 +34,10 @@ bool IsHostDirectory(const std::string& path);
 // working directory; never on Windows, where it is one.
 bool IsDosPathOnly(std::string_view path);
 
-// The directory that a leading "~" of a path stands for: on POSIX systems HOME, when it is set
-// and not empty. Nothing on Windows, where "~" is a name like any other.
+// The home directory of the user running the program, which a leading "~" of a path stands
+// for when the user it should be (a file's owner, see UserFiles::OwnerOf) has none: on POSIX
+// systems HOME, when it is set and not empty. Nothing on Windows, where "~" is a name like any
+// other.
 std::optional<std::string> TildeHome(const Environment& environment);
 
 }  // namespace kovisk::platform

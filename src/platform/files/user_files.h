@@ -2,6 +2,7 @@
 #define KOVISK_PLATFORM_FILES_USER_FILES_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ namespace kovisk::platform {
 // lines name, the overview page it writes and the log it appends to. What goes wrong with them
 // fails with a Failure: the code and the system's own words of what went wrong, as the file
 // layer's failures do.
+// The user who owns a file, as the system's user database knows them.
+struct FileOwner {
+  std::string id;                   // the user's number: "1001"
+  std::optional<std::string> name;  // nothing when the database has no entry for the number
+  std::optional<std::string> home;  // the entry's home directory, when it names one
+};
+
 class UserFiles {
  public:
   virtual ~UserFiles() = default;
@@ -32,6 +40,13 @@ class UserFiles {
   // The absolute directory that holds the file `host_path`, with a separator at its end; a
   // relative path is taken from the working directory.
   virtual std::string FolderOf(std::string_view host_path) = 0;
+  // The user who owns the file `host_path`, following symbolic links. Nothing on Windows, where
+  // a leading "~" of a path stands for no one's home directory. Fails when the file cannot be
+  // looked at.
+  virtual std::optional<FileOwner> OwnerOf(const std::string& host_path) = 0;
+  // The home directory of the user named `user_name` in the system's user database; nothing
+  // when it knows no such user or names no home for them, and on Windows.
+  virtual std::optional<std::string> HomeOf(const std::string& user_name) = 0;
 };
 
 // The system's own files.
@@ -42,6 +57,8 @@ class SystemUserFiles : public UserFiles {
   std::unique_ptr<LogFile> OpenLog(const std::string& host_path) override;
   bool IsDirectory(const std::string& host_path) override;
   std::string FolderOf(std::string_view host_path) override;
+  std::optional<FileOwner> OwnerOf(const std::string& host_path) override;
+  std::optional<std::string> HomeOf(const std::string& user_name) override;
 };
 
 }  // namespace kovisk::platform

@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/errors/failure.h"
 #include "platform/errors/failure_facts.h"
@@ -105,7 +107,54 @@ class AppendingLog : public LogFile {
   int fd_ = -1;
 };
 
+// The user database's entry that `look_up` finds (getpwuid_r or getpwnam_r with its key), as
+// the name and the home directory; nothing when there is none or it cannot be read.
+template <typename LookUp>
+std::optional<FileOwner> UserEntry(const LookUp& look_up) {
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 1024);
+  for (;;) {
+    passwd entry{};
+    passwd* found = nullptr;
+    const int error = look_up(&entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error == EINTR) continue;
+    if (error != 0 || found == nullptr) return std::nullopt;
+    FileOwner owner;
+    owner.id = std::to_string(found->pw_uid);
+    owner.name = found->pw_name != nullptr ? found->pw_name : "";
+    if (found->pw_dir != nullptr && found->pw_dir[0] != '\0') owner.home = found->pw_dir;
+    return owner;
+  }
+}
+
 }  // namespace
+
+std::optional<FileOwner> SystemUserFiles::OwnerOf(const std::string& host_path) {
+  struct stat status {};
+  if (::stat(host_path.c_str(), &status) != 0) ThrowErrno(errno);
+  const uid_t uid = status.st_uid;
+  std::optional<FileOwner> owner =
+      UserEntry([uid](passwd* entry, char* buffer, size_t size, passwd** found) {
+        return ::getpwuid_r(uid, entry, buffer, size, found);
+      });
+  if (!owner) owner = FileOwner{std::to_string(uid), std::nullopt, std::nullopt};
+  return owner;
+}
+
+std::optional<std::string> SystemUserFiles::HomeOf(const std::string& user_name) {
+  // A name with a NUL in it names no one; getpwnam_r would read it up to the NUL.
+  if (user_name.empty() || user_name.find('\0') != std::string::npos) return std::nullopt;
+  std::optional<FileOwner> entry =
+      UserEntry([&user_name](passwd* found_entry, char* buffer, size_t size, passwd** found) {
+        return ::getpwnam_r(user_name.c_str(), found_entry, buffer, size, found);
+      });
+  if (!entry) return std::nullopt;
+  return entry->home;
+}
 
 std::string SystemUserFiles::Read(const std::string& host_path) {
   const int fd = RetryOpen(host_path, O_RDONLY);

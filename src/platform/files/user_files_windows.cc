@@ -142,4 +142,9 @@ void SystemUserFiles::Replace(const std::string& host_path, std::string_view byt
   }
 }
 
+// A path's "~" is a name like any other here, as DOSBox for Windows reads it.
+std::optional<FileOwner> SystemUserFiles::OwnerOf(const std::string&) { return std::nullopt; }
+
+std::optional<std::string> SystemUserFiles::HomeOf(const std::string&) { return std::nullopt; }
+
 }  // namespace kovisk::platform
