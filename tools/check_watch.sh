@@ -160,8 +160,9 @@ start_watcher() {
     shift
   fi
   if [ -n "$slow" ]; then
+    # A sanitizer build's leak check cannot work under strace, and would fail the runs.
     (exec strace -f -qq -o /dev/null -e inject=fsync:delay_enter=250000 \
-      env -i PATH="$PATH" HOME="$HOME" TZ=UTC SOURCE_DATE_EPOCH="$epoch" \
+      env -i PATH="$PATH" HOME="$HOME" TZ=UTC SOURCE_DATE_EPOCH="$epoch" ASAN_OPTIONS=detect_leaks=0 \
       KOVISK_DRIVE_C="$drive" GTPATH='C:\GT' "$kovisk" --watch "$@") \
       2>"$case_dir/watch.err" &
   else
