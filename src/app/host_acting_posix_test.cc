@@ -44,6 +44,8 @@ class HostActing : public SysopBox {
     if (strace.empty()) return std::nullopt;
     std::vector<std::string> wrapper{strace, "-f", "-qq", "-o", "/dev/null"};
     wrapper.insert(wrapper.end(), options.begin(), options.end());
+    // A sanitizer build's leak check cannot work under strace, and would say so at the end.
+    wrapper.insert(wrapper.end(), {FindOnPath("env"), "ASAN_OPTIONS=detect_leaks=0"});
     return wrapper;
   }
 
