@@ -60,7 +60,7 @@ for text in "${texts[@]}"; do
   done
 done
 grep -q 'README-windows.txt' "$work/kovisk.txt" || fail "kovisk.txt does not name README-windows.txt"
-for topic in 'set KOVISK_DRIVE_C=' 'schtasks /Create' '--quiet --log' 'chcp 65001' 'UTF-8'; do
+for topic in 'set KOVISK_DRIVE_C=' 'schtasks /Create' '--quiet --exit-status --log' 'chcp 65001' 'UTF-8'; do
   grep -qF -- "$topic" "$work/README-windows.txt" || fail "README-windows.txt does not show '$topic'"
 done
 
