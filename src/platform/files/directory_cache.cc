@@ -19,6 +19,38 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+uint64_t DirectoryCache::FoldedKey(std::string_view name) {
+  uint64_t key = std::min<size_t>(name.size(), 0xff);
+  for (size_t i = 0; i < 7 && i < name.size(); ++i) {
+    key |= uint64_t{static_cast<unsigned char>(ToUpperAscii(name[i]))} << (8 * (i + 1));
+  }
+  return key;
+}
+
+void DirectoryCache::Listing::Add(std::string name) {
+  keys.push_back(FoldedKey(name));
+  names.push_back(std::move(name));
+}
+
+void DirectoryCache::Listing::Remove(size_t index) {
+  if (index + 1 != names.size()) {
+    names[index] = std::move(names.back());
+    keys[index] = keys.back();
+  }
+  names.pop_back();
+  keys.pop_back();
+}
+
+std::optional<size_t> DirectoryCache::Listing::Find(std::string_view name) const {
+  const uint64_t key = FoldedKey(name);
+  for (auto at = std::find(keys.rbegin(), keys.rend(), key); at != keys.rend();
+       at = std::find(at + 1, keys.rend(), key)) {
+    const size_t index = static_cast<size_t>(keys.rend() - at) - 1;
+    if (names[index] == name) return index;
+  }
+  return std::nullopt;
+}
+
 std::optional<DirectoryCache::Listing> DirectoryCache::Read(const std::string& dir) {
   // The stamp is taken before the entries, so that an entry added while they are read makes
   // the next search read them again.
@@ -26,7 +58,10 @@ std::optional<DirectoryCache::Listing> DirectoryCache::Read(const std::string& d
   if (!stamp) return std::nullopt;
   std::optional<std::vector<std::string>> names = internal::DirectoryNames(dir);
   if (!names) return std::nullopt;
-  return Listing{*stamp, false, std::move(*names)};
+  Listing listing{*stamp, false, std::move(*names), {}};
+  listing.keys.reserve(listing.names.size());
+  for (const std::string& entry : listing.names) listing.keys.push_back(FoldedKey(entry));
+  return listing;
 }
 
 std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& dir,
@@ -44,8 +79,13 @@ std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& d
     if (!listing) return std::nullopt;
     kept = listings_.emplace(key, std::move(*listing)).first;
   }
+  const Listing& listing = kept->second;
+  const uint64_t folded = FoldedKey(name);
   const std::string* match = nullptr;
-  for (const std::string& entry : kept->second.names) {
+  const auto keys_end = listing.keys.end();
+  for (auto at = std::find(listing.keys.begin(), keys_end, folded); at != keys_end;
+       at = std::find(at + 1, keys_end, folded)) {
+    const std::string& entry = listing.names[static_cast<size_t>(at - listing.keys.begin())];
     if (SameIgnoringCase(entry, name) && (match == nullptr || entry < *match)) match = &entry;
   }
   if (match == nullptr) return std::nullopt;
@@ -103,15 +143,14 @@ DirectoryCache::Listings::iterator DirectoryCache::Enter(const std::string& path
   if (now == NameNow::kUnknown) {
     now = internal::NameExists(path) ? NameNow::kExists : NameNow::kGone;
   }
-  std::vector<std::string>& names = kept->second.names;
+  Listing& listing = kept->second;
   // Looked for from the end, where the run's own new names are: its work file goes soon after.
-  auto listed = std::find(names.rbegin(), names.rend(), name);
-  if (now == NameNow::kExists && listed == names.rend()) {
-    names.push_back(name);
-  } else if (now == NameNow::kGone && listed != names.rend()) {
+  const std::optional<size_t> listed = listing.Find(name);
+  if (now == NameNow::kExists && !listed) {
+    listing.Add(name);
+  } else if (now == NameNow::kGone && listed) {
     // The names are in no order: the last one takes the place of the one that went.
-    if (listed != names.rbegin()) *listed = std::move(names.back());
-    names.pop_back();
+    listing.Remove(*listed);
   }
   return kept;
 }

@@ -79,7 +79,21 @@ class DirectoryCache {
     // sorting the thousands of names of a message directory costs more than the searches of a
     // whole nightly run.
     std::vector<std::string> names;
+    // FoldedKey of each name, at the same place: a search compares these first, so that only a
+    // name that may match is compared byte by byte.
+    std::vector<uint64_t> keys;
+
+    // Adds `name` at the end; removes the entry at `index`, whose place the last one takes.
+    void Add(std::string name);
+    void Remove(size_t index);
+    // The place of `name` as written, looked for from the end; nothing when it is not listed.
+    std::optional<size_t> Find(std::string_view name) const;
   };
+
+  // A name's length and its first seven bytes in upper case, in one number: two names that
+  // match ignoring case have the same key, and the names of a message directory ("00412.MES")
+  // differ in it.
+  static uint64_t FoldedKey(std::string_view name);
 
   using Listings = std::map<std::string, Listing, std::less<>>;
 

@@ -567,6 +567,26 @@ TEST_F(RealFileSystemTest, CaseBlindNamesFollowTheRunsOwnChangesAndTheDirectoryT
   EXPECT_EQ(files.Resolve("C:\\DUP\\hidden.tmp").path, Host("c/dup/Hidden.Tmp"));
 }
 
+TEST_F(RealFileSystemTest, NamesThatBeginAlikeAreToldApartThroughTheRunsChanges) {
+  if (names_ignore_case_) GTEST_SKIP() << "the file system itself finds names in any case";
+  Put("c/dup/Message.Ctl", "ctl");
+  Put("c/dup/MESSAGE.CTX", "ctx");
+  Put("c/dup/message.c", "c");
+  RealFileSystem files = Standard();
+  EXPECT_EQ(files.Resolve("C:\\DUP\\MESSAGE.CTL").path, Host("c/dup/Message.Ctl"));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\message.ctx").path, Host("c/dup/MESSAGE.CTX"));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\MESSAGE.C").path, Host("c/dup/message.c"));
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\MESSAGE.CT").exists);
+
+  // A rename away from one onto another leaves each remaining name found as itself.
+  files.Replace("C:\\DUP\\message.ctx", "C:\\DUP\\MESSAGE.CTL");
+  EXPECT_FALSE(files.Resolve("C:\\DUP\\MESSAGE.CTX").exists);
+  EXPECT_EQ(files.Resolve("C:\\DUP\\message.ctl").path, Host("c/dup/Message.Ctl"));
+  EXPECT_EQ(Get("c/dup/Message.Ctl"), "ctx");
+  EXPECT_EQ(files.Resolve("C:\\DUP\\MESSAGE.C").path, Host("c/dup/message.c"));
+  EXPECT_EQ(files.Resolve("C:\\DUP\\aBC").path, Host("c/dup/ABC"));
+}
+
 TEST_F(RealFileSystemTest, AfterTheRunMakesAWorkFileItsDirectoryIsReadAgainUntilTheNextChange) {
   if (names_ignore_case_) GTEST_SKIP() << "the file system itself finds names in any case";
   RealFileSystem files = Standard();
