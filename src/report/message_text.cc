@@ -8,7 +8,6 @@ namespace kovisk::report {
 namespace {
 
 constexpr std::string_view kBodyDirectory = "GTMSGS\\";
-constexpr char kMarkerLead = 24;
 constexpr std::string_view kMarkerWord = "SOM";
 constexpr size_t kMarkerLength = 5;
 constexpr int kSlotsPerBundle = 10;
@@ -17,7 +16,7 @@ constexpr int kSlotsPerBundle = 10;
 
 // The host may put more text after the five bytes.
 int MarkerSlot(std::string_view line) {
-  if (line.size() < kMarkerLength || line[0] != kMarkerLead ||
+  if (line.size() < kMarkerLength || line[0] != kSlotMarkerLead ||
       line.substr(1, kMarkerWord.size()) != kMarkerWord) {
     return -1;
   }

@@ -19,6 +19,9 @@ struct BundleSlot {
 };
 BundleSlot BundleSlotOf(int64_t message_number);
 
+// The byte every slot marker line begins with: a line that begins otherwise is no marker.
+inline constexpr char kSlotMarkerLead = 24;
+
 // The slot digit of a bundle's slot marker line (byte 24, "SOM", the digit; only these five
 // bytes count), or -1 for any other line.
 int MarkerSlot(std::string_view line);

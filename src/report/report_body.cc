@@ -37,8 +37,13 @@ void ReportBody::Open(int64_t message_number) {
   channel_ = text::LineWriter(std::move(work_file));
 
   // A bundle without this slot's marker ends in failure 62 from ReadLine, with every line
-  // of it already in the work file.
+  // of it already in the work file. Runs of lines that are no marker, and that go over as
+  // they stand, are copied whole.
   for (;;) {
+    if (const std::string_view run = bundle_->TakeCrLfLines(kSlotMarkerLead); !run.empty()) {
+      channel_.Write(run);
+      continue;
+    }
     const std::string_view line = bundle_->ReadLineView();
     channel_.WriteLine(line);
     if (walk_.Next(line) == SlotPlace::kMarker) return;
@@ -48,15 +53,23 @@ void ReportBody::Open(int64_t message_number) {
 void ReportBody::Finish() {
   platform::OperationScope scope("FinishReportBody");
   if (bundle_) {
-    // The old text is dropped up to the first marker of another slot, which stays.
+    // The old text is dropped up to the first marker of another slot, which stays; a run of
+    // lines that are no marker is the slot's text.
     bool other_text = false;
     while (!other_text && !bundle_->AtEnd()) {
+      if (!bundle_->TakeCrLfLines(kSlotMarkerLead).empty()) continue;
       const std::string_view line = bundle_->ReadLineView();
       other_text = walk_.Next(line) == SlotPlace::kAfter;
       if (other_text) channel_.WriteLine(line);
     }
     if (other_text) {
-      while (!bundle_->AtEnd()) channel_.WriteLine(bundle_->ReadLineView());
+      while (!bundle_->AtEnd()) {
+        if (const std::string_view run = bundle_->TakeCrLfLines(); !run.empty()) {
+          channel_.Write(run);
+        } else {
+          channel_.WriteLine(bundle_->ReadLineView());
+        }
+      }
     }
     bundle_->Close();
     bundle_.reset();

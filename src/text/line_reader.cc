@@ -23,6 +23,7 @@ int LineReader::Peek() {
     size_t got = file_->Read(buffer_.get(), kChunk);
     size_ = got;
     position_ = 0;
+    plain_end_ = 0;
     if (got == 0) {
       ended_ = true;
       return -1;
@@ -98,6 +99,37 @@ std::string_view LineReader::ReadLineView() {
   }
   ReadLine(scratch_);
   return scratch_;
+}
+
+std::string_view LineReader::TakeCrLfLines(int stop) {
+  if (AtEnd()) return {};
+  const char* const begin = buffer_.get() + position_;
+  if (position_ >= plain_end_) {
+    size_t limit = size_ - position_;
+    for (char special : {'\0', static_cast<char>(kEndOfData)}) {
+      if (const void* found = std::memchr(begin, special, limit)) {
+        limit = static_cast<size_t>(static_cast<const char*>(found) - begin);
+      }
+    }
+    plain_end_ = position_ + limit;
+  }
+  const size_t limit = plain_end_ - position_;
+  size_t taken = 0;
+  while (taken < limit) {
+    const char* const line = begin + taken;
+    if (stop >= 0 && static_cast<unsigned char>(*line) == stop) break;
+    const size_t room = limit - taken;
+    const void* found = std::memchr(line, '\r', room);
+    if (found == nullptr) break;
+    const char* const cr = static_cast<const char*>(found);
+    const size_t length = static_cast<size_t>(cr - line);
+    // The line feed must be read already, and the carriage return must end the line: one
+    // right after a line feed of the line itself is text.
+    if (length + 1 >= room || cr[1] != '\n' || (length > 0 && cr[-1] == '\n')) break;
+    taken += length + 2;
+  }
+  position_ += taken;
+  return std::string_view(begin, taken);
 }
 
 void LineReader::Close() { file_.reset(); }

@@ -28,6 +28,12 @@ class LineReader {
   // The same as a view that stays valid until the next call on the reader: for copying many
   // lines. A line that lies whole in the bytes read so far is not copied.
   std::string_view ReadLineView();
+  // The lines from here on that lie whole in the bytes read so far and that writing each with
+  // CR LF gives back byte for byte: each ends in CR LF and holds no zero byte, no byte 26 and
+  // no carriage return that is text; none begins with the byte `stop` (when one is given), so
+  // that such a line can be read by itself. Taken from the reader, as one view valid until the
+  // next call on it; empty when the next line is not such a line (read it with ReadLineView).
+  std::string_view TakeCrLfLines(int stop = -1);
   void Close();
 
  private:
@@ -42,6 +48,9 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   size_t size_ = 0;
   size_t position_ = 0;
+  // No zero byte and no byte 26 lies from position_ up to buffer_[plain_end_], when position_
+  // is below it (TakeCrLfLines looks for them once for the bytes read).
+  size_t plain_end_ = 0;
   bool ended_ = false;
   // The line of ReadLineView when it had to be put together.
   std::string scratch_;

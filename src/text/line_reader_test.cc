@@ -48,6 +48,35 @@ std::vector<std::string> Lines(const std::string& content, size_t piece) {
   while (!again.AtEnd()) lines_again.emplace_back(again.ReadLineView());
   EXPECT_TRUE(lines_again == lines);
   EXPECT_EQ(CodeOf([&] { again.ReadLineView(); }), 62);
+  // Copying runs of CR LF lines as they stand, the others a line at a time, writes what
+  // writing every line with CR LF does; so does a copy that reads lines beginning with 'B' by
+  // themselves, and those are met as lines.
+  std::string written;
+  std::vector<std::string> b_lines;
+  for (const std::string& line : lines) {
+    written += line + "\r\n";
+    if (line.starts_with('B')) b_lines.push_back(line);
+  }
+  for (int stop : {-1, int{'B'}}) {
+    LineReader copier(std::make_unique<PieceFile>(content, piece));
+    std::string copied;
+    std::vector<std::string> b_lines_met;
+    while (!copier.AtEnd()) {
+      const std::string_view run = copier.TakeCrLfLines(stop);
+      if (!run.empty()) {
+        copied += run;
+        continue;
+      }
+      const std::string_view line = copier.ReadLineView();
+      if (line.starts_with('B')) b_lines_met.emplace_back(line);
+      copied += line;
+      copied += "\r\n";
+    }
+    EXPECT_EQ(copied, written) << "stop " << stop;
+    if (stop >= 0) {
+      EXPECT_EQ(b_lines_met, b_lines);
+    }
+  }
   return lines;
 }
 
@@ -62,6 +91,7 @@ TEST(LineReaderTest, SplitsLinesAsTheHostDoes) {
       {"A\r\nB\r\n", {"A", "B"}},
       {"A\nB\r\n", {"A\nB"}},          // a lone line feed is text
       {"A\n\rB\r\n", {"A\n\rB"}},      // so is a carriage return right after one
+      {"A\n\r\nB\r\n", {"A\n\r\nB"}},  // even before a line feed
       {"A\r\n\r\nB", {"A", "", "B"}},  // the consumed line feed is not "just before"
       {"A\r\r\n", {"A", ""}},
       {"\r\n", {""}},
