@@ -20,14 +20,10 @@ build_dir=$(cd "$1" && pwd)
 kovisk="$build_dir/kovisk"
 sample_host="$build_dir/kovisk-sample-host"
 
-if ! command -v dosbox >/dev/null 2>&1; then
-  if [ "${KOVISK_REQUIRE_DOSBOX:-}" = 1 ]; then
-    echo "check_dosbox: dosbox is not installed, and KOVISK_REQUIRE_DOSBOX=1 needs it" >&2
-    exit 1
-  fi
-  echo "check_dosbox: skipped: dosbox is not installed (Debian: apt-get install dosbox)"
-  exit 77
-fi
+check_name=check_dosbox
+# shellcheck source=tools/dosbox_check_lib.sh
+source "$(dirname "$0")/dosbox_check_lib.sh"
+require_dosbox
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovisk-dosbox-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -50,9 +46,7 @@ run_dosbox() {
   fi
 }
 
-run_dosbox -c "config -writeconf default.conf" -c exit
-[ -s default.conf ] || fail "dosbox wrote no configuration with config -writeconf"
-grep -q '^\[autoexec\]' default.conf || fail "DOSBox's configuration has no [autoexec] section"
+write_default_conf
 
 # DOS names of a host path below drive C:, as DOSBox shows them: capitals, "\" between names.
 dos_path() {
@@ -78,9 +72,7 @@ for version in 15 16; do
   cp -a "$drive" "before"
 
   conf="dosbox-$version.conf"
-  sed -e 's/^output=.*/output=surface/' -e 's/^nosound=.*/nosound=true/' \
-    -e 's/^mpu401=.*/mpu401=none/' -e 's/^mididevice=.*/mididevice=none/' \
-    -e 's/^waitonerror=.*/waitonerror=false/' default.conf >"$conf"
+  headless_conf "$conf"
   mount_line=$(($(wc -l <"$conf") + 1))
   printf '%s\n' "mount c \"$drive\" -freesize 1024" 'SET GTPATH=C:\GT' 'c:' 'cd \GT' >>"$conf"
 

@@ -21,15 +21,10 @@ build_dir=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 com="$build_dir/KOVISK.COM"
 
-skip() {
-  if [ "${KOVISK_REQUIRE_DOSBOX:-}" = 1 ]; then
-    echo "check_kovisk_com: $1, and KOVISK_REQUIRE_DOSBOX=1 needs it" >&2
-    exit 1
-  fi
-  echo "check_kovisk_com: skipped: $1"
-  exit 77
-}
-command -v dosbox >/dev/null 2>&1 || skip "dosbox is not installed (Debian: apt-get install dosbox)"
+check_name=check_kovisk_com
+# shellcheck source=tools/dosbox_check_lib.sh
+source "$source_dir/tools/dosbox_check_lib.sh"
+require_dosbox
 command -v nasm >/dev/null 2>&1 || skip "nasm is not installed (Debian: apt-get install nasm)"
 [ -f "$com" ] || skip "$com is not built (Debian: apt-get install bcc bin86 elks-libc)"
 
@@ -48,9 +43,7 @@ for helper in runtail keylater midnight; do
   nasm -f bin -o "helpers/${helper^^}.COM" "$source_dir/tools/kovisk_com/$helper.asm" ||
     fail "nasm could not assemble tools/kovisk_com/$helper.asm"
 done
-timeout 60 dosbox -c "config -writeconf default.conf" -c exit >dosbox.log 2>&1 ||
-  fail "dosbox could not write its configuration: $(tail -5 dosbox.log)"
-grep -q '^\[autoexec\]' default.conf || fail "DOSBox's configuration has no [autoexec] section"
+write_default_conf
 
 # ---- the transcripts a run answers with, and what a file shows of them -------------------
 
@@ -115,33 +108,13 @@ setup() {
   if [ -f "$run_file" ]; then cp -p "$run_file" "$case_dir/before.bin"; fi
 }
 
-# dos_lines LINES: the case's [autoexec] lines, parted by ";". KOVISK and RUNTAIL at a line's
-# start stand for C:\GT\KOVISK.COM and C:\T\RUNTAIL.COM, with the output into C:\OUT.TXT.
-dos_lines() {
-  local line
-  IFS=';' read -r -a lines <<<"$1"
-  for line in "${lines[@]}"; do
-    case $line in
-    KOVISK*) echo "C:\\GT\\KOVISK.COM${line#KOVISK} > C:\\OUT.TXT" ;;
-    RUNTAIL*) echo "C:\\T\\RUNTAIL.COM${line#RUNTAIL} > C:\\OUT.TXT" ;;
-    *) echo "$line" ;;
-    esac
-  done
-}
-
 # run_dosbox LINES: runs DOSBox on the case's drive until its [autoexec] ends, and sets
-# seconds_taken. Every errorlevel from 1 to 9 that holds is appended to C:\LEVEL.TXT.
+# seconds_taken. LINES as autoexec_lines takes them: KOVISK.COM's output goes into C:\OUT.TXT,
+# its errorlevel into C:\LEVEL.TXT.
 run_dosbox() {
-  local conf="$case_dir/dosbox.conf" n start
-  sed -e 's/^output=.*/output=surface/' -e 's/^nosound=.*/nosound=true/' \
-    -e 's/^mpu401=.*/mpu401=none/' -e 's/^mididevice=.*/mididevice=none/' \
-    -e 's/^waitonerror=.*/waitonerror=false/' default.conf >"$conf"
-  {
-    printf '%s\n' "mount c \"$drive\"" 'SET GTPATH=C:\GT' 'c:'
-    dos_lines "$1"
-    for ((n = 1; n <= 9; n++)); do echo "if errorlevel $n echo $n >> C:\\LEVEL.TXT"; done
-    echo exit
-  } >>"$conf"
+  local conf="$case_dir/dosbox.conf" start
+  headless_conf "$conf"
+  autoexec_lines "$drive" "$1" '' >>"$conf"
   start=$EPOCHREALTIME
   if ! timeout -k 5 90 dosbox -conf "$conf" >"$case_dir/dosbox.log" 2>&1; then
     fail "DOSBox did not end well: $(tail -5 "$case_dir/dosbox.log")"
@@ -150,11 +123,7 @@ run_dosbox() {
 }
 
 # The errorlevel KOVISK.COM ended with, from C:\LEVEL.TXT.
-errorlevel() {
-  local level
-  level=$(tr -cd '0-9\n' <"$drive/LEVEL.TXT" 2>/dev/null | sort -n | tail -1)
-  echo "${level:-0}"
-}
+errorlevel() { errorlevel_in "$drive/LEVEL.TXT"; }
 
 # ---- the watcher's side -----------------------------------------------------------------
 

@@ -23,15 +23,10 @@ kovisk="$build_dir/kovisk"
 sample_host="$build_dir/kovisk-sample-host"
 com="$build_dir/KOVISK.COM"
 
-skip() {
-  if [ "${KOVISK_REQUIRE_DOSBOX:-}" = 1 ]; then
-    echo "check_watch: $1, and KOVISK_REQUIRE_DOSBOX=1 needs it" >&2
-    exit 1
-  fi
-  echo "check_watch: skipped: $1"
-  exit 77
-}
-command -v dosbox >/dev/null 2>&1 || skip "dosbox is not installed (Debian: apt-get install dosbox)"
+check_name=check_watch
+# shellcheck source=tools/dosbox_check_lib.sh
+source "$(dirname "$0")/dosbox_check_lib.sh"
+require_dosbox
 command -v strace >/dev/null 2>&1 || skip "strace is not installed (Debian: apt-get install strace)"
 [ -f "$com" ] || skip "$com is not built (Debian: apt-get install bcc bin86 elks-libc)"
 for program in "$kovisk" "$sample_host"; do
@@ -101,9 +96,7 @@ fail() {
   end_case
 }
 
-timeout 60 dosbox -c "config -writeconf default.conf" -c exit >dosbox.log 2>&1 ||
-  fail "dosbox could not write its configuration: $(tail -5 dosbox.log)"
-grep -q '^\[autoexec\]' default.conf || fail "DOSBox's configuration has no [autoexec] section"
+write_default_conf
 
 # ---- a case's host and its normal run ---------------------------------------------------
 
@@ -227,25 +220,9 @@ $(diff "$case_dir/watch.expected" "$case_dir/watch.seen" || true)"
 # C:\GT\KOVISK.COM with its output into C:\OUTN.TXT. Every errorlevel from 1 to 9 that holds
 # is appended to C:\LEVELN.TXT. Sets dosbox_pid.
 start_dosbox() {
-  local n=$1 conf="$case_dir/dosbox$1.conf" line level
-  local -a lines=()
-  sed -e 's/^output=.*/output=surface/' -e 's/^nosound=.*/nosound=true/' \
-    -e 's/^mpu401=.*/mpu401=none/' -e 's/^mididevice=.*/mididevice=none/' \
-    -e 's/^waitonerror=.*/waitonerror=false/' default.conf >"$conf"
-  IFS=';' read -r -a lines <<<"$2"
-  {
-    printf '%s\n' "mount c \"$drive\"" 'SET GTPATH=C:\GT' 'c:'
-    for line in "${lines[@]}"; do
-      case $line in
-      KOVISK*) echo "C:\\GT\\KOVISK.COM${line#KOVISK} > C:\\OUT$n.TXT" ;;
-      *) echo "$line" ;;
-      esac
-    done
-    for ((level = 1; level <= 9; level++)); do
-      echo "if errorlevel $level echo $level >> C:\\LEVEL$n.TXT"
-    done
-    echo exit
-  } >>"$conf"
+  local n=$1 conf="$case_dir/dosbox$1.conf"
+  headless_conf "$conf"
+  autoexec_lines "$drive" "$2" "$n" >>"$conf"
   timeout -k 5 90 dosbox -conf "$conf" >"$case_dir/dosbox$n.log" 2>&1 &
   dosbox_pid=$!
   echo "$dosbox_pid" >>"$work/pids"
@@ -270,11 +247,7 @@ wait_dosbox() {
 }
 
 # The errorlevel of KOVISK.COM in DOSBox N, from C:\LEVELN.TXT.
-errorlevel() {
-  local level
-  level=$(tr -cd '0-9\n' <"$drive/LEVEL$1.TXT" 2>/dev/null | sort -n | tail -1)
-  echo "${level:-0}"
-}
+errorlevel() { errorlevel_in "$drive/LEVEL$1.TXT"; }
 
 # check_output N EXPECTED: C:\OUTN.TXT holds EXPECTED's bytes.
 check_output() {
