@@ -367,32 +367,14 @@ run_usage() {
   check_file gone
 }
 
-# The cases run four at a time, each in a shell of its own that leaves a mark when it passed;
-# the reports of those that failed are shown at the end.
-count=0
-start_case() {
-  local log="$work/result-$count"
-  count=$((count + 1))
-  (
-    "$@"
-    touch "$log.passed"
-  ) >"$log.log" 2>&1 &
-  while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n || true; done
-}
+# Four cases at a time (start_case); the reports of the failed ones come at the end.
 for row in "${handoffs[@]}"; do start_case run_handoff "$row"; done
 for row in "${endings[@]}"; do start_case run_ending "$row"; done
 start_case run_usage
 
-for pid in $(jobs -p); do wait "$pid" || true; done
-failures=0
-for ((n = 0; n < count; n++)); do
-  if [ ! -f "$work/result-$n.passed" ]; then
-    cat "$work/result-$n.log" >&2
-    failures=$((failures + 1))
-  fi
-done
-if [ "$failures" -ne 0 ]; then
-  echo "check_kovisk_com: $failures of $count cases failed" >&2
+finish_cases
+if [ "$failed_cases" -ne 0 ]; then
+  echo "check_kovisk_com: $failed_cases of $case_count cases failed" >&2
   exit 1
 fi
-echo "check_kovisk_com: KOVISK.COM handed off, answered and ended as it should in all $count cases"
+echo "check_kovisk_com: KOVISK.COM handed off, answered and ended as it should in all $case_count cases"

@@ -432,35 +432,17 @@ $(printf '%s\n' "${lines[@]}")"
   end_case
 }
 
-# The cases run four at a time, each in a shell of its own that leaves a mark when it passed;
-# the reports of those that failed are shown at the end.
-count=0
+# Four cases at a time (start_case); the reports of the failed ones come at the end.
 started=$EPOCHREALTIME
-start_case() {
-  local log="$work/result-$count"
-  count=$((count + 1))
-  (
-    "$@"
-    touch "$log.passed"
-  ) >"$log.log" 2>&1 &
-  while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n || true; done
-}
 for row in "${runs[@]}"; do start_case run_one "$row"; done
 start_case run_two_nodes
 start_case run_malformed 0
 start_case run_malformed 1
 
-for pid in $(jobs -p); do wait "$pid" || true; done
-failures=0
-for ((n = 0; n < count; n++)); do
-  if [ ! -f "$work/result-$n.passed" ]; then
-    cat "$work/result-$n.log" >&2
-    failures=$((failures + 1))
-  fi
-done
+finish_cases
 seconds=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", b - a }')
-if [ "$failures" -ne 0 ]; then
-  echo "check_watch: $failures of $count cases failed ($seconds s)" >&2
+if [ "$failed_cases" -ne 0 ]; then
+  echo "check_watch: $failed_cases of $case_count cases failed ($seconds s)" >&2
   exit 1
 fi
-echo "check_watch: KOVISK.COM and kovisk --watch handed off and answered as they should in all $count cases ($seconds s)"
+echo "check_watch: KOVISK.COM and kovisk --watch handed off and answered as they should in all $case_count cases ($seconds s)"

@@ -1,5 +1,7 @@
+# shellcheck shell=bash disable=SC2154 # check_name and work are set by the check that sources this
 # Sourced by the DOSBox checks (tools/check_dosbox.sh, check_kovisk_com.sh, check_watch.sh):
-# what each needs to run a real DOSBox headless on a drive of its own. The check sets
+# what each needs to run a real DOSBox headless on a drive of its own, and to run its cases
+# side by side. The check sets
 # check_name (its name in what it says) before it sources this, and defines fail MESSAGE
 # before it calls write_default_conf.
 
@@ -64,4 +66,33 @@ errorlevel_in() {
   local level
   level=$(tr -cd '0-9\n' <"$1" 2>/dev/null | sort -n | tail -1)
   echo "${level:-0}"
+}
+
+# The cases of a check run four at a time, each in a shell of its own that leaves a mark in
+# $work when it passed; case_count counts them.
+case_count=0
+
+# start_case COMMAND...: runs COMMAND as the next case, once fewer than four others run.
+start_case() {
+  local log="$work/result-$case_count"
+  case_count=$((case_count + 1))
+  (
+    "$@"
+    touch "$log.passed"
+  ) >"$log.log" 2>&1 &
+  while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n || true; done
+}
+
+# finish_cases: waits for every case, shows the report of each that failed on standard error,
+# and sets failed_cases to their number.
+finish_cases() {
+  local pid n
+  for pid in $(jobs -p); do wait "$pid" || true; done
+  failed_cases=0
+  for ((n = 0; n < case_count; n++)); do
+    if [ ! -f "$work/result-$n.passed" ]; then
+      cat "$work/result-$n.log" >&2
+      failed_cases=$((failed_cases + 1))
+    fi
+  done
 }
