@@ -49,8 +49,7 @@ void BM_WriteReport(benchmark::State& state) {
   kovisk::test_support::FixedClock clock({2024, 3, 5, 14, 7, 9, 20});
   kovisk::host::Nodelist nodelist(fs, settings.home_directory);
   // Read once per run, as the scan does.
-  const std::vector<kovisk::report::Conference> conferences =
-      kovisk::report::ReadConferences(echoes);
+  const kovisk::report::ConferenceList conferences = kovisk::report::ReadConferences(echoes);
   const kovisk::report::ReportInput input{"207/015", "Max Wendt", {true, true},
                                           bag,       conferences, 2000};
   for (auto _ : state) {

@@ -501,7 +501,7 @@ void ShowReport(const Options& options, RunServices& services, const HostTables&
       report::BuildBagTable(tables.control_table, options.report_net, options.report_node);
   auto report_text = std::make_shared<std::string>();
   text::LineWriter body(std::make_unique<platform::StringOutputFile>(report_text));
-  const std::vector<report::Conference> conferences = report::ReadConferences(tables.echo_table);
+  const report::ConferenceList conferences = report::ReadConferences(tables.echo_table);
   const report::ReportInput input{address,   requester.sysop_name, bag,
                                   bag_table, conferences,          tables.today};
   report::WriteReport(body, tables.nodelist, settings, input, services.clock);

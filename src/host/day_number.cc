@@ -7,6 +7,15 @@
 namespace kovisk::host {
 
 std::string DateText(const platform::LocalTime& now) {
+  if (now.month >= 0 && now.day >= 0 && now.year >= 0) {
+    std::string date;
+    text::AppendZeroFilled(date, static_cast<uint64_t>(now.month), 2);
+    date += '-';
+    text::AppendZeroFilled(date, static_cast<uint64_t>(now.day), 2);
+    date += '-';
+    text::AppendZeroFilled(date, static_cast<uint64_t>(now.year), 4);
+    return date;
+  }
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
   return text;

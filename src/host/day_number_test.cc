@@ -36,6 +36,13 @@ TEST(DayNumberTest, WeekdayIsTheRealOne) {
   EXPECT_EQ(WeekdayName(Date(2024, 3, 1)), "Friday");
 }
 
+TEST(DayNumberTest, DateTextZeroFillsMonthDayAndYear) {
+  EXPECT_EQ(DateText(Date(2024, 3, 5)), "03-05-2024");
+  EXPECT_EQ(DateText(Date(987, 12, 31)), "12-31-0987");
+  EXPECT_EQ(DateText(Date(10000, 1, 1)), "01-01-10000");
+  EXPECT_EQ(DateText(Date(-5, 1, 1)), "01-01--005");
+}
+
 TEST(DayNumberTest, DayAndDateTextShowsNumberDateAndWeekday) {
   EXPECT_EQ(DayAndDateText(ComputeDayNumber("03-05-1987"), Date(1987, 3, 5)),
             "63 (03-05-1987 == Thursday)");

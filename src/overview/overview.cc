@@ -146,7 +146,7 @@ Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& 
 
   // Which echo table entries are conferences depends on the tag alone, the same for every
   // node: an empty bag table tells them apart.
-  const std::vector<Conference> conferences = report::ReadConferences(echo_table);
+  const std::vector<Conference> conferences = report::ReadConferences(echo_table).entries;
   std::vector<size_t> conference_rows;
   {
     const ConferenceTable shape = report::RateConferences(conferences, {}, {}, today);

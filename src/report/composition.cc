@@ -1,7 +1,11 @@
 #include "report/composition.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "host/day_number.h"
 #include "host/nodelist.h"
@@ -96,66 +100,131 @@ void WriteHeadingBlock(text::LineWriter& body, host::Nodelist& nodelist,
   body.WriteLine("-------  -----  ----  ----  -------  " + std::string(40, '-'));
 }
 
-// The rows of RateConferences; a report, which writes the texts from `conferences` itself,
-// leaves them out of the rows.
-enum class RowTexts { kCopied, kLeftOut };
-ConferenceTable RateRows(const std::vector<Conference>& conferences,
-                         const std::vector<ControlRecord>& bag_table,
-                         const echo::BagConsolidation& bag, host::DayNumber today, RowTexts texts) {
-  ConferenceTable table;
-  table.rows.reserve(conferences.size());
-  for (const Conference& conference : conferences) {
-    ConferenceRow& row = table.rows.emplace_back();
-    if (texts == RowTexts::kCopied) {
-      row.tag = conference.tag;
-      row.description = conference.description;
-    }
-    row.group = static_cast<int64_t>(conference.group);
-    if (!conference.candidate) continue;
+// A value of a tag that a control record's 16-bit field can equal.
+bool RecordField(double value) {
+  return value == std::trunc(value) && value >= INT16_MIN && value <= INT16_MAX;
+}
 
-    // Every matching entry counts, and the last one is the one shown.
-    for (const ControlRecord& record : bag_table) {
-      if (record.echo_group == conference.group && record.echo_number == conference.number &&
-          record.day < ControlRecord::kNoDay) {
-        row.bag_entry = record;
-        ++row.bag_matches;
-      }
+// A record's group and number as one key; Conference::record_key holds the same of the tag.
+uint32_t RecordKey(int64_t group, int64_t number) {
+  return static_cast<uint32_t>(static_cast<uint16_t>(group)) << 16 | static_cast<uint16_t>(number);
+}
+
+// The requester's G-Bag entries (the bag table's records with a day) by group and number, in
+// table order within each, so that a conference finds its entries without a walk over the
+// whole table.
+class BagIndex {
+ public:
+  explicit BagIndex(const std::vector<ControlRecord>& bag_table) {
+    for (size_t i = 0; i < bag_table.size(); ++i) {
+      const ControlRecord& record = bag_table[i];
+      if (record.day >= ControlRecord::kNoDay) continue;
+      entries_.push_back({RecordKey(record.echo_group, record.echo_number), &record});
     }
-    table.g_bag += row.bag_matches;
-    row.shown = ConferenceShown::kListed;
-    if (!row.bag_entry) {
-      if (conference.group == 99 || (conference.is_private && !bag.f_flag)) {
-        row.shown = ConferenceShown::kHidden;
-        continue;
+    // Stable: among the entries of one key the last one stays last.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  }
+
+  // How many entries the conference has, and the last of them in table order.
+  std::pair<const ControlRecord*, int64_t> Find(const Conference& conference) const {
+    if (!conference.record_key || entries_.empty()) return {nullptr, 0};
+    const auto [first, last] =
+        std::equal_range(entries_.begin(), entries_.end(), Entry{*conference.record_key, nullptr},
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    if (first == last) return {nullptr, 0};
+    return {(last - 1)->record, last - first};
+  }
+
+ private:
+  struct Entry {
+    uint32_t key;
+    const ControlRecord* record;
+  };
+  std::vector<Entry> entries_;
+};
+
+// How one conference stands in one requester's report.
+struct RowFacts {
+  ConferenceShown shown = ConferenceShown::kNever;
+  const ControlRecord* bag_entry = nullptr;  // the last matching entry, the one shown
+  int64_t bag_matches = 0;                   // every matching entry counts
+  EchoRating rating;                         // set with bag_entry
+};
+
+// Rates every conference, in table order, and hands each one's facts to `on_row`; adds up
+// the totals in `table` (its rows are left to `on_row`).
+template <typename OnRow>
+void RateEach(const std::vector<Conference>& conferences,
+              const std::vector<ControlRecord>& bag_table, const echo::BagConsolidation& bag,
+              host::DayNumber today, ConferenceTable& table, OnRow&& on_row) {
+  const BagIndex index(bag_table);
+  RowFacts facts;
+  for (const Conference& conference : conferences) {
+    facts.shown = ConferenceShown::kNever;
+    facts.bag_entry = nullptr;
+    facts.bag_matches = 0;
+    if (conference.candidate) {
+      std::tie(facts.bag_entry, facts.bag_matches) = index.Find(conference);
+      table.g_bag += facts.bag_matches;
+      facts.shown = ConferenceShown::kListed;
+      if (!facts.bag_entry) {
+        if (conference.group == 99 || (conference.is_private && !bag.f_flag)) {
+          facts.shown = ConferenceShown::kHidden;
+        }
+      } else {
+        facts.rating = RateEcho(today, facts.bag_entry->day);
+        table.old_total += facts.rating.old_total;
       }
-    } else {
-      row.rating = RateEcho(today, row.bag_entry->day);
-      table.old_total += row.rating.old_total;
+      if (facts.shown == ConferenceShown::kListed) ++table.listed;
     }
-    ++table.listed;
+    on_row(conference, facts);
   }
   if (table.g_bag > 0) table.average = RoundedAverage(table.old_total, table.g_bag);
-  return table;
 }
 
 // The G-Bag, Day, Old and Rating columns of a conference that is not in the G-Bag.
 constexpr std::string_view kNoBagColumns = "                              ";
 static_assert(kNoBagColumns.size() == 30);
 
-void WriteConferenceRows(text::LineWriter& body, const std::vector<Conference>& conferences,
-                         const ConferenceTable& table) {
-  for (size_t i = 0; i < table.rows.size(); ++i) {
-    const ConferenceRow& row = table.rows[i];
-    if (row.shown != ConferenceShown::kListed) continue;
-    const Conference& conference = conferences[i];
-    if (row.bag_entry) {
-      body.Write({conference.tag, "   Yes ", "  ", DayText(row.bag_entry->day), "  ",
-                  row.rating.old_text, "  ", row.rating.word, "  ", conference.description,
-                  "\r\n"});
-    } else {
-      body.Write({conference.tag, kNoBagColumns, conference.description, "\r\n"});
-    }
-  }
+// Writes the conference rows and returns the totals. Rows without a G-Bag entry that follow
+// one another go out in one piece from the list's plain rows.
+ConferenceTable WriteConferenceRows(text::LineWriter& body, const ReportInput& input) {
+  const std::string_view plain_rows = input.conferences.plain_rows;
+  size_t run_begin = 0;
+  size_t run_end = 0;
+  const auto write_run = [&] {
+    if (run_end > run_begin) body.Write(plain_rows.substr(run_begin, run_end - run_begin));
+  };
+  ConferenceTable table;
+  std::string bag_row;
+  RateEach(input.conferences.entries, input.bag_table, input.bag, input.today, table,
+           [&](const Conference& conference, const RowFacts& facts) {
+             if (facts.shown != ConferenceShown::kListed) return;
+             if (!facts.bag_entry) {
+               if (conference.plain_begin != run_end) {
+                 write_run();
+                 run_begin = conference.plain_begin;
+               }
+               run_end = conference.plain_end;
+               return;
+             }
+             write_run();
+             run_begin = run_end = conference.plain_end;
+             bag_row = conference.tag;
+             bag_row += "   Yes   ";
+             bag_row += DayText(facts.bag_entry->day);
+             bag_row += "  ";
+             bag_row += facts.rating.old_text;
+             bag_row += "  ";
+             bag_row += facts.rating.word;
+             bag_row += "  ";
+             bag_row += conference.description;
+             bag_row += "\r\n";
+             body.Write(bag_row);
+           });
+  write_run();
+  return table;
 }
 
 void WriteClosingBlock(text::LineWriter& body, const ReportInput& input,
@@ -220,22 +289,19 @@ void WriteReport(text::LineWriter& body, host::Nodelist& nodelist,
                  const host::HostSettings& settings, const ReportInput& input,
                  platform::Clock& clock) {
   platform::OperationScope scope("WriteReport");
-  const std::vector<Conference>& conferences = input.conferences;
-  const ConferenceTable table =
-      RateRows(conferences, input.bag_table, input.bag, input.today, RowTexts::kLeftOut);
   WriteHeadingBlock(body, nodelist, settings, input);
-  WriteConferenceRows(body, conferences, table);
+  const ConferenceTable table = WriteConferenceRows(body, input);
   WriteClosingBlock(body, input, table);
   if (!input.bag_table.empty()) WriteGBagSection(body, nodelist, settings, input);
   WriteFinalBlock(body, input, clock);
 }
 
-std::vector<Conference> ReadConferences(const std::vector<echo::EchoEntry>& echo_table) {
-  std::vector<Conference> conferences;
-  conferences.reserve(echo_table.size());
+ConferenceList ReadConferences(const std::vector<echo::EchoEntry>& echo_table) {
+  ConferenceList list;
+  list.entries.reserve(echo_table.size());
   for (const echo::EchoEntry& raw_entry : echo_table) {
     const std::string entry = text::FitRight(raw_entry, static_cast<int>(echo::kEchoEntryLength));
-    Conference& conference = conferences.emplace_back();
+    Conference& conference = list.entries.emplace_back();
     conference.tag = std::string(text::Left(entry, 7));
     const std::string_view group_text = text::Mid(conference.tag, 2, 2);
     conference.group = text::NumericValue(group_text);
@@ -256,14 +322,41 @@ std::vector<Conference> ReadConferences(const std::vector<echo::EchoEntry>& echo
     }
     conference.is_private = !found.empty() && found.front() == ';';
     conference.description = FinishDescription(found);
+    if (RecordField(conference.group) && RecordField(conference.number)) {
+      conference.record_key = RecordKey(static_cast<int64_t>(conference.group),
+                                        static_cast<int64_t>(conference.number));
+    }
+    conference.plain_begin = list.plain_rows.size();
+    if (conference.candidate) {
+      list.plain_rows.append(conference.tag);
+      list.plain_rows.append(kNoBagColumns);
+      list.plain_rows.append(conference.description);
+      list.plain_rows.append("\r\n");
+    }
+    conference.plain_end = list.plain_rows.size();
   }
-  return conferences;
+  return list;
 }
 
 ConferenceTable RateConferences(const std::vector<Conference>& conferences,
                                 const std::vector<ControlRecord>& bag_table,
                                 const echo::BagConsolidation& bag, host::DayNumber today) {
-  return RateRows(conferences, bag_table, bag, today, RowTexts::kCopied);
+  ConferenceTable table;
+  table.rows.reserve(conferences.size());
+  RateEach(conferences, bag_table, bag, today, table,
+           [&](const Conference& conference, const RowFacts& facts) {
+             ConferenceRow& row = table.rows.emplace_back();
+             row.tag = conference.tag;
+             row.description = conference.description;
+             row.group = static_cast<int64_t>(conference.group);
+             row.shown = facts.shown;
+             row.bag_matches = facts.bag_matches;
+             if (facts.bag_entry) {
+               row.bag_entry = *facts.bag_entry;
+               row.rating = facts.rating;
+             }
+           });
+  return table;
 }
 
 std::string FooterTime(const platform::LocalTime& now) {

@@ -1,6 +1,7 @@
 #ifndef KOVISK_REPORT_COMPOSITION_H_
 #define KOVISK_REPORT_COMPOSITION_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,10 +29,27 @@ struct Conference {
   std::string description;  // as the row writes it: marked and cut to 39 characters
   bool candidate = false;   // a conference of the reports: group "00", or 1 to 99
   bool is_private = false;  // the description found in the entry begins with ";"
+  // The group and number as a control record holds them (both whole numbers of 16 bits), or
+  // none when no record can match them.
+  std::optional<uint32_t> record_key;
+  // Where the conference's plain row stands in its list's plain_rows: empty for an entry that
+  // is no conference of the reports.
+  size_t plain_begin = 0;
+  size_t plain_end = 0;
+};
+
+// The echo table as the reports of a run read it.
+struct ConferenceList {
+  std::vector<Conference> entries;  // every entry, in table order
+  // The row of each conference as a report writes it when the requester's G-Bag has no entry
+  // of it (the tag, the blank G-Bag, Day, Old and Rating columns, the description and CR LF),
+  // one after another in table order, so that rows that follow one another in a report are
+  // written in one piece.
+  std::string plain_rows;
 };
 
 // Reads every entry of `echo_table`, in table order.
-std::vector<Conference> ReadConferences(const std::vector<echo::EchoEntry>& echo_table);
+ConferenceList ReadConferences(const std::vector<echo::EchoEntry>& echo_table);
 
 // What one reply's report is made of.
 struct ReportInput {
@@ -40,7 +58,7 @@ struct ReportInput {
   echo::BagConsolidation bag;
   const std::vector<echo::ControlRecord>& bag_table;
   // The sorted echo table as ReadConferences reads it, once for the reports of a whole run.
-  const std::vector<Conference>& conferences;
+  const ConferenceList& conferences;
   host::DayNumber today;
 };
 

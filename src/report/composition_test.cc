@@ -81,7 +81,7 @@ class WriteReportTest : public ::testing::Test {
   std::string Write(const std::vector<EchoEntry>& echoes, const std::vector<ControlRecord>& bag,
                     echo::BagConsolidation consolidation = {true, false}) {
     text::LineWriter body(fs_.OpenForWriting(kBodyPath));
-    const std::vector<Conference> conferences = ReadConferences(echoes);
+    const ConferenceList conferences = ReadConferences(echoes);
     const ReportInput input{"123/045", "Bob Smith", consolidation, bag, conferences, 2000};
     host::Nodelist nodelist(fs_, settings_.home_directory);
     WriteReport(body, nodelist, settings_, input, clock_);
@@ -177,6 +177,35 @@ TEST_F(WriteReportTest, WholeReportWithAGBag) {
                 "",
                 kFooter,
             }}));
+}
+
+// A record matches a conference when its group and number equal the tag's numeric values,
+// whatever the record's place in the table: "1.5" and "40 " are numbers of a tag too, and a
+// negative number is a record's 16-bit field as it stands.
+TEST_F(WriteReportTest, RecordsMatchTheTagsNumericValuesInAnyOrder) {
+  const std::vector<EchoEntry> echoes = {
+      Entry("E02/001 ->.,Two one"), Entry("E01/1.5 ->.,Fraction"),
+      Entry("E01/40  ->.,Forty"),   Entry("E01/-12 ->.,Minus twelve"),
+      Entry("E01/001 ->.,One one"), Entry("E01/002 ->.,One two")};
+  const std::vector<ControlRecord> bag = {
+      {123, 45, 2, 1, 1990},   {123, 45, 1, 1, 1999},   {123, 45, 2, 1, 1995},
+      {123, 45, 1, 2, 9999},   {123, 45, 1, 1, 2000},   {123, 45, 1, 40, 1998},
+      {123, 45, 1, -12, 1997}, {123, 45, 1, 244, 1996},
+  };
+  const std::vector<std::string> lines = SplitLines(Write(echoes, bag));
+  ASSERT_GT(lines.size(), 15u);
+  const std::string blank(30, ' ');
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 15),
+            (std::vector<std::string>{
+                "E02/001   Yes   1995     5   SLOW    Two one",
+                "E01/1.5" + blank + "Fraction",
+                "E01/40    Yes   1998     2    OK     Forty",
+                "E01/-12   Yes   1997     3    OK     Minus twelve",
+                "E01/001   Yes   2000     0  PERFECT  One one",
+                "E01/002" + blank + "One two",
+                kClosingUnderline,
+                "  6        6    2000    10   (Average is 2 days.)",
+            }));
 }
 
 TEST_F(WriteReportTest, DescriptionsAreCutToTheColumnsThirtyNineCharacters) {
@@ -288,7 +317,7 @@ TEST_F(WriteReportTest, FieldThatDoesNotFitStopsTheListAfterItsPieces) {
     text::LineWriter body(fs_.OpenForWriting(kBodyPath));
     const std::vector<ControlRecord> bag = {{123, 45, 1, 1, 5}, c.failing};
     const std::vector<EchoEntry> echoes;
-    const std::vector<Conference> conferences = ReadConferences(echoes);
+    const ConferenceList conferences = ReadConferences(echoes);
     const ReportInput input{"123/045", "Bob Smith", {}, bag, conferences, 2000};
     host::Nodelist nodelist(fs_, settings_.home_directory);
     const test_support::CaughtFailure failure =

@@ -1,7 +1,5 @@
 #include "report/message_header.h"
 
-#include <cstdio>
-
 #include "text/coding.h"
 #include "text/text.h"
 
@@ -73,9 +71,10 @@ void MessageHeaderRecord::SetReplySubject(std::string_view own_address) {
 }
 
 std::string RequesterAddress(uint16_t net, uint16_t node) {
-  char address[16];
-  std::snprintf(address, sizeof address, "%03u/%03u", static_cast<unsigned>(net),
-                static_cast<unsigned>(node));
+  std::string address;
+  text::AppendZeroFilled(address, net, 3);
+  address += '/';
+  text::AppendZeroFilled(address, node, 3);
   return address;
 }
 

@@ -164,7 +164,7 @@ struct ScanTables {
   platform::RecordChannel& message_control;
   const std::string& message_control_path;
   echo::BagConsolidationSection& bags;
-  const std::vector<Conference>& conferences;
+  const ConferenceList& conferences;
   // The records the scan visits; fewer once the host has cut the file.
   uint64_t& record_count;
 };
@@ -348,7 +348,7 @@ ScanEnd ScanRequests(const ScanContext& context) {
   uint64_t record_count = message_control.Length() / MessageHeaderRecord::kSize;
   // Read once for the whole scan, at the first request: the run never writes it.
   echo::BagConsolidationSection bags(context.fs, context.settings);
-  const std::vector<Conference> conferences = ReadConferences(context.echo_table);
+  const ConferenceList conferences = ReadConferences(context.echo_table);
   const ScanTables tables{message_control, message_control_path, bags, conferences, record_count};
   std::vector<std::string> said_not_kept;
 

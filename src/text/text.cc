@@ -45,6 +45,17 @@ std::string ZeroFill(std::string_view text, int width) {
   return std::string(width - text.size(), '0') + std::string(text);
 }
 
+void AppendZeroFilled(std::string& out, uint64_t value, size_t width) {
+  char digits[20];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (width > count) out.append(width - count, '0');
+  while (count > 0) out += digits[--count];
+}
+
 std::string BlankFillLeft(std::string_view text, int width) {
   if (width < 0) IllegalFunctionCall();
   if (text.size() >= static_cast<size_t>(width)) return std::string(text);

@@ -22,6 +22,8 @@ double NumericValue(std::string_view text);
 // Puts "0" characters before `text` up to `width`; a text of `width` or more comes back as it
 // is.
 std::string ZeroFill(std::string_view text, int width);
+// Appends the digits of `value` to `out`, with "0" characters before them up to `width`.
+void AppendZeroFilled(std::string& out, uint64_t value, size_t width);
 // Puts blanks before `text` up to `width`; a longer text comes back as it is.
 std::string BlankFillLeft(std::string_view text, int width);
 // Blank-pads `text` on the right to `width`, or cuts it to `width`.

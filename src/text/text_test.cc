@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include "platform/errors/failure.h"
 #include "testing/test_support.h"
@@ -30,6 +33,15 @@ TEST(FillTest, FillsAndLeavesFullWidthTextsAlone) {
   EXPECT_EQ(ZeroFill("7", 2), "07");
   EXPECT_EQ(ZeroFill("123", 2), "123");
   EXPECT_EQ(ZeroFill("-5", 4), "00-5");
+  for (const auto& [value, width, filled] : {std::tuple<uint64_t, size_t, const char*>{0, 3, "000"},
+                                             {7, 2, "07"},
+                                             {65535, 3, "65535"},
+                                             {120, 0, "120"},
+                                             {18446744073709551615u, 4, "18446744073709551615"}}) {
+    std::string out = "x";
+    AppendZeroFilled(out, value, width);
+    EXPECT_EQ(out, std::string("x") + filled) << value;
+  }
   EXPECT_EQ(BlankFillLeft("0", 4), "   0");
   EXPECT_EQ(BlankFillLeft("-1000", 4), "-1000");
   EXPECT_EQ(FitRight("abc", 5), "abc  ");
