@@ -41,9 +41,10 @@ std::vector<std::string> Requesters(int nodes, int count) {
 // A run's lookups: every requester and the own node once per reply, through one nodelist.
 void BM_RunOfLookups(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(0));
+  const int requests = static_cast<int>(state.range(1));
   kovisk::test_support::MemoryFileSystem fs;
   fs.AddFile("C:\\GT\\NODELIST.BBS", MakeNodelist(nodes));
-  const std::vector<std::string> requesters = Requesters(nodes, 1000);
+  const std::vector<std::string> requesters = Requesters(nodes, requests);
   for (auto _ : state) {
     kovisk::host::Nodelist nodelist(fs, kHome);
     for (const std::string& address : requesters) {
@@ -51,9 +52,14 @@ void BM_RunOfLookups(benchmark::State& state) {
       benchmark::DoNotOptimize(nodelist.Lookup("370/500"));
     }
   }
-  state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetItemsProcessed(state.iterations() * requests);
 }
-BENCHMARK(BM_RunOfLookups)->Arg(33699)->Arg(67398)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunOfLookups)
+    ->Args({33699, 10})
+    ->Args({33699, 100})
+    ->Args({33699, 1000})
+    ->Args({67398, 1000})
+    ->Unit(benchmark::kMillisecond);
 
 // The lookups of a run of one request: the own node at start-up, then one requester whose
 // zero-filled form is not listed, which takes the pass to the end.

@@ -1,6 +1,7 @@
 #include "host/nodelist.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
 #include "platform/errors/failure.h"
@@ -15,10 +16,10 @@ namespace {
 constexpr size_t kPiece = 1 << 16;
 // What one read of a node line takes; most lines fit.
 constexpr size_t kLineRead = 512;
-// How many searches of the keys in the order met a run makes before it sorts them: a search
-// reads them all (a few tens of microseconds for a large nodelist), a sort costs about as much
-// as a hundred searches.
-constexpr int kThoroughSearches = 32;
+// How many searches of the keys in the order met a run makes before it enters them into a table
+// by code: a search reads them all (a few tens of microseconds for a large nodelist), making
+// the table costs about as much as five searches.
+constexpr int kIndexedSearches = 8;
 
 // A key of digits and "/" of at most kMaxCodedLength characters as one number, four bits a
 // character: the digits as 1 to 10, the "/" as 11. No character is 0, so two keys have the
@@ -299,28 +300,63 @@ std::optional<std::string> Nodelist::SearchFromStart(std::string_view key) {
 }
 
 std::optional<uint64_t> Nodelist::FirstOffsets::Find(uint64_t code) {
-  const size_t unsorted = met_.size() - sorted_;
-  if (++searches_ >= kThoroughSearches && unsorted > 0 && unsorted >= sorted_ / 4) {
-    // A code's places sort by offset, so the first of a code is its first place in the file.
-    std::sort(met_.begin(), met_.end(), [](const Place& a, const Place& b) {
-      return a.code != b.code ? a.code < b.code : a.offset < b.offset;
-    });
-    sorted_ = met_.size();
+  // A table indexes keys by 32-bit places: a nodelist of more keys is read in the order met.
+  if (slots_.empty() && ++searches_ >= kIndexedSearches && met_.size() < UINT32_MAX / 2) {
+    size_t slot_count = 16;
+    while (slot_count / 4 * 3 <= met_.size()) slot_count *= 2;
+    Build(slot_count);
   }
-  const auto sorted_end = met_.begin() + static_cast<ptrdiff_t>(sorted_);
-  const auto found =
-      std::lower_bound(met_.begin(), sorted_end, code,
-                       [](const Place& place, uint64_t c) { return place.code < c; });
-  if (found != sorted_end && found->code == code) return found->offset;
-  for (auto place = sorted_end; place != met_.end(); ++place) {
-    if (place->code == code) return place->offset;
+  if (slots_.empty()) {
+    for (const Place& place : met_) {
+      if (place.code == code) return place.offset;
+    }
+    return std::nullopt;
   }
-  return std::nullopt;
+  EnterNew();
+  for (size_t slot = FirstSlot(code);; slot = (slot + 1) & (slots_.size() - 1)) {
+    if (slots_[slot] == 0) return std::nullopt;
+    const Place& place = met_[slots_[slot] - 1];
+    if (place.code == code) return place.offset;
+  }
+}
+
+void Nodelist::FirstOffsets::Build(size_t slot_count) {
+  slots_.assign(slot_count, 0);
+  slot_bits_ = std::countr_zero(slot_count);
+  codes_ = 0;
+  entered_ = 0;
+  EnterNew();
+}
+
+void Nodelist::FirstOffsets::EnterNew() {
+  if (met_.size() >= UINT32_MAX / 2) {
+    // Too many keys for the table: searches read them in the order met again.
+    slots_.clear();
+    return;
+  }
+  const size_t last_slot = slots_.size() - 1;
+  // In the order met, so that each code keeps its first place.
+  for (; entered_ < met_.size(); ++entered_) {
+    if ((codes_ + 1) * 4 > slots_.size() * 3) {
+      Build(slots_.size() * 2);
+      return;
+    }
+    const uint64_t code = met_[entered_].code;
+    size_t slot = FirstSlot(code);
+    while (slots_[slot] != 0 && met_[slots_[slot] - 1].code != code) slot = (slot + 1) & last_slot;
+    if (slots_[slot] == 0) {
+      slots_[slot] = static_cast<uint32_t>(entered_ + 1);
+      ++codes_;
+    }
+  }
 }
 
 void Nodelist::FirstOffsets::Clear() {
   met_.clear();
-  sorted_ = 0;
+  slots_.clear();
+  slot_bits_ = 0;
+  codes_ = 0;
+  entered_ = 0;
   searches_ = 0;
 }
 

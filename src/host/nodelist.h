@@ -63,9 +63,9 @@ class Nodelist {
   // Where each key met so far first stands, by its code. The keys are kept in the order the
   // pass meets them, which costs next to nothing to fill, and a search reads them from the first
   // on, so that it finds a key's first place. A run that searches them often (many requests)
-  // sorts them by code and place, at its kThoroughSearches-th search and again when many have
-  // come behind the sorted ones, and finds them by halving from then on: a nightly run of one
-  // request never pays for the sort, and the keys take no room but their own.
+  // enters them, at its kIndexedSearches-th search, into a table by code that holds each code's
+  // first place (and, at each search after that, the keys the pass has met since), and finds
+  // them there from then on: a nightly run of one request never pays for the table.
   class FirstOffsets {
    public:
     // Notes where a key of `code` stands; a key met before keeps its first place.
@@ -79,10 +79,24 @@ class Nodelist {
       uint64_t offset;
     };
 
-    // The keys noted: the first sorted_ of them sorted by code and then offset, the rest in
-    // the order met, all after the sorted ones in the file.
+    // The slot where a search for `code` begins.
+    size_t FirstSlot(uint64_t code) const {
+      return static_cast<size_t>((code * 0x9E3779B97F4A7C15u) >> (64 - slot_bits_));
+    }
+    // Makes a table of `slot_count` slots (a power of two) and enters every key noted.
+    void Build(size_t slot_count);
+    // Enters the keys noted since the table was last brought up to date, each unless its code
+    // is there already; makes a table twice as large when three quarters of it are taken.
+    void EnterNew();
+
+    // The keys noted, in the order met.
     std::vector<Place> met_;
-    size_t sorted_ = 0;
+    // Open addressing by code once made: a slot holds the index in met_ of its code's first
+    // place, plus one; 0 marks a free slot. The first `entered_` keys of met_ are in it.
+    std::vector<uint32_t> slots_;
+    int slot_bits_ = 0;
+    size_t codes_ = 0;  // slots taken
+    size_t entered_ = 0;
     int searches_ = 0;
   };
 

@@ -316,6 +316,28 @@ TEST(NodelistPassTest, GivesTheStreamSearchLineInRandomNodelists) {
   }
 }
 
+// A run of many requests finds the keys in a table by code, made while the pass has met only the
+// first few lines: the keys it meets after that, thousands of them, are entered as met, each
+// code keeping its first place.
+TEST(NodelistPassTest, KeysMetAfterManySearchesAreFoundAtTheirFirstPlace) {
+  std::string nodelist;
+  std::vector<std::string> addresses;
+  for (int i = 1; i <= 12; ++i) addresses.push_back("1/" + std::to_string(i));
+  for (int i = 1; i <= 6000; ++i) {
+    const std::string address = std::to_string(100 + i % 700) + "/" + std::to_string(i);
+    nodelist += NodelistLine(address, "BBS " + std::to_string(i), "Sysop " + std::to_string(i));
+    nodelist += "\r\n";
+    if (i <= 12) nodelist += NodelistLine("1/" + std::to_string(i), "Early", "Early") + "\r\n";
+    // A later line of a key met before: its first place is the one to give.
+    if (i % 1000 == 0) nodelist += NodelistLine("1/3", "Later", "Later") + "\r\n";
+    if (i % 500 == 0) addresses.push_back(address);
+  }
+  for (const char* other : {"999/1", "100/700", "101/001", "1/3", "001/003"}) {
+    addresses.push_back(other);
+  }
+  ExpectSameAsStreamSearch(nodelist, addresses, "many keys");
+}
+
 // A file system that notes every read of a record file: where it began and how many bytes it
 // asked for and got.
 class ReadNotingFileSystem : public test_support::MemoryFileSystem {
