@@ -36,7 +36,7 @@ declare -A runs=(
   [gtmdir]=1000000
   [schedule]=600000
   [control_table]=1000000
-  [nodelist]=1600000
+  [nodelist]=1000000
   [version_file]=900000
 )
 
