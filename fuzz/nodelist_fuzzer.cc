@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a lookup gives the same fields wherever the pass stands");
     // Asked after many lookups, the node is found in the table of the keys by code.
     host::Nodelist searched(fs, "C:\\GT\\");
-    for (int i = 0; i < 8; ++i) searched.Lookup(std::to_string(i) + "/" + std::to_string(i));
+    for (int i = 0; i < 16; ++i) searched.Lookup(std::to_string(i) + "/" + std::to_string(i));
     const host::NodelistEntry indexed = searched.Lookup(key);
     fuzz::Check(indexed.bbs_name == entry.bbs_name && indexed.sysop_name == entry.sysop_name,
                 "a lookup gives the same fields after many others");

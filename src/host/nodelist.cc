@@ -17,9 +17,9 @@ constexpr size_t kPiece = 1 << 16;
 // What one read of a node line takes; most lines fit.
 constexpr size_t kLineRead = 512;
 // How many searches of the keys in the order met a run makes before it enters them into a table
-// by code: a search reads them all (a few tens of microseconds for a large nodelist), making
-// the table costs about as much as five searches.
-constexpr int kIndexedSearches = 8;
+// by code: a search reads their codes (some ten microseconds for a large nodelist), making the
+// table costs about as much as twenty searches.
+constexpr int kIndexedSearches = 16;
 
 // A key of digits and "/" of at most kMaxCodedLength characters as one number, four bits a
 // character: the digits as 1 to 10, the "/" as 11. No character is 0, so two keys have the
@@ -301,61 +301,61 @@ std::optional<std::string> Nodelist::SearchFromStart(std::string_view key) {
 
 std::optional<uint64_t> Nodelist::FirstOffsets::Find(uint64_t code) {
   // A table indexes keys by 32-bit places: a nodelist of more keys is read in the order met.
-  if (slots_.empty() && ++searches_ >= kIndexedSearches && met_.size() < UINT32_MAX / 2) {
+  if (slots_.empty() && ++searches_ >= kIndexedSearches && codes_.size() < UINT32_MAX / 2) {
     size_t slot_count = 16;
-    while (slot_count / 4 * 3 <= met_.size()) slot_count *= 2;
+    while (slot_count / 4 * 3 <= codes_.size()) slot_count *= 2;
     Build(slot_count);
   }
   if (slots_.empty()) {
-    for (const Place& place : met_) {
-      if (place.code == code) return place.offset;
-    }
-    return std::nullopt;
+    const auto found = std::find(codes_.begin(), codes_.end(), code);
+    if (found == codes_.end()) return std::nullopt;
+    return offsets_[static_cast<size_t>(found - codes_.begin())];
   }
   EnterNew();
   for (size_t slot = FirstSlot(code);; slot = (slot + 1) & (slots_.size() - 1)) {
     if (slots_[slot] == 0) return std::nullopt;
-    const Place& place = met_[slots_[slot] - 1];
-    if (place.code == code) return place.offset;
+    const size_t index = slots_[slot] - 1;
+    if (codes_[index] == code) return offsets_[index];
   }
 }
 
 void Nodelist::FirstOffsets::Build(size_t slot_count) {
   slots_.assign(slot_count, 0);
   slot_bits_ = std::countr_zero(slot_count);
-  codes_ = 0;
+  taken_ = 0;
   entered_ = 0;
   EnterNew();
 }
 
 void Nodelist::FirstOffsets::EnterNew() {
-  if (met_.size() >= UINT32_MAX / 2) {
+  if (codes_.size() >= UINT32_MAX / 2) {
     // Too many keys for the table: searches read them in the order met again.
     slots_.clear();
     return;
   }
   const size_t last_slot = slots_.size() - 1;
   // In the order met, so that each code keeps its first place.
-  for (; entered_ < met_.size(); ++entered_) {
-    if ((codes_ + 1) * 4 > slots_.size() * 3) {
+  for (; entered_ < codes_.size(); ++entered_) {
+    if ((taken_ + 1) * 4 > slots_.size() * 3) {
       Build(slots_.size() * 2);
       return;
     }
-    const uint64_t code = met_[entered_].code;
+    const uint64_t code = codes_[entered_];
     size_t slot = FirstSlot(code);
-    while (slots_[slot] != 0 && met_[slots_[slot] - 1].code != code) slot = (slot + 1) & last_slot;
+    while (slots_[slot] != 0 && codes_[slots_[slot] - 1] != code) slot = (slot + 1) & last_slot;
     if (slots_[slot] == 0) {
       slots_[slot] = static_cast<uint32_t>(entered_ + 1);
-      ++codes_;
+      ++taken_;
     }
   }
 }
 
 void Nodelist::FirstOffsets::Clear() {
-  met_.clear();
+  codes_.clear();
+  offsets_.clear();
   slots_.clear();
   slot_bits_ = 0;
-  codes_ = 0;
+  taken_ = 0;
   entered_ = 0;
   searches_ = 0;
 }

@@ -69,16 +69,14 @@ class Nodelist {
   class FirstOffsets {
    public:
     // Notes where a key of `code` stands; a key met before keeps its first place.
-    void Note(uint64_t code, uint64_t offset) { met_.push_back(Place{code, offset}); }
+    void Note(uint64_t code, uint64_t offset) {
+      codes_.push_back(code);
+      offsets_.push_back(offset);
+    }
     std::optional<uint64_t> Find(uint64_t code);
     void Clear();
 
    private:
-    struct Place {
-      uint64_t code;
-      uint64_t offset;
-    };
-
     // The slot where a search for `code` begins.
     size_t FirstSlot(uint64_t code) const {
       return static_cast<size_t>((code * 0x9E3779B97F4A7C15u) >> (64 - slot_bits_));
@@ -89,13 +87,15 @@ class Nodelist {
     // is there already; makes a table twice as large when three quarters of it are taken.
     void EnterNew();
 
-    // The keys noted, in the order met.
-    std::vector<Place> met_;
-    // Open addressing by code once made: a slot holds the index in met_ of its code's first
-    // place, plus one; 0 marks a free slot. The first `entered_` keys of met_ are in it.
+    // The keys noted, in the order met: each one's code and place, apart, so that a search
+    // in the order met reads the codes alone.
+    std::vector<uint64_t> codes_;
+    std::vector<uint64_t> offsets_;
+    // Open addressing by code once made: a slot holds the index of its code's first place in
+    // the keys noted, plus one; 0 marks a free slot. The first `entered_` keys are in it.
     std::vector<uint32_t> slots_;
     int slot_bits_ = 0;
-    size_t codes_ = 0;  // slots taken
+    size_t taken_ = 0;  // slots taken
     size_t entered_ = 0;
     int searches_ = 0;
   };

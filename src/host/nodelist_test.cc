@@ -322,12 +322,12 @@ TEST(NodelistPassTest, GivesTheStreamSearchLineInRandomNodelists) {
 TEST(NodelistPassTest, KeysMetAfterManySearchesAreFoundAtTheirFirstPlace) {
   std::string nodelist;
   std::vector<std::string> addresses;
-  for (int i = 1; i <= 12; ++i) addresses.push_back("1/" + std::to_string(i));
+  for (int i = 1; i <= 24; ++i) addresses.push_back("1/" + std::to_string(i));
   for (int i = 1; i <= 6000; ++i) {
     const std::string address = std::to_string(100 + i % 700) + "/" + std::to_string(i);
     nodelist += NodelistLine(address, "BBS " + std::to_string(i), "Sysop " + std::to_string(i));
     nodelist += "\r\n";
-    if (i <= 12) nodelist += NodelistLine("1/" + std::to_string(i), "Early", "Early") + "\r\n";
+    if (i <= 24) nodelist += NodelistLine("1/" + std::to_string(i), "Early", "Early") + "\r\n";
     // A later line of a key met before: its first place is the one to give.
     if (i % 1000 == 0) nodelist += NodelistLine("1/3", "Later", "Later") + "\r\n";
     if (i % 500 == 0) addresses.push_back(address);

@@ -191,7 +191,8 @@ RequestEnd WriteBack(const ScanContext& context, const ScanTables& tables, uint6
   const std::string address = RequesterAddress(record.RequesterNet(), record.RequesterNode());
   const std::string request =
       "msg #" + std::to_string(message_number) + " (a request of " + address + ")";
-  if (!message_control.StillNamed()) {
+  const std::optional<uint64_t> length = message_control.LengthWhileNamed();
+  if (!length) {
     // What was written back before reaches the disk; the file itself is the host's no more.
     message_control.Sync();
     platform::PathScope scope(tables.message_control_path,
@@ -201,7 +202,7 @@ RequestEnd WriteBack(const ScanContext& context, const ScanTables& tables, uint6
                   ": kovisk stopped before writing back its header. Its text holds the reply "
                   "and it is still a request, which the next run answers again");
   }
-  const uint64_t records_now = message_control.Length() / MessageHeaderRecord::kSize;
+  const uint64_t records_now = *length / MessageHeaderRecord::kSize;
   if (r > records_now) {
     tables.record_count = std::min(tables.record_count, records_now);
     EventsOf(context).Noticed(

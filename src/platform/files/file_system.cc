@@ -70,6 +70,11 @@ bool RecordChannel::StillNamed() {
   return file_->StillNamed();
 }
 
+std::optional<uint64_t> RecordChannel::LengthWhileNamed() {
+  if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
+  return file_->LengthWhileNamed();
+}
+
 void RecordChannel::Sync() {
   if (!file_) throw Failure(FailureCode::kBadFileNameOrNumber);
   file_->Sync();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,12 @@ class RecordFile {
   // program has deleted it, renamed it away, or renamed another file over it. True where the
   // system cannot tell.
   virtual bool StillNamed() { return true; }
+  // The file's length when its name still leads to it (see StillNamed), nothing otherwise: one
+  // look at the open file serves both where the system allows.
+  virtual std::optional<uint64_t> LengthWhileNamed() {
+    if (!StillNamed()) return std::nullopt;
+    return Length();
+  }
   // Reads up to `size` bytes at `offset`; returns how many were there (fewer at the end).
   virtual size_t ReadAt(uint64_t offset, char* buffer, size_t size) = 0;
   virtual void WriteAt(uint64_t offset, std::string_view bytes) = 0;
@@ -175,10 +182,12 @@ class RecordChannel {
   // Writes `bytes` into record n from its byte `offset` on, in one write, leaving the rest of
   // the record as it is on the disk. n below 1 is failure 63.
   void WriteRecordPart(int64_t n, size_t offset, std::string_view bytes);
-  // See RecordFile::CheckWritable, RecordFile::Stamp and RecordFile::StillNamed.
+  // See RecordFile::CheckWritable, RecordFile::Stamp, RecordFile::StillNamed and
+  // RecordFile::LengthWhileNamed.
   void CheckWritable();
   FileStamp Stamp();
   bool StillNamed();
+  std::optional<uint64_t> LengthWhileNamed();
   // Pushes the records written to the disk itself.
   void Sync();
   void Close();

@@ -209,14 +209,12 @@ class PosixRecordFile : public RecordFile {
                      static_cast<int64_t>(info.st_mtim.tv_nsec)};
   }
 
-  bool StillNamed() override {
+  bool StillNamed() override { return Named(Status()); }
+
+  std::optional<uint64_t> LengthWhileNamed() override {
     const struct stat open = Status();
-    struct stat named;
-    if (::stat(path_.c_str(), &named) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR) return false;
-      ThrowErrnoOn(errno, dos_path_, path_);
-    }
-    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    if (!Named(open)) return std::nullopt;
+    return static_cast<uint64_t>(open.st_size);
   }
 
   size_t ReadAt(uint64_t offset, char* buffer, size_t size) override {
@@ -277,6 +275,16 @@ class PosixRecordFile : public RecordFile {
   }
 
  private:
+  // Whether the name the file was opened by leads to the open file of status `open`.
+  bool Named(const struct stat& open) {
+    struct stat named;
+    if (::stat(path_.c_str(), &named) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return false;
+      ThrowErrnoOn(errno, dos_path_, path_);
+    }
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+  }
+
   [[noreturn]] void Fail(int error) { ThrowErrnoOn(error, dos_path_, path_); }
 
   struct stat Status() {

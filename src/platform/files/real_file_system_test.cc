@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -480,6 +481,30 @@ TEST_F(RealFileSystemTest, OpenRecordFileCreatesOnlyWhenAsked) {
               }),
               76);
   }
+}
+
+// The length of an open record file as long as its name leads to it: a file the host renamed
+// another over, or deleted, has none.
+TEST_F(RealFileSystemTest, ARecordFileHasALengthWhileItsNameLeadsToIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "an open record file can be neither replaced nor deleted on Windows";
+#endif
+  RealFileSystem files = Standard();
+  Put("c/GT/REC.DAT", "abcdef");
+  std::unique_ptr<RecordFile> file = files.OpenRecordFile(
+      "C:\\GT\\REC.DAT", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->LengthWhileNamed(), std::optional<uint64_t>(6));
+  fs::resize_file(Host("c/GT/REC.DAT"), 2);
+  EXPECT_EQ(file->LengthWhileNamed(), std::optional<uint64_t>(2));
+  Put("c/GT/NEW.DAT", "0123456789");
+  fs::rename(Host("c/GT/NEW.DAT"), Host("c/GT/REC.DAT"));
+  EXPECT_EQ(file->LengthWhileNamed(), std::nullopt);
+  EXPECT_EQ(file->Length(), 2u);
+  std::unique_ptr<RecordFile> other = files.OpenRecordFile(
+      "C:\\GT\\REC.DAT", RecordAccess::kReadWriteOrLess, IfRecordFileMissing::kFail);
+  fs::remove(Host("c/GT/REC.DAT"));
+  EXPECT_EQ(other->LengthWhileNamed(), std::nullopt);
 }
 
 TEST_F(RealFileSystemTest, LockIsExclusiveUntilDroppedAndSurvivesOtherDescriptors) {
