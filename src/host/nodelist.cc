@@ -139,7 +139,12 @@ void Nodelist::StartOver() {
   first_at_.Clear();
   file_ = fs_.OpenRecordFile(path_, platform::RecordAccess::kRead,
                              platform::IfRecordFileMissing::kReturnNull);
-  if (file_) stamp_ = file_->Stamp();
+  if (file_) {
+    stamp_ = file_->Stamp();
+    // Room for a key every 32 bytes, which a nodelist's lines never exceed by much: the noted
+    // keys then grow without being copied. Room that is never filled takes no memory.
+    first_at_.Reserve(static_cast<size_t>(std::min<uint64_t>(stamp_.size / 32, 1 << 20)));
+  }
 }
 
 std::optional<std::string> Nodelist::FindLine(std::string_view address) {

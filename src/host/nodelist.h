@@ -74,6 +74,11 @@ class Nodelist {
       offsets_.push_back(offset);
     }
     std::optional<uint64_t> Find(uint64_t code);
+    // Makes room for `keys` keys to be noted.
+    void Reserve(size_t keys) {
+      codes_.reserve(keys);
+      offsets_.reserve(keys);
+    }
     void Clear();
 
    private:
