@@ -27,12 +27,33 @@ uint64_t DirectoryCache::FoldedKey(std::string_view name) {
   return key;
 }
 
+void DirectoryCache::Listing::CountKeys() {
+  count_bits = 8;
+  while (count_bits < 32 && (size_t{1} << count_bits) < 32 * keys.size()) ++count_bits;
+  key_counts.assign(size_t{1} << count_bits, 0);
+  for (uint64_t key : keys) Count(key, 1);
+}
+
+void DirectoryCache::Listing::Count(uint64_t key, int change) {
+  const auto [first, second] = CountSlots(key);
+  for (size_t slot : {first, second}) {
+    uint8_t& count = key_counts[slot];
+    if (count < 255) count = static_cast<uint8_t>(count + change);
+  }
+}
+
 void DirectoryCache::Listing::Add(std::string name) {
   keys.push_back(FoldedKey(name));
   names.push_back(std::move(name));
+  if (8 * keys.size() > key_counts.size()) {
+    CountKeys();
+    return;
+  }
+  Count(keys.back(), 1);
 }
 
 void DirectoryCache::Listing::Remove(size_t index) {
+  Count(keys[index], -1);
   if (index + 1 != names.size()) {
     names[index] = std::move(names.back());
     keys[index] = keys.back();
@@ -43,6 +64,7 @@ void DirectoryCache::Listing::Remove(size_t index) {
 
 std::optional<size_t> DirectoryCache::Listing::Find(std::string_view name) const {
   const uint64_t key = FoldedKey(name);
+  if (!MayHold(key)) return std::nullopt;
   for (auto at = std::find(keys.rbegin(), keys.rend(), key); at != keys.rend();
        at = std::find(at + 1, keys.rend(), key)) {
     const size_t index = static_cast<size_t>(keys.rend() - at) - 1;
@@ -58,9 +80,10 @@ std::optional<DirectoryCache::Listing> DirectoryCache::Read(const std::string& d
   if (!stamp) return std::nullopt;
   std::optional<std::vector<std::string>> names = internal::DirectoryNames(dir);
   if (!names) return std::nullopt;
-  Listing listing{*stamp, false, std::move(*names), {}};
+  Listing listing{*stamp, false, std::move(*names), {}, {}, 0};
   listing.keys.reserve(listing.names.size());
   for (const std::string& entry : listing.names) listing.keys.push_back(FoldedKey(entry));
+  listing.CountKeys();
   return listing;
 }
 
@@ -81,6 +104,7 @@ std::optional<std::string> DirectoryCache::FindIgnoringCase(const std::string& d
   }
   const Listing& listing = kept->second;
   const uint64_t folded = FoldedKey(name);
+  if (!listing.MayHold(folded)) return std::nullopt;
   const std::string* match = nullptr;
   const auto keys_end = listing.keys.end();
   for (auto at = std::find(listing.keys.begin(), keys_end, folded); at != keys_end;

@@ -82,12 +82,35 @@ class DirectoryCache {
     // FoldedKey of each name, at the same place: a search compares these first, so that only a
     // name that may match is compared byte by byte.
     std::vector<uint64_t> keys;
+    // How many names have a key of each hash, up to 255 (a count that reached it stays), every
+    // key counted at two hashes: a search for a key with a count of 0 at either has no name to
+    // compare, which is the search for the work file, not there between requests. At least
+    // eight counts a name, so that another name's key shares both counts of a key not listed
+    // about once in three hundred.
+    std::vector<uint8_t> key_counts;
+    int count_bits = 0;
 
     // Adds `name` at the end; removes the entry at `index`, whose place the last one takes.
     void Add(std::string name);
     void Remove(size_t index);
     // The place of `name` as written, looked for from the end; nothing when it is not listed.
     std::optional<size_t> Find(std::string_view name) const;
+    // False when no name has the key `key`.
+    bool MayHold(uint64_t key) const {
+      const auto [first, second] = CountSlots(key);
+      return key_counts[first] != 0 && key_counts[second] != 0;
+    }
+    // Counts every key anew, with room for a few times as many names.
+    void CountKeys();
+    // Adds `change` (1 or -1) to both counts of `key`.
+    void Count(uint64_t key, int change);
+    // The two counts of `key`: two runs of count_bits bits (at most 32) of one product.
+    std::pair<size_t, size_t> CountSlots(uint64_t key) const {
+      const uint64_t mixed = key * 0x9E3779B97F4A7C15u;
+      const uint64_t mask = (uint64_t{1} << count_bits) - 1;
+      return {static_cast<size_t>(mixed >> (64 - count_bits)),
+              static_cast<size_t>((mixed >> (64 - 2 * count_bits)) & mask)};
+    }
   };
 
   // A name's length and its first seven bytes in upper case, in one number: two names that
