@@ -60,8 +60,10 @@ bool DirectoryHolds(std::string_view dir, std::string_view path);
 
 // What the path names, following links; `identity` and `ownership` (each may be null) get the
 // file's identity and ownership where the system tells them, and are left as they are otherwise.
+// `is_link` (may be null) is set when the name itself is a symbolic link, where the system has
+// them.
 EntryKind KindOf(const std::string& path, FileIdentity* identity = nullptr,
-                 FileOwnership* ownership = nullptr);
+                 FileOwnership* ownership = nullptr, bool* is_link = nullptr);
 
 // True when the name itself exists, a link whether or not it leads anywhere.
 bool NameExists(const std::string& path);

@@ -387,10 +387,18 @@ bool DirectoryHolds(std::string_view dir, std::string_view path) {
                          (dir == "/" || path[dir.size()] == '/'));
 }
 
-EntryKind KindOf(const std::string& path, FileIdentity* identity, FileOwnership* ownership) {
+EntryKind KindOf(const std::string& path, FileIdentity* identity, FileOwnership* ownership,
+                 bool* is_link) {
+  // The name itself first: only a link costs a second call, for the file it leads to.
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
+  if (::lstat(path.c_str(), &info) != 0) {
     return errno == ELOOP ? EntryKind::kLoopOfLinks : EntryKind::kMissing;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    if (is_link) *is_link = true;
+    if (::stat(path.c_str(), &info) != 0) {
+      return errno == ELOOP ? EntryKind::kLoopOfLinks : EntryKind::kMissing;
+    }
   }
   if (identity) {
     *identity =

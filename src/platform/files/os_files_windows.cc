@@ -403,7 +403,7 @@ bool DirectoryHolds(std::string_view dir, std::string_view path) {
          IsSeparator(wide_path[wide_dir.size()]);
 }
 
-EntryKind KindOf(const std::string& path, FileIdentity*, FileOwnership* ownership) {
+EntryKind KindOf(const std::string& path, FileIdentity*, FileOwnership* ownership, bool*) {
   DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return ::GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? EntryKind::kLoopOfLinks

@@ -18,6 +18,7 @@ struct Entry {
   EntryKind kind = EntryKind::kMissing;
   internal::FileIdentity identity;
   internal::FileOwnership ownership;
+  bool is_link = false;
 };
 
 // The entry of `dir` named `name`: as written when it exists, else the first entry in byte
@@ -28,16 +29,18 @@ std::optional<Entry> FindEntry(DirectoryCache& directories, const std::string& d
   std::string exact = internal::JoinHostPath(dir, name);
   internal::FileIdentity identity;
   internal::FileOwnership ownership;
-  EntryKind kind = internal::KindOf(exact, &identity, &ownership);
+  bool is_link = false;
+  EntryKind kind = internal::KindOf(exact, &identity, &ownership, &is_link);
   if (kind != EntryKind::kMissing && kind != EntryKind::kLoopOfLinks) {
-    return Entry{std::move(exact), kind, identity, ownership};
+    return Entry{std::move(exact), kind, identity, ownership, is_link};
   }
   if (name == "." || name == "..") return std::nullopt;
   std::optional<std::string> match = directories.FindIgnoringCase(dir, name);
   if (!match) return std::nullopt;
   if (*match == exact) return Entry{std::move(exact), kind, {}, {}};
-  EntryKind match_kind = internal::KindOf(*match, &identity, &ownership);
-  return Entry{std::move(*match), match_kind, identity, ownership};
+  is_link = false;
+  EntryKind match_kind = internal::KindOf(*match, &identity, &ownership, &is_link);
+  return Entry{std::move(*match), match_kind, identity, ownership, is_link};
 }
 
 // Where the last component of a DOS path text begins, its drive and separators before it.
@@ -280,7 +283,8 @@ RealFileSystem::HostPath RealFileSystem::Resolve(std::string_view dos_path) cons
   if (name == "." || name == "..") return HostPath{dir, true, EntryKind::kDirectory, {}, {}};
   std::optional<Entry> file = FindEntry(directories_, dir, name);
   if (file)
-    return HostPath{std::move(file->path), true, file->kind, file->identity, file->ownership};
+    return HostPath{std::move(file->path), true,         file->kind, file->identity,
+                    file->ownership,       file->is_link};
   return HostPath{internal::JoinHostPath(dir, name), false, EntryKind::kMissing, {}, {}};
 }
 
@@ -389,7 +393,7 @@ std::unique_ptr<OutputFile> RealFileSystem::CreateWorkFile(std::string_view path
       like_path = replaced.path;
       internal::CheckReplaceable(replaced.path, like);
       // A bundle that is a link stays one: its file is replaced where it lies.
-      link_target = internal::LinkTarget(replaced.path);
+      if (replaced.is_link) link_target = internal::LinkTarget(replaced.path);
     }
   }
   PathScope scope(path);

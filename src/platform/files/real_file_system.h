@@ -124,6 +124,7 @@ class RealFileSystem : public FileSystem {
     internal::EntryKind kind = internal::EntryKind::kMissing;
     internal::FileIdentity identity;
     internal::FileOwnership ownership;
+    bool is_link = false;  // the name itself is a symbolic link
   };
   // Turns a DOS path text into the host path of the file it names. Fails with 76 when a
   // directory on the way is missing or the drive is not mapped, 64 for an empty name.
