@@ -175,9 +175,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // --exit-status a run that did not come to "  DONE" may end with 1.
   const bool exit_status =
       std::find(arguments.begin(), arguments.end(), "--exit-status") != arguments.end();
+  // The watcher is no run: one that cannot start (here it has no program to start runs with)
+  // ends with 1, so that a service manager sees it fail.
+  const bool watch = std::find(arguments.begin(), arguments.end(), "--watch") != arguments.end();
   fuzz::Check(status == 0 || (status == 2 && after == before && terminal.text().empty()) ||
-                  (status == 1 && exit_status && !terminal.text().ends_with("  DONE\n")),
-              "every run ends with status 0, or 1 with --exit-status");
+                  (status == 1 && exit_status && !terminal.text().ends_with("  DONE\n")) ||
+                  (status == 1 && watch && after == before),
+              "every run ends with status 0, or 1 with --exit-status or a watcher that cannot "
+              "start");
 
   // Wherever it stands among the options (--quiet --dry-run, --exit-status --report=370/5).
   const bool preview = std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
