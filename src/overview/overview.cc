@@ -147,6 +147,7 @@ Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& 
   // Which echo table entries are conferences depends on the tag alone, the same for every
   // node: an empty bag table tells them apart.
   const std::vector<Conference> conferences = report::ReadConferences(echo_table).entries;
+  const report::ControlIndex control_index(control_table);
   std::vector<size_t> conference_rows;
   {
     const ConferenceTable shape = report::RateConferences(conferences, {}, {}, today);
@@ -168,7 +169,7 @@ Overview BuildOverview(host::Nodelist& nodelist, echo::BagConsolidationSection& 
     const echo::BagConsolidation bag = bag_section.Check(node.address);
     node.consolidated = bag.consolidated;
     const ConferenceTable table = report::RateConferences(
-        conferences, report::BuildBagTable(control_table, node.net, node.node), bag, today);
+        conferences, control_index.BagTable(node.net, node.node), bag, today);
     node.g_bag = table.g_bag;
     node.average = table.average;
     for (size_t e = 0; e < conference_rows.size(); ++e) {

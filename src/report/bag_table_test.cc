@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
+#include <vector>
+
 namespace kovisk::report {
 namespace {
 
@@ -24,6 +28,27 @@ TEST(BuildBagTableTest, MatchesNumbersAbove32767ByTheirBitPattern) {
       {-1, -25536, 1, 1, 10}, {-1, 25536, 1, 2, 10}, {32767, -25536, 1, 3, 10}};
   const std::vector<ControlRecord> expected = {{-1, -25536, 1, 1, 10}};
   EXPECT_EQ(BuildBagTable(control, 65535, 40000), expected);
+}
+
+// The run's index gives every node the bag table the walk over the control file gives: its
+// records in control order, dayless ones and 16-bit patterns alike.
+TEST(ControlIndexTest, GivesWhatTheWalkGives) {
+  std::mt19937 random(20240305);
+  std::vector<ControlRecord> control;
+  for (int i = 0; i < 3000; ++i) {
+    const int16_t nets[] = {123, -1, 0, 32767};
+    control.push_back({nets[random() % 4], static_cast<int16_t>(random() % 40 - 20),
+                       static_cast<int16_t>(i % 7), static_cast<int16_t>(i),
+                       static_cast<int16_t>(random() % 2 ? 9999 : i % 100)});
+  }
+  const ControlIndex index(control);
+  for (uint16_t net : {123, 65535, 0, 32767, 5}) {
+    for (int node = -25; node < 25; ++node) {
+      const uint16_t n = static_cast<uint16_t>(node);
+      EXPECT_EQ(index.BagTable(net, n), BuildBagTable(control, net, n)) << net << "/" << n;
+    }
+  }
+  EXPECT_TRUE(ControlIndex({}).BagTable(123, 45).empty());
 }
 
 }  // namespace

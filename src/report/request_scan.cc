@@ -165,6 +165,7 @@ struct ScanTables {
   const std::string& message_control_path;
   echo::BagConsolidationSection& bags;
   const ConferenceList& conferences;
+  const ControlIndex& control_index;
   // The records the scan visits; fewer once the host has cut the file.
   uint64_t& record_count;
 };
@@ -269,8 +270,7 @@ RequestEnd AnswerRequest(const ScanContext& context, const ScanTables& tables, u
   const int16_t message_number = record.MessageNumber();
   WriteRequestLineEnd(console, requester.sysop_name, message_number);
 
-  const std::vector<echo::ControlRecord> bag_table =
-      BuildBagTable(context.control_table, net, node);
+  const std::vector<echo::ControlRecord> bag_table = tables.control_index.BagTable(net, node);
   record.SetToName(requester.sysop_name);
   record.SetReplySubject(settings.own_address);
   if (message_number < 1) {
@@ -350,7 +350,9 @@ ScanEnd ScanRequests(const ScanContext& context) {
   // Read once for the whole scan, at the first request: the run never writes it.
   echo::BagConsolidationSection bags(context.fs, context.settings);
   const ConferenceList conferences = ReadConferences(context.echo_table);
-  const ScanTables tables{message_control, message_control_path, bags, conferences, record_count};
+  const ControlIndex control_index(context.control_table);
+  const ScanTables tables{message_control, message_control_path, bags,
+                          conferences,     control_index,        record_count};
   std::vector<std::string> said_not_kept;
 
   const auto stopped = [&] { return context.stop && context.stop->Requested(); };
