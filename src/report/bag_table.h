@@ -10,7 +10,8 @@
 namespace kovisk::report {
 
 // The requester's bag table: every control record for that net and node, in control order,
-// records with day 9999 included. Net and node match by their 16-bit pattern.
+// records with day 9999 included. Net and node match by their 16-bit pattern. For the bag
+// tables of many nodes, a ControlIndex made once finds each.
 std::vector<echo::ControlRecord> BuildBagTable(const std::vector<echo::ControlRecord>& control,
                                                uint16_t net, uint16_t node);
 
@@ -20,7 +21,7 @@ class ControlIndex {
  public:
   // `control` must outlive the index.
   explicit ControlIndex(const std::vector<echo::ControlRecord>& control);
-  // What BuildBagTable(control, net, node) gives.
+  // The bag table of that net and node (see BuildBagTable).
   std::vector<echo::ControlRecord> BagTable(uint16_t net, uint16_t node) const;
 
  private:

@@ -30,7 +30,20 @@ TEST(BuildBagTableTest, MatchesNumbersAbove32767ByTheirBitPattern) {
   EXPECT_EQ(BuildBagTable(control, 65535, 40000), expected);
 }
 
-// The run's index gives every node the bag table the walk over the control file gives: its
+// The records of one net and node in control order, by a walk over the whole file.
+std::vector<ControlRecord> WalkedBagTable(const std::vector<ControlRecord>& control, uint16_t net,
+                                          uint16_t node) {
+  std::vector<ControlRecord> bag;
+  for (const ControlRecord& record : control) {
+    if (static_cast<uint16_t>(record.dest_net) == net &&
+        static_cast<uint16_t>(record.dest_node) == node) {
+      bag.push_back(record);
+    }
+  }
+  return bag;
+}
+
+// The run's index gives every node the bag table a walk over the control file gives: its
 // records in control order, dayless ones and 16-bit patterns alike.
 TEST(ControlIndexTest, GivesWhatTheWalkGives) {
   std::mt19937 random(20240305);
@@ -45,7 +58,7 @@ TEST(ControlIndexTest, GivesWhatTheWalkGives) {
   for (uint16_t net : {123, 65535, 0, 32767, 5}) {
     for (int node = -25; node < 25; ++node) {
       const uint16_t n = static_cast<uint16_t>(node);
-      EXPECT_EQ(index.BagTable(net, n), BuildBagTable(control, net, n)) << net << "/" << n;
+      EXPECT_EQ(index.BagTable(net, n), WalkedBagTable(control, net, n)) << net << "/" << n;
     }
   }
   EXPECT_TRUE(ControlIndex({}).BagTable(123, 45).empty());

@@ -122,16 +122,14 @@ class BagIndex {
       entries_.push_back({RecordKey(record.echo_group, record.echo_number), &record});
     }
     // Stable: among the entries of one key the last one stays last.
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::stable_sort(entries_.begin(), entries_.end(), ByKey);
   }
 
   // How many entries the conference has, and the last of them in table order.
   std::pair<const ControlRecord*, int64_t> Find(const Conference& conference) const {
     if (!conference.record_key || entries_.empty()) return {nullptr, 0};
-    const auto [first, last] =
-        std::equal_range(entries_.begin(), entries_.end(), Entry{*conference.record_key, nullptr},
-                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    const auto [first, last] = std::equal_range(entries_.begin(), entries_.end(),
+                                                Entry{*conference.record_key, nullptr}, ByKey);
     if (first == last) return {nullptr, 0};
     return {(last - 1)->record, last - first};
   }
@@ -141,6 +139,7 @@ class BagIndex {
     uint32_t key;
     const ControlRecord* record;
   };
+  static bool ByKey(const Entry& a, const Entry& b) { return a.key < b.key; }
   std::vector<Entry> entries_;
 };
 
